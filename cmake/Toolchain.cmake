@@ -1,0 +1,28 @@
+# Compiler set-up shared by every target: compiler cache, sanitizers, and the warning set for our own code.
+
+find_program (CCACHE_PROGRAM ccache)
+if (CCACHE_PROGRAM)
+    set (CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set (CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+if (QUILLFEN_SANITIZE)
+    set (sanitize_flags "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
+    foreach (var CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS CMAKE_SHARED_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS)
+        string (APPEND ${var} " ${sanitize_flags}")
+    endforeach()
+endif()
+
+# JUCE's recommended warning flags, set per source file so that they reach our code and not the framework's
+# module sources, which are compiled into the same targets.
+function (quillfen_set_own_warnings sources)
+    get_target_property (flags juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
+    if (QUILLFEN_WERROR)
+        list (APPEND flags -Werror)
+    endif()
+    foreach (src IN LISTS sources)
+        if (src MATCHES "\\.cpp$")
+            set_property (SOURCE "${src}" APPEND PROPERTY COMPILE_OPTIONS ${flags})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,62 @@
+#include "plugin/PluginProcessor.h"
+
+QuillfenAudioProcessor::QuillfenAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
+{
+    for (size_t i = 0; i < globalValues.size(); ++i)
+        globalValues[i] = apvts.getRawParameterValue (ParamIDs::globals[i]);
+
+    for (int i = 0; i < numCrossovers; ++i)
+        crossoverValues[(size_t) i] = apvts.getRawParameterValue (crossoverParameterId (i));
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        for (int k = 0; k < numBandParameters; ++k)
+        {
+            const auto id = bandParameterId (b, bandParameterShortNames[(size_t) k]);
+            bandValues[(size_t) b][(size_t) k] = apvts.getRawParameterValue (id);
+            apvts.addParameterListener (id, this);
+        }
+    }
+
+    slotA = apvts.copyState();
+    slotB = apvts.copyState();
+    snapshotBandThresholds();
+}
+
+QuillfenAudioProcessor::~QuillfenAudioProcessor()
+{
+    // A latency report queued by the audio thread must never reach a dying processor.
+    cancelPendingUpdate();
+}
+
+const juce::String QuillfenAudioProcessor::getName() const { return "Quillfen"; }
+double QuillfenAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool QuillfenAudioProcessor::acceptsMidi() const { return false; }
+bool QuillfenAudioProcessor::producesMidi() const { return false; }
+bool QuillfenAudioProcessor::hasEditor() const { return true; }
+void QuillfenAudioProcessor::releaseResources() {}
+
+juce::AudioProcessorEditor* QuillfenAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool QuillfenAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out || (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo());
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuillfenAudioProcessor();
+}

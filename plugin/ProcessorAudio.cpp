@@ -1,0 +1,87 @@
+#include "plugin/PluginProcessor.h"
+
+namespace
+{
+// A mono input on a stereo output is processed as identical left and right.
+void copyMonoInputToSecondChannel (int numInputChannels, juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (numInputChannels == 1 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() >= 1 && ! buffer.hasBeenCleared())
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+}
+} // namespace
+
+void QuillfenAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    engine.prepare (sampleRate, samplesPerBlock);
+    setLatencySamples (engine.latencySamples.load());
+}
+
+void QuillfenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    copyMonoInputToSecondChannel (getTotalNumInputChannels(), buffer);
+
+    engine.processHostBlock (buffer, makeDspSettings());
+
+    if (engine.latencyChanged.exchange (false))
+        triggerAsyncUpdate();
+}
+
+void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    copyMonoInputToSecondChannel (getTotalNumInputChannels(), buffer);
+
+    engine.processHostBlockBypassed (buffer);
+}
+
+void QuillfenAudioProcessor::handleAsyncUpdate()
+{
+    setLatencySamples (engine.latencySamples.load());
+}
+
+DspSettings QuillfenAudioProcessor::makeDspSettings() const noexcept
+{
+    const auto global = [this] (size_t index) { return globalValues[index]->load (std::memory_order_relaxed); };
+    const auto isOn = [] (float v) { return v > 0.5f; };
+
+    DspSettings s;
+    s.harmIn = global (0);
+    s.harmInMode = (int) global (1);
+    s.harmOs = (int) global (2);
+    s.harmComp = isOn (global (3));
+    s.lowLatency = isOn (global (4));
+    s.harmOut = global (5);
+    s.mix = global (6);
+    s.outputTrim = global (7);
+    s.lookaheadMs = global (8);
+
+    for (size_t i = 0; i < s.xover.size(); ++i)
+        s.xover[i] = crossoverValues[i]->load (std::memory_order_relaxed);
+
+    s.dspVersion = dspVersion.load();
+
+    for (size_t b = 0; b < s.bands.size(); ++b)
+    {
+        const auto v = [&] (BandParam::Index k) { return bandValues[b][(size_t) k]->load (std::memory_order_relaxed); };
+        auto& band = s.bands[b];
+
+        band.thresh = v (BandParam::thresh);
+        band.ratio = v (BandParam::ratio);
+        band.knee = v (BandParam::knee);
+        band.attack = v (BandParam::attack);
+        band.release = v (BandParam::release);
+        band.makeup = v (BandParam::makeup);
+        band.range = v (BandParam::range);
+        band.upward = isOn (v (BandParam::mode));
+        band.detector = (int) v (BandParam::detector);
+        band.detHpfHz = v (BandParam::detHpfHz);
+        band.on = isOn (v (BandParam::on));
+        band.solo = isOn (v (BandParam::solo));
+        band.mute = isOn (v (BandParam::mute));
+    }
+
+    return s;
+}

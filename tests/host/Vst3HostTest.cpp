@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+juce::File bundlePath()
+{
+    // The binary sits in Quillfen.vst3/Contents/<arch>-linux/.
+    return juce::File (QUILLFEN_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+struct HostedPlugin : ::testing::Test
+{
+    juce::VST3PluginFormat format;
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundlePath().getFullPathName());
+        EXPECT_EQ (found.size(), 1) << bundlePath().getFullPathName();
+
+        if (found.isEmpty())
+            return {};
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    }
+
+    static std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
+    {
+        std::vector<float> values;
+        for (auto* p : instance.getParameters())
+            values.push_back (p->getValue());
+        return values;
+    }
+};
+} // namespace
+
+TEST_F (HostedPlugin, Identity)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundlePath().getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    const auto& d = *found[0];
+    EXPECT_EQ (d.name, "Quillfen");
+    EXPECT_EQ (d.manufacturerName, "Ondrel Audio");
+    EXPECT_EQ (d.version, "2.1.13");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_TRUE (d.category.contains ("Fx")) << d.category;
+}
+
+TEST_F (HostedPlugin, ParametersInOrderWithNamesAndDefaults)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& params = instance->getParameters();
+    ASSERT_GE (params.size(), 92);
+
+    struct Case { int index; const char* name; float normalisedDefault; };
+    const Case cases[] {
+        { 0, "Harmonics In", 0.0f },       { 1, "Harmonics In Mode", 0.0f }, { 2, "Harmonics OS", 0.0f },
+        { 3, "Harmonics Comp", 1.0f },     { 4, "Low Latency", 0.0f },       { 5, "Harmonics Out", 0.0f },
+        { 6, "Mix", 0.5f },                { 7, "Output", 0.5f },            { 8, "Lookahead", 0.0f },
+        { 9, "Xover 1", -1.0f },           { 13, "Xover 5", -1.0f },         { 14, "Threshold 1", 0.7f },
+        { 20, "Range 1", 1.0f },           { 22, "Detector 1", 1.0f },       { 24, "Band 1 On", 1.0f },
+        { 26, "Mute 1", 0.0f },            { 27, "Threshold 2", 0.7f },      { 91, "Mute 6", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* p = params[c.index];
+        EXPECT_EQ (p->getName (128), c.name) << "index " << c.index;
+        if (c.normalisedDefault >= 0.0f)
+        {
+            EXPECT_NEAR (p->getDefaultValue(), c.normalisedDefault, 1.0e-4f) << c.name;
+        }
+        EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1.0e-4f) << c.name << " starts at its default";
+    }
+
+    // The client adds its own bypass parameter (and a program parameter once there are several programs).
+    juce::StringArray extraNames;
+    for (int i = 92; i < params.size(); ++i)
+        extraNames.add (params[i]->getName (128));
+
+    EXPECT_NE (instance->getBypassParameter(), nullptr);
+    EXPECT_TRUE (extraNames.contains (instance->getBypassParameter()->getName (128))) << extraNames.joinIntoString (", ");
+}
+
+TEST_F (HostedPlugin, BusLayouts)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; const char* what; };
+    const Case cases[] { { Set::mono(), Set::mono(), true, "mono to mono" },
+                         { Set::stereo(), Set::stereo(), true, "stereo to stereo" },
+                         { Set::mono(), Set::stereo(), true, "mono to stereo" },
+                         { Set::stereo(), Set::mono(), false, "stereo to mono" } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (instance->checkBusesLayoutSupported (layout (c.in, c.out)), c.accepted) << c.what;
+}
+
+TEST_F (HostedPlugin, AudioPassesThrough)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->setBusesLayout (layout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+
+    constexpr int blockSize = 512;
+    instance->prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) (block * blockSize + i)));
+
+        instance->processBlock (buffer, midi);
+
+        if (block >= 20)
+            for (int ch = 0; ch < 2; ++ch)
+                energy += buffer.getRMSLevel (ch, 0, blockSize);
+    }
+
+    instance->releaseResources();
+    EXPECT_GT (energy, 0.0);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
+
+TEST_F (HostedPlugin, StateRestoresIntoASecondInstance)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    // Values that lie on each parameter's grid, so that the plug-in keeps them exactly.
+    struct Edit { int index; float value; };
+    const Edit edits[] { { 0, 0.37f }, { 6, 0.75f }, { 14, 0.5f }, { 25, 1.0f }, { 60, 1.0f }, { 91, 1.0f } };
+    for (const auto& e : edits)
+        first->getParameters()[e.index]->setValueNotifyingHost (e.value);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto a = parameterValues (*first);
+    const auto b = parameterValues (*second);
+    ASSERT_EQ (a.size(), b.size());
+
+    for (int i = 0; i < 92; ++i)
+        EXPECT_NEAR (a[(size_t) i], b[(size_t) i], 1.0e-4f) << first->getParameters()[i]->getName (64);
+
+    EXPECT_GT (std::abs (b[14] - second->getParameters()[14]->getDefaultValue()), 0.01f);
+}
