@@ -1,4 +1,4 @@
-# Compiler set-up shared by every target: compiler cache, sanitizers, and the warning set for our own code.
+# Compiler set-up shared by every target: compiler cache, sanitizers, and the flags for our own code.
 
 find_program (CCACHE_PROGRAM ccache)
 if (CCACHE_PROGRAM)
@@ -6,19 +6,25 @@ if (CCACHE_PROGRAM)
     set (CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# Sanitizers instrument our own code (and its tests); the framework's modules are linked against the runtime but
+# compiled plainly, which keeps the sanitizer build within CI's time.
+set (QUILLFEN_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+
 if (QUILLFEN_SANITIZE)
-    set (sanitize_flags "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
-    foreach (var CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS CMAKE_SHARED_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS)
-        string (APPEND ${var} " ${sanitize_flags}")
+    foreach (var CMAKE_EXE_LINKER_FLAGS CMAKE_SHARED_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS)
+        string (APPEND ${var} " -fsanitize=address,undefined")
     endforeach()
 endif()
 
-# JUCE's recommended warning flags, set per source file so that they reach our code and not the framework's
-# module sources, which are compiled into the same targets.
+# JUCE's recommended warning flags (and the sanitizers), set per source file so that they reach our code and not the
+# framework's module sources, which are compiled into the same targets.
 function (quillfen_set_own_warnings sources)
     get_target_property (flags juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
     if (QUILLFEN_WERROR)
         list (APPEND flags -Werror)
+    endif()
+    if (QUILLFEN_SANITIZE)
+        list (APPEND flags ${QUILLFEN_SANITIZE_FLAGS})
     endif()
     foreach (src IN LISTS sources)
         if (src MATCHES "\\.cpp$")
