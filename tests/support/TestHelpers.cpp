@@ -1,0 +1,80 @@
+#include "support/TestHelpers.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace juce
+{
+// The framework's own dispatch step (its Linux message loop); the program is built without modal loops, so tests
+// drive the queue through this rather than runDispatchLoopUntil.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace testing_support
+{
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    do
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounterHiRes() < end);
+}
+
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return condition();
+
+        runMessageLoopFor (5);
+    }
+
+    return true;
+}
+
+juce::File galleryFolder()
+{
+    const auto* buildDir = std::getenv ("QUILLFEN_BUILD_DIR");
+    const auto base = buildDir != nullptr ? juce::File (buildDir) : juce::File::getCurrentWorkingDirectory();
+    auto folder = base.getChildFile ("gallery");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File writeGalleryImage (const juce::String& name, const juce::Image& image)
+{
+    auto file = galleryFolder().getChildFile (name + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+        return {};
+
+    return file;
+}
+
+ScopedTempFolder::ScopedTempFolder()
+{
+    std::string pattern = "/tmp/quillfen-folder-XXXXXX";
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+        std::abort();
+
+    folder = juce::File (pattern);
+}
+
+ScopedTempFolder::~ScopedTempFolder()
+{
+    folder.deleteRecursively();
+}
+} // namespace testing_support

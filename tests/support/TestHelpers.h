@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+
+namespace testing_support
+{
+/** Runs the message loop of the calling (message) thread for about this long. */
+void runMessageLoopFor (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time-out passes; returns the condition's last answer. */
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+
+/** A folder in the build tree where tests write pictures for people to look at. */
+juce::File galleryFolder();
+
+/** Writes an image as "<name>.png" into the gallery folder and returns the file. */
+juce::File writeGalleryImage (const juce::String& name, const juce::Image& image);
+
+/** A fresh, empty folder below /tmp, deleted with the object. */
+class ScopedTempFolder
+{
+public:
+    ScopedTempFolder();
+    ~ScopedTempFolder();
+
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedTempFolder)
+};
+} // namespace testing_support
