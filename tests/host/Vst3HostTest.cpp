@@ -1,51 +1,5 @@
-#include <gtest/gtest.h>
+#include "HostedPlugin.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
-namespace
-{
-juce::File bundlePath()
-{
-    // The binary sits in Quillfen.vst3/Contents/<arch>-linux/.
-    return juce::File (QUILLFEN_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
-struct HostedPlugin : ::testing::Test
-{
-    juce::VST3PluginFormat format;
-
-    std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundlePath().getFullPathName());
-        EXPECT_EQ (found.size(), 1) << bundlePath().getFullPathName();
-
-        if (found.isEmpty())
-            return {};
-
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-
-    static juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add (in);
-        l.outputBuses.add (out);
-        return l;
-    }
-
-    static std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
-    {
-        std::vector<float> values;
-        for (auto* p : instance.getParameters())
-            values.push_back (p->getValue());
-        return values;
-    }
-};
-} // namespace
 
 TEST_F (HostedPlugin, Identity)
 {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** Loads the freshly built VST3 bundle through the framework's VST3 hosting, as a host would. */
+struct HostedPlugin : ::testing::Test
+{
+    juce::VST3PluginFormat format;
+
+    static juce::File bundlePath()
+    {
+        // The binary sits in Quillfen.vst3/Contents/<arch>-linux/.
+        return juce::File (QUILLFEN_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundlePath().getFullPathName());
+        EXPECT_EQ (found.size(), 1) << bundlePath().getFullPathName();
+
+        if (found.isEmpty())
+            return {};
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    }
+
+    static std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
+    {
+        std::vector<float> values;
+        for (auto* p : instance.getParameters())
+            values.push_back (p->getValue());
+        return values;
+    }
+};
