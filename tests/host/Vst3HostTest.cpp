@@ -1,6 +1,5 @@
 #include "HostedPlugin.h"
 
-
 TEST_F (HostedPlugin, Identity)
 {
     juce::OwnedArray<juce::PluginDescription> found;
