@@ -1,0 +1,130 @@
+#include "ui/KnobFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostryn4::ui
+{
+
+double stepGridIndex (double position, int steps) noexcept
+{
+    const auto nearest = std::round (position);
+
+    // Within a thousandth of a line counts as on it, so float noise never costs a step.
+    if (std::abs (position - nearest) < 0.001)
+        return nearest + steps;
+
+    return steps > 0 ? std::ceil (position) : std::floor (position);
+}
+
+double stepOnGrid (double value, int direction, const KnobFeel& feel, bool fine, double boundA, double boundB) noexcept
+{
+    const auto lo = std::min (boundA, boundB);
+    const auto hi = std::max (boundA, boundB);
+    const auto s = fine ? feel.fineStep : feel.step;
+    auto x = value;
+
+    switch (feel.gridKind)
+    {
+        case 0:
+            if (s > 0.0 && lo < hi)
+            {
+                const auto f = stepGridIndex ((x - lo) / (hi - lo) / s, direction) * s;
+                x = (hi - lo) * std::clamp (f, 0.0, 1.0) + lo;
+            }
+            break;
+
+        case 1:
+            if (s > 0.0)
+                x = stepGridIndex ((x - feel.gridOrigin) / s, direction) * s + feel.gridOrigin;
+            break;
+
+        case 2:
+            if (s > 1.0)
+            {
+                const auto origin = feel.gridOrigin > 0.0 ? feel.gridOrigin : 1.0;
+                const auto k = std::log (std::max (1.0e-6, x) / origin) / std::log (s);
+                x = std::pow (s, stepGridIndex (k, direction)) * origin;
+            }
+            break;
+
+        default:
+            break;
+    }
+
+    return x < lo ? lo : std::min (hi, x);
+}
+
+double applyMagneticSnap (double value, const KnobFeel& feel) noexcept
+{
+    if (feel.snapInterval <= 0.0)
+        return value;
+
+    if (feel.snapTargetTolerance > 0.0 && std::abs (value - feel.snapTarget) <= feel.snapTargetTolerance)
+        return feel.snapTarget;
+
+    const auto nearest = std::round (value / feel.snapInterval) * feel.snapInterval;
+    return std::abs (value - nearest) <= feel.snapTolerance ? nearest : value;
+}
+
+int WheelStepAccumulator::consume (const juce::MouseWheelDetails& wheel, juce::int64 eventTimeMs) noexcept
+{
+    constexpr float smoothStep = 0.06f;
+    constexpr float notchStep = 0.42f;
+    constexpr auto maxSteps = (float) maxStepsPerEvent;
+
+    auto delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
+
+    if (wheel.isReversed)
+        delta = -delta;
+
+    // A broken device or driver can send NaN or infinity; such an event must not poison the carried remainder.
+    if (delta == 0.0f || ! std::isfinite (delta))
+        return 0;
+
+    if (eventTimeMs - lastEventMs > 500)
+        remainder = 0.0f;
+
+    lastEventMs = eventTimeMs;
+
+    if (! wheel.isSmooth)
+    {
+        remainder = 0.0f;
+        const auto notches = std::min (maxSteps, std::round (std::abs (delta) / notchStep));
+        const auto n = std::max (1, (int) notches);
+        return delta < 0.0f ? -n : n;
+    }
+
+    auto carried = remainder;
+
+    if (carried != 0.0f && (carried < 0.0f) != (delta < 0.0f))
+        carried = 0.0f;
+
+    const auto total = delta + carried;
+    const auto steps = total / smoothStep;
+
+    if (std::abs (steps) >= maxSteps)
+    {
+        // Whatever a huge event carries beyond the cap is dropped rather than paid out later.
+        remainder = 0.0f;
+        return total < 0.0f ? -maxStepsPerEvent : maxStepsPerEvent;
+    }
+
+    const auto n = (int) steps;
+    remainder = total - (float) n * smoothStep;
+    return n;
+}
+
+ModifierScheme getModifierScheme()
+{
+    static const bool hostIsProTools = juce::PluginHostType().isProTools();
+
+    if (hostIsProTools)
+        return { juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier };
+
+    return { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::commandModifier };
+}
+
+} // namespace ostryn4::ui
