@@ -1,0 +1,240 @@
+#include "ui/GestureCoalescer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostryn4::ui
+{
+namespace
+{
+constexpr int tickIntervalMs = 60;
+} // namespace
+
+GestureCoalescer::State::State (MillisecondClock clockToUse) : clock (std::move (clockToUse)) {}
+
+GestureCoalescer::State::~State()
+{
+    stopTimer();
+}
+
+juce::uint32 GestureCoalescer::State::now() const
+{
+    return clock ? clock() : juce::Time::getMillisecondCounter();
+}
+
+void GestureCoalescer::State::timerCallback()
+{
+    // The owner may go while the tick runs; keep the state alive until it returns.
+    const auto self = weak_from_this().lock();
+
+    if (self == nullptr)
+        return;
+
+    if ((juce::uint32) (now() - lastActivityMs) >= (juce::uint32) idleMs)
+        endInternal();
+}
+
+void GestureCoalescer::State::closeOpenGesture()
+{
+    auto* p = gestureParameter;
+    gestureParameter = nullptr;
+    gestureOpen = false;
+
+    ++depth;
+
+    if (p != nullptr)
+        p->endChangeGesture();
+
+    --depth;
+    endPending = false;
+}
+
+void GestureCoalescer::State::endInternal()
+{
+    stopTimer();
+    ++generation;
+    endPending = true;
+
+    // Re-entered from a callback of our own: the running call ends the gesture when it unwinds.
+    if (depth > 0)
+        return;
+
+    endPending = false;
+
+    if (gestureOpen)
+        closeOpenGesture();
+}
+
+void GestureCoalescer::State::flushPendingEnd()
+{
+    if (! endPending || depth != 0)
+        return;
+
+    endPending = false;
+
+    if (gestureOpen)
+        closeOpenGesture();
+}
+
+void GestureCoalescer::State::keepAlive()
+{
+    if (! enabled || ! gestureOpen || endPending)
+        return;
+
+    lastActivityMs = now();
+
+    if (! isTimerRunning())
+        startTimer (tickIntervalMs);
+}
+
+void GestureCoalescer::State::setValue (float plainValue)
+{
+    auto* p = parameter;
+
+    if (p == nullptr || ! std::isfinite (plainValue))
+        return;
+
+    const auto normalised = p->convertTo0to1 (plainValue);
+
+    // Values that arrive while we are inside our own callbacks are dropped, never queued.
+    if (! enabled || parameter != p || depth > 0 || endPending)
+        return;
+
+    if (! gestureOpen)
+    {
+        if (onGestureStart)
+        {
+            const auto generationBefore = generation;
+            const auto callback = onGestureStart;
+
+            ++depth;
+            callback();
+            --depth;
+            flushPendingEnd();
+
+            if (! enabled || parameter != p || endPending || generation != generationBefore)
+                return;
+        }
+
+        gestureParameter = p;
+        gestureOpen = true;
+
+        ++depth;
+        p->beginChangeGesture();
+        --depth;
+        flushPendingEnd();
+
+        if (! enabled || ! gestureOpen || parameter != p || gestureParameter != p)
+            return;
+    }
+
+    keepAlive();
+
+    if (gestureParameter == p)
+    {
+        ++depth;
+        p->setValueNotifyingHost (normalised);
+        --depth;
+    }
+
+    flushPendingEnd();
+}
+
+void GestureCoalescer::State::stepBy (int steps, const KnobFeel& feel, bool fine)
+{
+    auto* p = parameter;
+
+    if (p == nullptr || steps == 0 || ! enabled || depth != 0)
+        return;
+
+    const auto& range = p->getNormalisableRange();
+    const auto direction = steps > 0 ? 1 : -1;
+    const auto count = std::abs ((juce::int64) steps);
+
+    double value = range.snapToLegalValue (range.convertFrom0to1 (std::clamp (p->getValue(), 0.0f, 1.0f)));
+
+    for (juce::int64 i = 0; i < count; ++i)
+    {
+        double next = value;
+
+        if (feel.gridKind != 0)
+        {
+            next = stepOnGrid (value, direction, feel, fine, range.start, range.end);
+        }
+        else
+        {
+            // Proportional grids are regular in the parameter's normalised (skewed) range.
+            const auto s = fine ? feel.fineStep : feel.step;
+
+            if (s <= 0.0)
+                break;
+
+            const double q = range.convertTo0to1 (range.snapToLegalValue ((float) value));
+            const auto stepped = std::clamp (stepGridIndex (q / s, direction) * s, 0.0, 1.0);
+            next = range.snapToLegalValue (range.convertFrom0to1 ((float) stepped));
+        }
+
+        // Each step depends only on the value, so once it stops moving (at a bound) the rest change nothing.
+        if (next == value)
+            break;
+
+        value = next;
+    }
+
+    setValue ((float) value);
+}
+
+GestureCoalescer::GestureCoalescer() : GestureCoalescer (MillisecondClock {}) {}
+
+GestureCoalescer::GestureCoalescer (MillisecondClock clock) : state (std::make_shared<State> (std::move (clock))) {}
+
+GestureCoalescer::~GestureCoalescer()
+{
+    const auto s = state;
+    s->enabled = false;
+    s->endInternal();
+    state.reset();
+}
+
+void GestureCoalescer::setParameter (juce::RangedAudioParameter* parameter)
+{
+    const auto s = state;
+
+    if (s->parameter == parameter)
+        return;
+
+    s->parameter = parameter;
+    s->endInternal();
+}
+
+void GestureCoalescer::setGestureStartCallback (std::function<void()> callback)
+{
+    const auto s = state;
+    s->onGestureStart = std::move (callback);
+}
+
+void GestureCoalescer::setValue (float plainValue)
+{
+    const auto s = state;
+    s->setValue (plainValue);
+}
+
+void GestureCoalescer::stepBy (int steps, const KnobFeel& feel, bool fine)
+{
+    const auto s = state;
+    s->stepBy (steps, feel, fine);
+}
+
+void GestureCoalescer::keepAlive()
+{
+    const auto s = state;
+    s->keepAlive();
+}
+
+void GestureCoalescer::endGesture()
+{
+    const auto s = state;
+    s->endInternal();
+}
+
+} // namespace ostryn4::ui
