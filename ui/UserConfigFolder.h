@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ostryn4::ui
+{
+
+/** The per-user configuration folder: $XDG_CONFIG_HOME when it is set and absolute, else ~/.config. The shared
+    interface settings and the preset folder both live below it, in "Ondrel Audio". */
+juce::File getUserConfigurationFolder();
+
+} // namespace ostryn4::ui
