@@ -170,7 +170,13 @@ bool SharedSettingsFile::containsKey (juce::StringRef key) const
 
 bool SharedSettingsFile::saveKey (const juce::String& key, const juce::String& text) const
 {
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+    if (file == juce::File())
+        return false;
+
+    // Another process or thread may make the folder at the same moment, which fails our own attempt.
+    const auto folder = file.getParentDirectory();
+
+    if (! folder.createDirectory().wasOk() && ! folder.isDirectory())
         return false;
 
     const ScopedFileLock fileLock (file.getSiblingFile (file.getFileName() + ".lock"));
