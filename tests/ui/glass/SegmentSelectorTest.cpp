@@ -1,0 +1,287 @@
+#include "ui/glass/GlassTestFixtures.h"
+
+#include "support/TestHelpers.h"
+#include "ui/glass/SegmentSelector.h"
+
+#include <gtest/gtest.h>
+
+namespace glass = ostryn4::glass;
+using glass_testing::ChoiceParameterHost;
+using glass_testing::GestureRecorder;
+
+namespace
+{
+const juce::StringArray twoItems{"DET ONLY", "AUDIBLE"};
+const juce::StringArray threeItems{"OFF", "2X", "4X"};
+
+int indexOf (juce::AudioParameterChoice& choice)
+{
+    return choice.getIndex();
+}
+
+/** A window on the (virtual) desktop holding one selector, so that focus, keys and the wheel take the real path. */
+struct ShownSelector
+{
+    ShownSelector (juce::RangedAudioParameter& param, const juce::StringArray& items, juce::String title)
+        : selector (param, items, false, title)
+    {
+        window.setBounds (100, 100, 240, 80);
+        window.addAndMakeVisible (selector);
+        selector.setBounds (20, 20, 180, 40);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        testing_support::runMessageLoopUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; });
+    }
+
+    ~ShownSelector() { window.removeFromDesktop(); }
+
+    juce::ComponentPeer& peer() { return *window.getPeer(); }
+
+    juce::Point<float> segmentCentre (int index, int count) const
+    {
+        const auto b = selector.getBounds().toFloat();
+        return {b.getX() + b.getWidth() * ((float) index + 0.5f) / (float) count, b.getY() + 30.0f};
+    }
+
+    void wheel (juce::Point<float> at, float deltaY, bool smooth, juce::int64 timeMs)
+    {
+        juce::MouseWheelDetails details;
+        details.deltaX = 0.0f;
+        details.deltaY = deltaY;
+        details.isReversed = false;
+        details.isSmooth = smooth;
+        details.isInertial = false;
+        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, timeMs, details);
+    }
+
+    void click (juce::Point<float> at, juce::int64 timeMs)
+    {
+        const auto pressure = juce::MouseInputSource::defaultPressure;
+        const auto orientation = juce::MouseInputSource::defaultOrientation;
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                 juce::ModifierKeys::leftButtonModifier, pressure, orientation, timeMs);
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), pressure,
+                                 orientation, timeMs + 20);
+    }
+
+    juce::Component window;
+    glass::SegmentSelector selector;
+};
+} // namespace
+
+TEST (SegmentSelector, FindsTheSegmentUnderAPoint)
+{
+    const struct
+    {
+        bool vertical;
+        const char* title;
+        int width, height;
+        const juce::StringArray& items;
+        juce::Point<int> point;
+        int expected;
+    } cases[] = {
+        // 120 x 40 with a caption: caption 17 px (15 of text, 2 of gap), body below.
+        {false, "MODE", 120, 40, twoItems, {90, 30}, 1},
+        {false, "MODE", 120, 40, twoItems, {90, 10}, -1},
+        {false, "MODE", 120, 40, twoItems, {90, 16}, -1},
+        {false, "MODE", 120, 40, twoItems, {90, 17}, 1},
+        {false, "MODE", 120, 40, twoItems, {59, 30}, 0},
+        {false, "MODE", 120, 40, twoItems, {60, 30}, 1},
+        {false, "MODE", 120, 40, twoItems, {120, 30}, -1},
+        {false, "MODE", 120, 40, twoItems, {-1, 30}, -1},
+        {false, "MODE", 120, 40, twoItems, {10, 40}, -1},
+        // Without a caption the whole height is body.
+        {false, "", 120, 40, twoItems, {90, 0}, 1},
+        {false, "", 120, 40, twoItems, {0, 39}, 0},
+        // Vertical: segments share the height below the caption (83 px).
+        {true, "DETECT", 60, 100, twoItems, {30, 17}, 0},
+        {true, "DETECT", 60, 100, twoItems, {30, 58}, 0},
+        {true, "DETECT", 60, 100, twoItems, {30, 59}, 1},
+        {true, "DETECT", 60, 100, twoItems, {30, 99}, 1},
+        {true, "DETECT", 60, 100, twoItems, {60, 50}, -1},
+        {true, "", 40, 90, threeItems, {20, 29}, 0},
+        {true, "", 40, 90, threeItems, {20, 30}, 1},
+        {true, "", 40, 90, threeItems, {20, 89}, 2},
+    };
+
+    ChoiceParameterHost host (threeItems);
+
+    for (const auto& c : cases)
+    {
+        glass::SegmentSelector selector (host.getChoice(), c.items, c.vertical, c.title);
+        selector.setSize (c.width, c.height);
+        EXPECT_EQ (selector.getSegmentAt (c.point), c.expected)
+            << (c.vertical ? "vertical " : "horizontal ") << c.title << " at " << c.point.toString();
+    }
+}
+
+TEST (SegmentSelector, StartsOnTheParameterWithThePillInPlace)
+{
+    ChoiceParameterHost host (threeItems, 2);
+    glass::SegmentSelector titled (host.getChoice(), threeItems, false, "OS");
+    EXPECT_EQ (titled.getSelectedIndex(), 2);
+    EXPECT_EQ (titled.getHighlightPosition(), 2.0f);
+    EXPECT_EQ (titled.getTitle(), "OS");
+    EXPECT_EQ (titled.getDescription(), "OFF, 2X, 4X");
+    EXPECT_TRUE (titled.getWantsKeyboardFocus());
+
+    glass::SegmentSelector untitled (host.getChoice(), threeItems, false, {});
+    EXPECT_EQ (untitled.getTitle(), "Selector");
+}
+
+TEST (SegmentSelector, FollowsTheParameterRoundedAndClampedToItsItems)
+{
+    ChoiceParameterHost host (threeItems);
+    glass::SegmentSelector selector (host.getChoice(), twoItems, false, "MODE");
+
+    host.getChoice() = 1;
+    EXPECT_EQ (selector.getSelectedIndex(), 1);
+
+    host.getChoice() = 2; // more choices than items: the last item stays selected
+    EXPECT_EQ (selector.getSelectedIndex(), 1);
+
+    host.getChoice() = 0;
+    EXPECT_EQ (selector.getSelectedIndex(), 0);
+}
+
+TEST (SegmentSelector, PillGlidesToTheSelectionAndComesToRest)
+{
+    ChoiceParameterHost host (threeItems);
+    glass::SegmentSelector selector (host.getChoice(), threeItems, false, {});
+
+    host.getChoice() = 1;
+    EXPECT_EQ (selector.getHighlightPosition(), 0.0f) << "the parameter moves the selection, frames move the pill";
+
+    selector.advanceAnimation();
+    EXPECT_NEAR (selector.getHighlightPosition(), 0.32f, 1.0e-6f);
+
+    for (int i = 1; i < 12; ++i)
+        selector.advanceAnimation();
+
+    EXPECT_NEAR (selector.getHighlightPosition(), 1.0f, 0.01f) << "99 % of the way after 12 frames";
+
+    for (int i = 0; i < 100; ++i)
+        selector.advanceAnimation();
+
+    const auto rest = selector.getHighlightPosition();
+    EXPECT_NEAR (rest, 1.0f, 0.002f);
+    selector.advanceAnimation();
+    EXPECT_EQ (selector.getHighlightPosition(), rest);
+}
+
+TEST (SegmentSelector, ArrowKeysStepOneItemAsOneGesture)
+{
+    const auto right = juce::KeyPress::rightKey, left = juce::KeyPress::leftKey;
+    const auto up = juce::KeyPress::upKey, down = juce::KeyPress::downKey;
+
+    const struct
+    {
+        int key;
+        juce::ModifierKeys modifiers;
+        int from;
+        bool used;
+        int to;
+    } cases[] = {
+        {right, {}, 0, true, 1},
+        {down, {}, 1, true, 2},
+        {left, {}, 2, true, 1},
+        {up, {}, 1, true, 0},
+        {right, {}, 2, true, 2}, // at the end: used, nothing changes
+        {left, {}, 0, true, 0},
+        {right, juce::ModifierKeys::shiftModifier, 0, false, 0},
+        {left, juce::ModifierKeys::ctrlModifier, 1, false, 1},
+        {down, juce::ModifierKeys::altModifier, 1, false, 1},
+        {'a', {}, 1, false, 1},
+        {juce::KeyPress::returnKey, {}, 1, false, 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        ChoiceParameterHost host (threeItems, c.from);
+        glass::SegmentSelector selector (host.getChoice(), threeItems, false, {});
+        GestureRecorder recorder (host.getChoice());
+
+        EXPECT_EQ (selector.keyPressed (juce::KeyPress (c.key, c.modifiers, 0)), c.used)
+            << "key " << c.key << " from " << c.from;
+        EXPECT_EQ (indexOf (host.getChoice()), c.to) << "key " << c.key << " from " << c.from;
+
+        const auto gestures = c.to != c.from ? 1 : 0;
+        EXPECT_EQ (recorder.gestureStarts, gestures);
+        EXPECT_EQ (recorder.gestureEnds, gestures);
+    }
+}
+
+TEST (SegmentSelector, FocusedSelectorTakesKeysAndShowsItsRingInsideItsBounds)
+{
+    ChoiceParameterHost host (threeItems);
+    ShownSelector shown (host.getChoice(), threeItems, "OS");
+    auto& selector = shown.selector;
+    ASSERT_TRUE (selector.isShowing());
+
+    const auto rightEdge = [&]
+    {
+        const auto image = glass_testing::paintComponent (selector);
+        // The right edge of the body, halfway down, far from the pill on the first segment.
+        return glass_testing::hasAccentPixel (image, {selector.getWidth() - 2, 26, 2, 6});
+    };
+
+    EXPECT_FALSE (rightEdge());
+
+    // Other test programs may hold the display's focus for a moment; ask again until it arrives, then act at once.
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&]
+        {
+            if (!selector.hasKeyboardFocus (false))
+                selector.grabKeyboardFocus();
+
+            return selector.hasKeyboardFocus (false);
+        }));
+    EXPECT_TRUE (rightEdge()) << "the focus ring is drawn where it can be seen";
+
+    GestureRecorder recorder (host.getChoice());
+    EXPECT_TRUE (shown.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (indexOf (host.getChoice()), 1);
+    EXPECT_EQ (selector.getSelectedIndex(), 1);
+    EXPECT_EQ (recorder.gestureStarts, 1);
+    EXPECT_EQ (recorder.gestureEnds, 1);
+}
+
+TEST (SegmentSelector, ClicksAndTheWheelSelectUnderTheMouse)
+{
+    ChoiceParameterHost host (threeItems);
+    ShownSelector shown (host.getChoice(), threeItems, "OS");
+    GestureRecorder recorder (host.getChoice());
+    const auto now = juce::Time::currentTimeMillis();
+
+    shown.click (shown.segmentCentre (2, 3), now);
+    EXPECT_EQ (indexOf (host.getChoice()), 2);
+    EXPECT_EQ (recorder.gestureStarts, 1);
+
+    shown.click ({110.0f, 22.0f}, now + 100); // on the caption: nothing
+    EXPECT_EQ (indexOf (host.getChoice()), 2);
+    EXPECT_EQ (recorder.gestureStarts, 1);
+
+    const auto over = shown.segmentCentre (1, 3);
+
+    // Wheel up selects the previous item; one notch is at least one step.
+    shown.wheel (over, 0.1f, false, now + 1000);
+    EXPECT_EQ (indexOf (host.getChoice()), 1);
+
+    // A strong notch makes two steps, clamped at the first item.
+    shown.wheel (over, 1.0f, false, now + 2000);
+    EXPECT_EQ (indexOf (host.getChoice()), 0);
+    EXPECT_EQ (recorder.gestureStarts, 3);
+
+    // Smooth scrolling collects small movements: 0.04 makes no step, a second 0.04 soon after makes one.
+    shown.wheel (over, -0.04f, true, now + 3000);
+    EXPECT_EQ (indexOf (host.getChoice()), 0);
+    shown.wheel (over, -0.04f, true, now + 3100);
+    EXPECT_EQ (indexOf (host.getChoice()), 1);
+
+    // At the end nothing changes and no gesture is sent.
+    shown.wheel (over, 1.0f, false, now + 4000);
+    shown.wheel (over, 1.0f, false, now + 5000);
+    EXPECT_EQ (indexOf (host.getChoice()), 0);
+    EXPECT_EQ (recorder.gestureStarts, 5);
+    EXPECT_EQ (recorder.gestureEnds, 5);
+}
