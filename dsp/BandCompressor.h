@@ -1,0 +1,82 @@
+#pragma once
+
+#include "dsp/DspSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+/** Static curve of the gain computer: the gain change in dB (<= 0) for a level that exceeds the threshold by
+    overshootDb. A ratio below 1.0001 acts as 1.0001; a knee narrower than 0.01 dB is hard.
+*/
+float softKneeGainDb (float overshootDb, float ratio, float kneeDb) noexcept;
+
+/** One band's compressor: detector, envelope, gain computer, smoothed gain with makeup and the lookahead ring. The
+    engine refreshes the settings and coefficients once per chunk and then runs it sample by sample.
+*/
+struct BandState
+{
+    double sampleRate = 44100.0;
+    float thresh = -18.0f;
+    float ratio = 4.0f;
+    float knee = 0.0f;
+    float attack = 10.0f;
+    float release = 120.0f;
+    float makeup = 0.0f;
+    float range = 60.0f;
+    bool upward = false;
+    float detectorWeight = 1.0f; // 0 = RMS level only, 1 = peak level only
+    float detHpfHz = 0.0f;
+    float detectorDrive = 0.0f;
+    int lookahead = 0;
+    int dspVersion = 2;
+    float attackCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float rmsCoef = 0.0f;
+    float gainCoef = 0.0f;
+    float meanSquare = 0.0f;
+    float envelope = 0.0f;
+    float gain = 1.0f;
+    bool hpfOn = false;
+    float hpfCoef = 0.0f;
+    float hpfX1[2]{};
+    float hpfY1[2]{};
+    float driveNorm = 1.0f;
+    float driveMix = 1.0f;
+    std::vector<float> ring; // ringLength frames of two interleaved channels
+    int ringLength = 1;
+    int ringPos = 0;
+
+    // Made with the coefficients: the envelope range where the gain computer gives exactly 0 dB, and the target gain
+    // there, so that the common case needs no logarithm or exponential.
+    float zeroGainBelow = 0.0f; // downward: no change at or below this envelope
+    float zeroGainAbove = 0.0f; // upward: no change at or above this envelope
+    float makeupGain = 1.0f;
+
+    /** Sizes the ring for lookaheads up to 10 ms at this rate, then resets. Allocates. */
+    void prepare (double newSampleRate);
+
+    /** Clears the running values: detector, envelope, gain, filter memories and the ring. */
+    void reset() noexcept;
+
+    /** Takes a chunk's settings and makes the coefficients from them. */
+    void setup (const BandSettings& band, float newDetectorWeight, float newDetectorDrive, int newDspVersion,
+                int lookaheadSamples) noexcept;
+
+    /** Runs one frame in place (detector on the incoming frame, gain on the delayed one) and returns the frame's gain
+        change in dB before makeup.
+    */
+    float processFrame (float frame[2], int numChannels) noexcept;
+
+    /** Runs a chunk of an active band in place and returns its deepest reduction, or its largest lift when upward. */
+    float process (float* channel0, float* channel1, int numSamples, int numChannels) noexcept;
+
+    /** A band that is off: only the lookahead delay, so that it stays aligned with the others. */
+    void processDelayOnly (float* channel0, float* channel1, int numSamples, int numChannels,
+                           int lookaheadSamples) noexcept;
+
+private:
+    void delayFrame (float frame[2], int numChannels) noexcept;
+
+    template <bool Upward, bool Stereo> float processChunk (float* channel0, float* channel1, int numSamples) noexcept;
+};
