@@ -1,17 +1,339 @@
 #include "dsp/DspEngine.h"
 
+namespace
+{
+constexpr float defaultCrossoversHz[DspEngine::numCrossovers]{120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f};
+
+// Ramp times in seconds.
+constexpr double crossoverRampSeconds = 0.05;
+constexpr double detectorWeightRampSeconds = 0.05;
+constexpr double driveRampSeconds = 0.02;
+constexpr double exciterRampSeconds = 0.05;
+constexpr double trimRampSeconds = 0.05;
+constexpr double mixRampSeconds = 0.02;
+constexpr double outputGainRampSeconds = 0.02;
+constexpr double audibleRampSeconds = 0.03;
+
+int roundHalfEven (double x) noexcept
+{
+    return (int) std::nearbyint (x);
+}
+} // namespace
+
+DspEngine::DspEngine() = default;
+DspEngine::~DspEngine() = default;
+
 void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    maxBlockSize = juce::jmax (maximumBlockSize, 1);
+    maxBlockSize = std::max (maximumBlockSize, 1);
+
+    for (auto& b : bandBuffers)
+        b.setSize (2, maxBlockSize);
+
+    dryBuffer.setSize (2, maxBlockSize);
+    monoBuffer.setSize (1, maxBlockSize);
+    bandDryBuffer.setSize (2, maxBlockSize);
+
+    for (auto* b : {&dryBuffer, &monoBuffer, &bandDryBuffer})
+        b->clear();
+
+    for (auto& b : bandBuffers)
+        b.clear();
+
+    audibleValues.assign ((size_t) maxBlockSize, 0.0f);
+    trimValues.assign ((size_t) maxBlockSize, 1.0f);
+
+    crossovers.prepare ({sampleRate, (juce::uint32) maxBlockSize, 2});
+    crossovers.setFrequencies (defaultCrossoversHz);
+    crossovers.reset();
+
+    for (auto& state : bandStates)
+        state.prepare (sampleRate);
+
+    using Oversampling = juce::dsp::Oversampling<float>;
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        oversamplers2x[b] =
+            std::make_unique<Oversampling> (2, 1, Oversampling::filterHalfBandPolyphaseIIR, true, false);
+        oversamplers4x[b] =
+            std::make_unique<Oversampling> (2, 2, Oversampling::filterHalfBandPolyphaseIIR, true, false);
+        oversamplers2x[b]->initProcessing ((size_t) maxBlockSize);
+        oversamplers4x[b]->initProcessing ((size_t) maxBlockSize);
+    }
+
+    latency2x = roundHalfEven (oversamplers2x[0]->getLatencyInSamples());
+    latency4x = roundHalfEven (oversamplers4x[0]->getLatencyInSamples());
+
+    const auto maxLookahead = (int) std::ceil (sampleRate * 0.01);
+    dryDelay.prepare ({sampleRate, (juce::uint32) maxBlockSize, 2});
+    dryDelay.setMaximumDelayInSamples (latency4x + maxLookahead + 8);
+
+    // Both rings hold 16383 samples whatever the block size, so that the display always finds whole analysis windows
+    // of consecutive audio, also at small blocks and high rates.
+    preFifo.setCapacity (SampleFifo::maxCapacity);
+    postFifo.setCapacity (SampleFifo::maxCapacity);
+
+    const auto steps = [this] (double seconds) { return (int) std::floor (sampleRate * seconds); };
+
+    for (auto& r : crossoverRamps)
+        r.reset (steps (crossoverRampSeconds));
+
+    for (auto& r : detectorWeightRamps)
+        r.reset (steps (detectorWeightRampSeconds));
+
+    driveRamp.reset (steps (driveRampSeconds));
+    exciterRamp.reset (steps (exciterRampSeconds));
+    trimRamp.reset (steps (trimRampSeconds));
+    mixRamp.reset (steps (mixRampSeconds));
+    outputGainRamp.reset (steps (outputGainRampSeconds));
+    audibleRamp.reset (steps (audibleRampSeconds));
+
+    bandGainCoefficient = (float) std::exp (-1.0 / (sampleRate * 0.01));
+    dcCoefficient = (float) std::exp (-10.0 * juce::MathConstants<double>::pi / sampleRate);
+
     reset();
 }
 
-void DspEngine::reset() {}
-
-void DspEngine::processHostBlock (juce::AudioBuffer<float>&, const DspSettings&)
+void DspEngine::reset() noexcept
 {
-    resetRequested.exchange (false);
+    crossovers.reset();
+
+    for (auto& state : bandStates)
+        state.reset();
+
+    bandGains.fill (1.0f);
+
+    for (auto* set : {&oversamplers2x, &oversamplers4x})
+        for (auto& os : *set)
+            if (os != nullptr)
+                os->reset();
+
+    dryDelay.reset();
+
+    std::fill (std::begin (exciterLowpass), std::end (exciterLowpass), 0.0f);
+    autoMatchGain = 1.0f;
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+        for (size_t c = 0; c < 2; ++c)
+            dcX1[b][c] = dcY1[b][c] = 0.0f;
 }
 
-void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>&) {}
+int DspEngine::getLookaheadSamples (const DspSettings& settings) const noexcept
+{
+    const auto samples = (double) settings.lookaheadMs * 0.001 * sampleRate;
+
+    // Also turns a NaN setting into no lookahead.
+    if (!(samples > 0.0))
+        return 0;
+
+    return (int) std::min (std::nearbyint (samples), std::ceil (sampleRate * 0.01));
+}
+
+int DspEngine::getLatencySamples (const DspSettings& settings) const noexcept
+{
+    auto latency = getLookaheadSamples (settings);
+
+    if (settings.harmInMode == 1 && !settings.lowLatency)
+    {
+        if (settings.harmOs == 1)
+            latency += latency2x;
+        else if (settings.harmOs >= 2)
+            latency += latency4x;
+    }
+
+    return latency;
+}
+
+void DspEngine::process (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept
+{
+    const auto n = chunk.getNumSamples();
+    const auto nch = std::min (chunk.getNumChannels(), 2);
+
+    if (n <= maxBlockSize || nch < 1)
+    {
+        processChunk (chunk, settings);
+        return;
+    }
+
+    // The work buffers hold maxBlockSize samples: a longer chunk runs in pieces.
+    Levels input, output;
+    auto* const* channels = chunk.getArrayOfWritePointers();
+
+    for (int start = 0; start < n; start += maxBlockSize)
+    {
+        juce::AudioBuffer<float> piece (channels, nch, start, std::min (n - start, maxBlockSize));
+        processChunk (piece, settings);
+        input = {std::max (input.peak, chunkInput.peak), input.energy + chunkInput.energy};
+        output = {std::max (output.peak, chunkOutput.peak), output.energy + chunkOutput.energy};
+    }
+
+    chunkInput = input;
+    chunkOutput = output;
+}
+
+void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept
+{
+    const auto n = chunk.getNumSamples();
+    const auto nch = std::min (chunk.getNumChannels(), 2);
+
+    chunkInput = {};
+    chunkOutput = {};
+
+    if (n < 1 || nch < 1)
+        return;
+
+    if (resetRequested.exchange (false, std::memory_order_acq_rel))
+        reset();
+
+    for (int c = 0; c < nch; ++c)
+    {
+        auto* x = chunk.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite (x[i]))
+                x[i] = 0.0f;
+    }
+
+    const auto latency = getLatencySamples (settings);
+
+    if (latency != latencySamples.load (std::memory_order_relaxed))
+    {
+        latencySamples.store (latency);
+        latencyChanged.store (true);
+    }
+
+    // Dry delay, the mono input for the display and the input figures.
+    dryDelay.setDelay ((float) std::min (latency, dryDelay.getMaximumDelayInSamples()));
+
+    {
+        auto* mono = monoBuffer.getWritePointer (0);
+        auto peak = 0.0f;
+        auto energy = 0.0;
+
+        for (int c = 0; c < nch; ++c)
+        {
+            const auto* in = chunk.getReadPointer (c);
+            auto* dry = dryBuffer.getWritePointer (c);
+
+            for (int i = 0; i < n; ++i)
+            {
+                dryDelay.pushSample (c, in[i]);
+                dry[i] = dryDelay.popSample (c);
+                peak = std::max (peak, std::abs (in[i]));
+                energy += (double) in[i] * (double) in[i];
+            }
+        }
+
+        const auto* left = chunk.getReadPointer (0);
+        const auto* right = chunk.getReadPointer (nch - 1);
+
+        for (int i = 0; i < n; ++i)
+            mono[i] = nch > 1 ? (left[i] + right[i]) / 2.0f : left[i];
+
+        preFifo.push (mono, n);
+
+        chunkInput = {peak, energy};
+        inputPeakDb.store (levelToDb (peak), std::memory_order_relaxed);
+        inputRmsDb.store (levelToDb ((float) std::sqrt (energy / std::max (1, n * nch))), std::memory_order_relaxed);
+    }
+
+    // Crossovers move once per chunk along their glide.
+    float crossoverHz[numCrossovers];
+
+    for (size_t i = 0; i < (size_t) numCrossovers; ++i)
+    {
+        crossoverRamps[i].setTargetValue (settings.xover[i]);
+        crossoverHz[i] = crossoverRamps[i].getNextValue();
+        crossoverRamps[i].skip (n - 1);
+    }
+
+    crossovers.setFrequencies (crossoverHz);
+    crossovers.split (chunk, bandBuffers.data(), n);
+
+    setupDriveStage (settings, n);
+
+    const auto lookahead = getLookaheadSamples (settings);
+    const auto detectorDrive = settings.harmInMode == 0 ? 5.0f * driveChunk.drive : 0.0f;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& band = settings.bands[(size_t) b];
+        auto& state = bandStates[(size_t) b];
+        auto& buffer = bandBuffers[(size_t) b];
+        auto* right = nch > 1 ? buffer.getWritePointer (1) : nullptr;
+
+        if (driveChunk.stageRuns)
+            runDriveStage (b, nch, n, settings.harmOs);
+
+        auto& weightRamp = detectorWeightRamps[(size_t) b];
+        weightRamp.setTargetValue (band.detector == 1 ? 1.0f : 0.0f);
+        const auto weight = weightRamp.getNextValue();
+        weightRamp.skip (n - 1);
+
+        if (band.on)
+        {
+            state.setup (band, weight, detectorDrive, settings.dspVersion, lookahead);
+            const auto change = state.process (buffer.getWritePointer (0), right, n, nch);
+            bandGainChangeDb[(size_t) b].store (change, std::memory_order_relaxed);
+        }
+        else
+        {
+            state.processDelayOnly (buffer.getWritePointer (0), right, n, nch, lookahead);
+            bandGainChangeDb[(size_t) b].store (0.0f, std::memory_order_relaxed);
+        }
+    }
+
+    sumBands (chunk, settings, nch, n);
+    runExciter (chunk, settings.harmOut, nch, n);
+    mixAndOutput (chunk, settings, nch, n);
+}
+
+void DspEngine::processHostBlock (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept
+{
+    const auto total = buffer.getNumSamples();
+    const auto nch = std::min (buffer.getNumChannels(), 2);
+
+    Levels input, output;
+
+    if (total > 0 && nch > 0)
+    {
+        // Writing through the chunks must also clear the buffer's "is clear" flag.
+        auto* const* channels = buffer.getArrayOfWritePointers();
+
+        for (int start = 0; start < total; start += maxBlockSize)
+        {
+            const auto length = std::min (total - start, maxBlockSize);
+            juce::AudioBuffer<float> chunk (channels, nch, start, length);
+            process (chunk, settings);
+
+            input.peak = std::max (input.peak, chunkInput.peak);
+            input.energy += chunkInput.energy;
+            output.peak = std::max (output.peak, chunkOutput.peak);
+            output.energy += chunkOutput.energy;
+        }
+    }
+
+    const auto count = (double) std::max (1, nch * total);
+    inputPeakDb.store (levelToDb (input.peak));
+    outputPeakDb.store (levelToDb (output.peak));
+    inputRmsDb.store (levelToDb ((float) std::sqrt (input.energy / count)));
+    outputRmsDb.store (levelToDb ((float) std::sqrt (output.energy / count)));
+}
+
+void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto total = buffer.getNumSamples();
+    const auto nch = std::min (buffer.getNumChannels(), 2);
+
+    for (int c = 0; c < nch && total > 0; ++c)
+    {
+        auto* x = buffer.getWritePointer (c);
+
+        for (int i = 0; i < total; ++i)
+        {
+            dryDelay.pushSample (c, x[i]);
+            x[i] = dryDelay.popSample (c);
+        }
+    }
+}

@@ -1,31 +1,159 @@
 #pragma once
 
+#include "dsp/BandCompressor.h"
+#include "dsp/CrossoverNetwork.h"
 #include "dsp/DspSettings.h"
+#include "dsp/SampleFifo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
 
-/** The signal chain the processor owns. For now audio passes through unchanged. */
+/** The signal chain the processor owns: six-band split, per-band drive and compressor, solo/mute and band sum, output
+    exciter, mix and output gain, with the lookahead delay, the level meters, the per-band gain changes and the two
+    sample rings that feed the spectrum display.
+
+    prepare() sizes everything; the audio thread then calls processHostBlock() or processHostBlockBypassed(), which
+    neither allocate, lock nor wait. Other threads read the meters, pop the rings, ask for a reset and read the latency.
+*/
 class DspEngine
 {
 public:
-    DspEngine() = default;
+    static constexpr int numBands = 6;
+    static constexpr int numCrossovers = 5;
 
+    /** Level figures never read below this (dB). */
+    static constexpr float meterFloorDb = -100.0f;
+
+    /** A linear level in dB, never below the floor; 0 reads as the floor. */
+    static float levelToDb (float linear) noexcept
+    {
+        return linear > 0.0f ? std::max (20.0f * std::log10 (linear), meterFloorDb) : meterFloorDb;
+    }
+
+    DspEngine();
+    ~DspEngine();
+
+    /** Sizes all storage and the oversamplers for this rate and largest chunk, then resets. Allocates; never while
+        the audio thread processes. A rate that is not positive counts as 44100 Hz, a block size below 1 as 1.
+    */
     void prepare (double newSampleRate, int maximumBlockSize);
-    void reset();
 
-    void processHostBlock (juce::AudioBuffer<float>& buffer, const DspSettings& settings);
-    void processHostBlockBypassed (juce::AudioBuffer<float>& buffer);
+    /** Clears all signal state (filters, envelopes, delays, oversamplers, exciter and level match). */
+    void reset() noexcept;
 
-    std::atomic<bool> resetRequested{false};
-    std::atomic<int> latencySamples{0};
-    std::atomic<bool> latencyChanged{false};
+    /** One chunk, in place, on its first two channels; a chunk longer than the prepared block size runs in pieces. */
+    void process (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept;
+
+    /** One host block in chunks of at most the prepared block size, then the block's meters. Channels beyond the
+        second pass through untouched.
+    */
+    void processHostBlock (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept;
+
+    /** One host block through the dry delay only, so that the latency stays the same while bypassed. */
+    void processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The lookahead in samples: the setting rounded to the nearest sample, within 0 and 10 ms. */
+    int getLookaheadSamples (const DspSettings& settings) const noexcept;
+
+    /** The lookahead plus the oversampler's latency whenever the settings ask for audible, oversampled drive. */
+    int getLatencySamples (const DspSettings& settings) const noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+
+    /** Latencies of the 2x and 4x oversamplers, to the nearest sample. */
+    int getOversamplerLatency2x() const noexcept { return latency2x; }
+    int getOversamplerLatency4x() const noexcept { return latency4x; }
+
+    //==============================================================================
+    // Meter data, written by the audio thread.
+
+    /** Each band's gain change of the last chunk in dB: negative for reduction, positive for lift, 0 when off. */
+    std::array<std::atomic<float>, numBands> bandGainChangeDb{};
+
+    std::atomic<float> outputPeakDb{meterFloorDb};
+    std::atomic<float> outputRmsDb{meterFloorDb};
+    std::atomic<float> inputPeakDb{meterFloorDb};
+    std::atomic<float> inputRmsDb{meterFloorDb};
+
+    /** Mono mix of each chunk's input and of its output, for the spectrum display. */
+    SampleFifo preFifo, postFifo;
 
 private:
+    struct Levels
+    {
+        float peak = 0.0f;   // largest absolute sample
+        double energy = 0.0; // sum of squares
+    };
+
+    void processChunk (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept;
+    void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
+    void runDriveStage (int band, int numChannels, int numSamples, int harmOs) noexcept;
+    void sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
+                   int numSamples) noexcept;
+    void runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int numChannels, int numSamples) noexcept;
+    void mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
+                       int numSamples) noexcept;
+
     double sampleRate = 44100.0;
     int maxBlockSize = 512;
 
+    CrossoverNetwork crossovers;
+    std::array<BandState, numBands> bandStates;
+
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    std::array<Ramp, numCrossovers> crossoverRamps;
+    std::array<Ramp, numBands> detectorWeightRamps;
+    Ramp driveRamp, exciterRamp, trimRamp, mixRamp, outputGainRamp, audibleRamp;
+
+    std::array<float, numBands> bandGains{};
+    float bandGainCoefficient = 0.0f;
+
+    std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
+    juce::AudioBuffer<float> dryBuffer, monoBuffer, bandDryBuffer;
+
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numBands> oversamplers2x, oversamplers4x;
+    int latency2x = 0;
+    int latency4x = 0;
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay;
+
+    std::vector<float> audibleValues, trimValues;
+
+    float exciterLowpass[2]{};
+    float autoMatchGain = 1.0f;
+
+    float dcX1[numBands][2]{};
+    float dcY1[numBands][2]{};
+    float dcCoefficient = 0.995f;
+
+    // The drive stage's decisions for the current chunk.
+    struct DriveChunk
+    {
+        float drive = 0.0f, k = 1.0f, tk = 1.0f, wetShare = 1.0f;
+        bool stageRuns = false, oversample = false;
+        int dspVersion = 2;
+    };
+    DriveChunk driveChunk;
+
+    // The last chunk's linear figures, folded into the host block's meters.
+    Levels chunkInput, chunkOutput;
+
+public:
+    /** Any thread may set this; the audio thread resets the engine at the start of its next chunk. */
+    std::atomic<bool> resetRequested{false};
+
+    /** The latency the last processed chunk computed, in samples. */
+    std::atomic<int> latencySamples{0};
+
+    /** Set by the audio thread when latencySamples changes; the message thread exchanges it with false. */
+    std::atomic<bool> latencyChanged{false};
+
+private:
     JUCE_DECLARE_NON_COPYABLE (DspEngine)
 };

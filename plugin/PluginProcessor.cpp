@@ -29,7 +29,8 @@ QuillfenAudioProcessor::QuillfenAudioProcessor()
 
 QuillfenAudioProcessor::~QuillfenAudioProcessor()
 {
-    // A latency report queued by the audio thread must never reach a dying processor.
+    // No latency report may reach a dying processor.
+    stopTimer();
     cancelPendingUpdate();
 }
 

@@ -16,7 +16,8 @@ struct PresetManagerConfig;
 /** The plug-in's audio processor: parameters, slots A/B, link-all, saved state and the engine. */
 class QuillfenAudioProcessor : public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener,
-                               public juce::AsyncUpdater
+                               public juce::AsyncUpdater,
+                               private juce::Timer
 {
 public:
     QuillfenAudioProcessor();
@@ -80,6 +81,8 @@ public:
     DspEngine engine;
 
 private:
+    void timerCallback() override;
+
     std::array<std::array<std::atomic<float>*, numBandParameters>, numBands> bandValues {};
     std::array<std::atomic<float>*, ParamIDs::globals.size()> globalValues {};
     std::array<std::atomic<float>*, numCrossovers> crossoverValues {};

@@ -8,12 +8,19 @@ void copyMonoInputToSecondChannel (int numInputChannels, juce::AudioBuffer<float
     if (numInputChannels == 1 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() >= 1 && ! buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 }
+
+// How often the message thread looks for a latency change of the audio thread.
+constexpr int latencyPollHz = 30;
 } // namespace
 
 void QuillfenAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // The engine gives both sample rings their full 16384 floats here, the output ring too.
     engine.prepare (sampleRate, samplesPerBlock);
     setLatencySamples (engine.latencySamples.load());
+
+    if (! isTimerRunning())
+        startTimerHz (latencyPollHz);
 }
 
 void QuillfenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -22,10 +29,9 @@ void QuillfenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     copyMonoInputToSecondChannel (getTotalNumInputChannels(), buffer);
 
+    // A latency change is only flagged here; posting a message from the audio thread would lock and could allocate,
+    // so the message thread's timer picks the flag up.
     engine.processHostBlock (buffer, makeDspSettings());
-
-    if (engine.latencyChanged.exchange (false))
-        triggerAsyncUpdate();
 }
 
 void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -40,6 +46,12 @@ void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 void QuillfenAudioProcessor::handleAsyncUpdate()
 {
     setLatencySamples (engine.latencySamples.load());
+}
+
+void QuillfenAudioProcessor::timerCallback()
+{
+    if (engine.latencyChanged.exchange (false))
+        handleAsyncUpdate();
 }
 
 DspSettings QuillfenAudioProcessor::makeDspSettings() const noexcept

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "DspTestSignals.h"
 #include "dsp/BandCompressor.h"
+#include "support/AudioTestSignals.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "DspTestSignals.h"
 #include "dsp/CrossoverNetwork.h"
+#include "support/AudioTestSignals.h"
 
 #include <random>
 

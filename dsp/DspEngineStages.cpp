@@ -1,0 +1,233 @@
+// The engine's per-chunk stages after the split: drive, solo/mute and band sum, exciter, mix and output.
+
+#include "dsp/DriveShaper.h"
+#include "dsp/DspEngine.h"
+
+namespace
+{
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+constexpr float activeAbove = 0.0001f;
+constexpr float mutedBelow = 0.0001f;
+constexpr float matchGainLow = 0.5012f;
+constexpr float matchGainHigh = 1.9953f;
+constexpr float matchStep = 0.2f;
+} // namespace
+
+//==============================================================================
+void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
+{
+    auto& dc = driveChunk;
+
+    driveRamp.setTargetValue (settings.harmIn);
+    dc.drive = driveRamp.getNextValue();
+    driveRamp.skip (n - 1);
+
+    dc.k = 5.0f * dc.drive + 1.0f;
+    dc.tk = std::tanh (dc.k);
+    dc.dspVersion = settings.dspVersion;
+    dc.wetShare = settings.dspVersion >= 2 ? std::clamp (dc.drive / 0.1f, 0.0f, 1.0f) : 1.0f;
+
+    const auto audible = settings.harmInMode == 1;
+    audibleRamp.setTargetValue (audible ? 1.0f : 0.0f);
+    trimRamp.setTargetValue (settings.harmComp ? std::pow (10.0f, -6.0f * dc.drive / 20.0f) : 1.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        audibleValues[(size_t) i] = audibleRamp.getNextValue();
+        trimValues[(size_t) i] = trimRamp.getNextValue();
+    }
+
+    const auto active = dc.drive > activeAbove || settings.dspVersion >= 2;
+
+    // The stage keeps running while the audible share fades out after a switch to Detector Only; oversampling stops
+    // at once.
+    dc.stageRuns = active && (audible || audibleValues[(size_t) (n - 1)] > 0.001f);
+    dc.oversample = active && audible && settings.harmOs > 0 && !settings.lowLatency;
+}
+
+void DspEngine::runDriveStage (int b, int nch, int n, int harmOs) noexcept
+{
+    const auto& dc = driveChunk;
+    auto& band = bandBuffers[(size_t) b];
+
+    for (int c = 0; c < nch; ++c)
+        bandDryBuffer.copyFrom (c, 0, band, c, 0, n);
+
+    if (dc.oversample)
+    {
+        auto& os = harmOs == 1 ? *oversamplers2x[(size_t) b] : *oversamplers4x[(size_t) b];
+        juce::dsp::AudioBlock<float> block (band.getArrayOfWritePointers(), (size_t) nch, 0, (size_t) n);
+
+        auto up = os.processSamplesUp (block);
+        for (size_t c = 0; c < up.getNumChannels(); ++c)
+            applyDriveShaper (up.getChannelPointer (c), (int) up.getNumSamples(), dc.k, dc.tk, dc.wetShare);
+
+        os.processSamplesDown (block);
+    }
+    else
+    {
+        for (int c = 0; c < nch; ++c)
+            applyDriveShaper (band.getWritePointer (c), n, dc.k, dc.tk, dc.wetShare);
+    }
+
+    // DC blocker, level trim and the crossfade between the dry and the driven band.
+    const auto pole = dc.dspVersion >= 2 ? dcCoefficient : 0.995f;
+    const auto* audible = audibleValues.data();
+    const auto* trim = trimValues.data();
+
+    for (int c = 0; c < nch; ++c)
+    {
+        auto* x = band.getWritePointer (c);
+        const auto* dry = bandDryBuffer.getReadPointer (c);
+        auto x1 = dcX1[b][c];
+        auto y1 = dcY1[b][c];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto y = x[i] - x1 + pole * y1;
+            x1 = x[i];
+            y1 = y;
+            x[i] = dry[i] + (y * trim[i] - dry[i]) * audible[i];
+        }
+
+        dcX1[b][c] = x1;
+        dcY1[b][c] = y1;
+    }
+}
+
+//==============================================================================
+void DspEngine::sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int nch, int n) noexcept
+{
+    auto anySolo = false;
+    for (const auto& band : settings.bands)
+        anySolo = anySolo || band.solo;
+
+    for (int c = 0; c < nch; ++c)
+        juce::FloatVectorOperations::clear (chunk.getWritePointer (c), n);
+
+    float* out[2]{chunk.getWritePointer (0), chunk.getWritePointer (nch - 1)};
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        const auto& band = settings.bands[b];
+        const auto muted = band.mute || (anySolo && !band.solo);
+        const auto target = muted ? 0.0f : 1.0f;
+        auto g = bandGains[b];
+
+        if (muted && g < mutedBelow)
+        {
+            bandGains[b] = 0.0f;
+            continue;
+        }
+
+        // A gain that sits at its target stays there exactly, so the fade loop can be skipped.
+        if (g == target)
+        {
+            for (int c = 0; c < nch; ++c)
+                juce::FloatVectorOperations::addWithMultiply (out[c], bandBuffers[b].getReadPointer (c), g, n);
+
+            continue;
+        }
+
+        const float* in[2]{bandBuffers[b].getReadPointer (0), bandBuffers[b].getReadPointer (nch - 1)};
+
+        for (int i = 0; i < n; ++i)
+        {
+            g = (g - target) * bandGainCoefficient + target;
+
+            for (int c = 0; c < nch; ++c)
+                out[c][i] += g * in[c][i];
+        }
+
+        bandGains[b] = g;
+    }
+}
+
+//==============================================================================
+void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int nch, int n) noexcept
+{
+    exciterRamp.setTargetValue (harmOut);
+
+    if (!(harmOut > activeAbove || exciterRamp.getCurrentValue() > activeAbove))
+    {
+        exciterRamp.skip (n);
+        return;
+    }
+
+    const auto h0 = exciterRamp.getCurrentValue();
+    const auto cornerHz = std::clamp (18000.0f - 16000.0f * h0 * h0, 2000.0f, 18000.0f);
+    const auto a = std::exp (-juce::MathConstants<float>::twoPi * cornerHz / (float) sampleRate);
+    const auto matchGain = autoMatchGain;
+    auto energyIn = 0.0;
+    auto energyOut = 0.0;
+
+    float* x[2]{chunk.getWritePointer (0), chunk.getWritePointer (nch - 1)};
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto h = exciterRamp.getNextValue();
+        const auto k = 12.0f * h * h + 1.0f;
+        const auto tk = std::tanh (k);
+
+        for (int c = 0; c < nch; ++c)
+        {
+            const auto in = x[c][i];
+            const auto residue = std::tanh (k * in) / tk - in;
+            exciterLowpass[c] = (exciterLowpass[c] - residue) * a + residue;
+            const auto y = finiteOrZero (in + h * exciterLowpass[c]);
+            energyIn += (double) in * (double) in;
+            energyOut += (double) y * (double) y;
+            x[c][i] = y * matchGain;
+        }
+    }
+
+    // The level match compares the exciter's input and output and applies from the next chunk on.
+    if (energyOut > 1.0e-12)
+    {
+        const auto target = std::clamp ((float) std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh);
+        autoMatchGain += (target - autoMatchGain) * matchStep;
+    }
+}
+
+//==============================================================================
+void DspEngine::mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int nch, int n) noexcept
+{
+    mixRamp.setTargetValue (settings.mix);
+    outputGainRamp.setTargetValue (settings.outputTrim > -100.0f ? std::pow (10.0f, settings.outputTrim / 20.0f)
+                                                                 : 0.0f);
+
+    float* x[2]{chunk.getWritePointer (0), chunk.getWritePointer (nch - 1)};
+    const float* dry[2]{dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (nch - 1)};
+    auto* mono = monoBuffer.getWritePointer (0);
+    auto peak = 0.0f;
+    auto energy = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto m = mixRamp.getNextValue();
+        const auto dryShare = 1.0f - std::clamp (m, 0.0f, 1.0f);
+        const auto g = outputGainRamp.getNextValue();
+        auto sum = 0.0f;
+
+        for (int c = 0; c < nch; ++c)
+        {
+            const auto y = finiteOrZero ((dryShare * dry[c][i] + m * x[c][i]) * g);
+            x[c][i] = y;
+            sum += y;
+            peak = std::max (peak, std::abs (y));
+            energy += (double) y * (double) y;
+        }
+
+        mono[i] = sum / (float) nch;
+    }
+
+    postFifo.push (mono, n);
+
+    chunkOutput = {peak, energy};
+    outputPeakDb.store (levelToDb (peak), std::memory_order_relaxed);
+    outputRmsDb.store (levelToDb ((float) std::sqrt (energy / std::max (1, n * nch))), std::memory_order_relaxed);
+}
