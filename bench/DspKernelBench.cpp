@@ -19,10 +19,10 @@ void fillNoise (juce::AudioBuffer<float>& buffer, unsigned seed)
             buffer.setSample (c, i, noise (random));
 }
 
-// Frames per second of CPU: one frame is one sample on each of the two channels.
-void reportFrames (benchmark::State& state)
+// Samples per second of CPU, counted per channel: a stereo chunk of 512 is 1024 samples.
+void reportSamples (benchmark::State& state)
 {
-    state.SetItemsProcessed ((int64_t) state.iterations() * chunkSize);
+    state.SetItemsProcessed ((int64_t) state.iterations() * chunkSize * 2);
 }
 
 void crossoverSplit (benchmark::State& state)
@@ -44,7 +44,7 @@ void crossoverSplit (benchmark::State& state)
         benchmark::DoNotOptimize (bands[0].getReadPointer (0));
     }
 
-    reportFrames (state);
+    reportSamples (state);
 }
 
 // One band's compressor over a stereo chunk; the argument selects the detector (0 RMS with a 120 Hz detector
@@ -70,7 +70,7 @@ void bandCompressor (benchmark::State& state)
         benchmark::DoNotOptimize (band.process (work.getWritePointer (0), work.getWritePointer (1), chunkSize, 2));
     }
 
-    reportFrames (state);
+    reportSamples (state);
 }
 } // namespace
 

@@ -18,7 +18,7 @@ void SampleFifo::setCapacity (int n)
     if (buffer.empty())
         buffer.assign ((size_t) maxCapacity, 0.0f);
 
-    // The change count moves before and after the new layout is written, so that a pop that saw any part of the
+    // The change count moves before and after the new layout is written, so that a pop that saw any step of the
     // change cannot commit.
     const auto changes = readState.load() & ~std::uint64_t{0xffffffffu};
     readState.store (changes + oneChange);

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include "plugin/PluginProcessor.h"
+#include "support/AudioTestSignals.h"
+#include "support/TestHelpers.h"
+
+namespace
+{
+using Signal = std::vector<float>;
+
+struct Stereo
+{
+    Signal left, right;
+};
+
+// A prepared processor, driven through its parameters and its audio callbacks in host blocks.
+struct Rig
+{
+    QuillfenAudioProcessor p;
+    double rate;
+    int block;
+
+    Rig (double sampleRate, int blockSize)
+        : rate (sampleRate)
+        , block (blockSize)
+    {
+        p.prepareToPlay (rate, block);
+    }
+
+    void set (const juce::String& id, float plainValue)
+    {
+        auto* param = p.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    }
+
+    void setBand (int band, const char* name, float plainValue) { set (bandParameterId (band, name), plainValue); }
+
+    void setAllBands (const char* name, float plainValue)
+    {
+        for (int b = 0; b < numBands; ++b)
+            setBand (b, name, plainValue);
+    }
+
+    // Lets every ramp and fade reach its target, then clears the signal state (which also brings every band's
+    // solo/mute gain back to 1).
+    void settle (bool thenReset = true)
+    {
+        run (Signal ((size_t) rate / 4, 0.0f));
+        p.engine.resetRequested = thenReset;
+    }
+
+    Stereo run (const Stereo& in, bool bypassed = false)
+    {
+        Stereo out = in;
+        juce::MidiBuffer midi;
+
+        for (size_t start = 0; start < in.left.size(); start += (size_t) block)
+        {
+            const auto n = (int) std::min ((size_t) block, in.left.size() - start);
+            float* channels[2]{out.left.data() + start, out.right.data() + start};
+            juce::AudioBuffer<float> buffer (channels, 2, n);
+
+            if (bypassed)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+        }
+
+        return out;
+    }
+
+    Signal run (const Signal& mono, bool bypassed = false) { return run (Stereo{mono, mono}, bypassed).left; }
+};
+
+// Tones at the centre of each band, so that every band carries one.
+Signal bandTones (double rate, int length, float amplitude)
+{
+    Signal x ((size_t) length, 0.0f);
+    for (const auto hz : {50.0, 205.0, 592.0, 1871.0, 5916.0, 14000.0})
+    {
+        const auto tone = dsp_test::sine (hz, rate, length, amplitude, hz);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += tone[i];
+    }
+    return x;
+}
+
+Signal slice (const Signal& x, size_t from, size_t to)
+{
+    return {x.begin() + (std::ptrdiff_t) from, x.begin() + (std::ptrdiff_t) to};
+}
+
+Signal difference (const Signal& a, const Signal& b)
+{
+    Signal d (a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        d[i] = a[i] - b[i];
+    return d;
+}
+
+int oversamplerLatency4x()
+{
+    DspEngine e;
+    e.prepare (44100.0, 64);
+    return e.getOversamplerLatency4x();
+}
+} // namespace
+
+TEST (ProcessorAudio, LatencyReachesTheHostFromTheMessageThread)
+{
+    Rig rig (44100.0, 512);
+    EXPECT_EQ (rig.p.getLatencySamples(), 0);
+
+    const auto l4 = oversamplerLatency4x();
+    struct Step
+    {
+        const char* what;
+        const char* id;
+        float value;
+        int expected;
+    };
+    const Step steps[]{
+        {"lookahead 10 ms", ParamIDs::lookaheadMs, 10.0f, 441},
+        {"audible drive", ParamIDs::harmInMode, 1.0f, 441},
+        {"4x oversampling adds its latency", ParamIDs::harmOs, 2.0f, 441 + l4},
+        {"low latency removes it", ParamIDs::lowLatency, 1.0f, 441},
+        {"low latency off again", ParamIDs::lowLatency, 0.0f, 441 + l4},
+        {"detector only", ParamIDs::harmInMode, 0.0f, 441},
+        {"no lookahead", ParamIDs::lookaheadMs, 0.0f, 0},
+    };
+
+    for (const auto& s : steps)
+    {
+        const auto before = rig.p.getLatencySamples();
+        rig.set (s.id, s.value);
+        rig.run (Signal (512, 0.0f));
+
+        // The audio thread only flags the change; the host hears of it on the message thread.
+        EXPECT_EQ (rig.p.getLatencySamples(), before) << s.what;
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return rig.p.getLatencySamples() == s.expected; }))
+            << s.what << ": " << rig.p.getLatencySamples();
+    }
+
+    // A new prepare reports the engine's current latency at once.
+    rig.set (ParamIDs::lookaheadMs, 5.0f);
+    rig.run (Signal (512, 0.0f));
+    rig.p.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (rig.p.getLatencySamples(), 220);
+}
+
+TEST (ProcessorAudio, HostBlocksAreCutIntoChunksOfThePreparedSize)
+{
+    // A host block runs exactly as the prepared-size blocks it is cut into; a prepared size of 0 means chunks of 1,
+    // a rate of 0 means 44100 Hz.
+    struct Case
+    {
+        double rate;
+        int prepared, hostBlock, pieces;
+    };
+    const Case cases[]{{48000, 512, 2048, 512}, {48000, 512, 1300, 512}, {0, 0, 100, 1}, {44100, 7, 64, 7}};
+
+    const auto x = dsp_test::noise (4096, 0.5f, 21);
+
+    for (const auto& c : cases)
+    {
+        Rig whole (c.rate, c.prepared), cut (c.rate, c.prepared);
+        whole.block = c.hostBlock;
+        cut.block = c.pieces;
+
+        EXPECT_EQ (whole.p.engine.getSampleRate(), c.rate > 0 ? c.rate : 44100.0);
+        EXPECT_EQ (whole.p.engine.getMaxBlockSize(), std::max (c.prepared, 1));
+
+        const auto a = whole.run (x);
+        Signal b;
+        for (size_t start = 0; start < x.size(); start += (size_t) c.hostBlock)
+        {
+            const auto end = std::min (x.size(), start + (size_t) c.hostBlock);
+            const auto piece = cut.run (slice (x, start, end));
+            b.insert (b.end(), piece.begin(), piece.end());
+        }
+
+        EXPECT_EQ (a, b) << "host block " << c.hostBlock << " prepared " << c.prepared;
+    }
+}
+
+TEST (ProcessorAudio, MixZeroGivesTheDelayedDryInputTimesTheOutputGain)
+{
+    Rig rig (44100.0, 512);
+    rig.set (ParamIDs::mix, 0.0f);
+    rig.set (ParamIDs::outputTrim, -6.0f);
+    rig.set (ParamIDs::lookaheadMs, 10.0f);
+    rig.set (ParamIDs::harmIn, 0.8f);
+    rig.set (ParamIDs::harmInMode, 1.0f);
+    rig.set (ParamIDs::harmOs, 2.0f);
+    rig.set (ParamIDs::harmOut, 0.7f);
+    rig.setAllBands ("thresh", -50.0f);
+    rig.settle();
+
+    const auto x = dsp_test::noise (8192, 0.8f, 8);
+    const auto y = rig.run (x);
+    const auto latency = (size_t) rig.p.engine.latencySamples.load();
+    const auto gain = std::pow (10.0f, -6.0f / 20.0f);
+
+    ASSERT_EQ (latency, 441 + (size_t) oversamplerLatency4x());
+
+    for (size_t i = 0; i < latency; ++i)
+        ASSERT_EQ (y[i], 0.0f) << i;
+
+    for (size_t i = latency; i < y.size(); ++i)
+        ASSERT_EQ (y[i], x[i - latency] * gain) << i;
+}
+
+TEST (ProcessorAudio, MixBlendsTheDryAndTheProcessedSignal)
+{
+    const auto x = bandTones (48000.0, 9600, 0.2f);
+    std::map<float, Signal> outputs;
+
+    for (const auto mix : {0.0f, 0.5f, 1.0f, 2.0f})
+    {
+        Rig rig (48000.0, 256);
+        rig.setAllBands ("thresh", -30.0f);
+        rig.set (ParamIDs::lookaheadMs, 2.0f);
+        rig.set (ParamIDs::mix, mix);
+        rig.settle();
+        outputs[mix] = rig.run (x);
+    }
+
+    float worstHalf = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        worstHalf = std::max (worstHalf, std::abs (outputs[0.5f][i] - 0.5f * (outputs[0.0f][i] + outputs[1.0f][i])));
+        ASSERT_EQ (outputs[2.0f][i], 2.0f * outputs[1.0f][i]) << "mix 2 is +6 dB of processed signal, at " << i;
+    }
+
+    EXPECT_LT (worstHalf, 1.0e-6f);
+    EXPECT_GT (dsp_test::rms (difference (outputs[0.0f], outputs[1.0f])), 0.01)
+        << "the processed signal differs from the dry one";
+}
+
+TEST (ProcessorAudio, OutputTrimGlidesToItsGainIn20Ms)
+{
+    const auto x = bandTones (44100.0, 4410, 0.1f);
+    Rig trimmed (44100.0, 441), reference (44100.0, 441);
+    trimmed.settle();
+    reference.settle();
+
+    trimmed.set (ParamIDs::outputTrim, -24.0f);
+    const auto y = trimmed.run (x);
+    const auto r = reference.run (x);
+
+    const auto target = std::pow (10.0f, -24.0f / 20.0f);
+    EXPECT_NEAR (target, 0.0631f, 0.0001f);
+
+    constexpr int steps = 882; // 20 ms
+    for (const auto i : {100, 441, 800, 881, 1000, 4000})
+    {
+        if (std::abs (r[(size_t) i]) < 1.0e-3f)
+            continue;
+        const auto expected = i < steps ? 1.0f + (target - 1.0f) * (float) (i + 1) / steps : target;
+        EXPECT_NEAR (y[(size_t) i] / r[(size_t) i], expected, 1.0e-4f) << "sample " << i;
+    }
+}
+
+TEST (ProcessorAudio, MuteFadesABandOutAndBackInWithA10MsPole)
+{
+    constexpr double rate = 48000.0;
+    const auto x = bandTones (rate, 24000, 0.1f);
+
+    // The same processor three ways, with the same history: playing throughout, muted throughout (its fade ended
+    // during the silent start), and muted, later unmuted.
+    Rig playing (rate, 480), muted (rate, 480), toggled (rate, 480);
+    muted.setBand (2, "mute", 1.0f);
+    for (auto* r : {&playing, &muted, &toggled})
+        r->settle (false);
+
+    toggled.setBand (2, "mute", 1.0f);
+    const auto fadingOut = toggled.run (x);
+    const auto open1 = playing.run (x);
+    const auto shut1 = muted.run (x);
+
+    toggled.setBand (2, "mute", 0.0f);
+    const auto fadingIn = toggled.run (x);
+    const auto open2 = playing.run (x);
+    const auto shut2 = muted.run (x);
+
+    // Band 3's share in the toggled output, relative to its full share, around one sample.
+    const auto share = [] (const Signal& y, const Signal& open, const Signal& shut, size_t at)
+    {
+        const auto band = slice (difference (open, shut), at - 24, at + 24);
+        const auto heard = slice (difference (y, shut), at - 24, at + 24);
+        return dsp_test::rms (heard) / dsp_test::rms (band);
+    };
+
+    // 10 ms (480 samples) into each fade the share has moved by 1 - 1/e.
+    EXPECT_NEAR (share (fadingOut, open1, shut1, 480), std::exp (-1.0), 0.03);
+    EXPECT_NEAR (share (fadingIn, open2, shut2, 480), 1.0 - std::exp (-1.0), 0.03);
+
+    // Once below 0.0001 (after about 92 ms) the band is dropped altogether; fading in it comes back fully.
+    EXPECT_EQ (slice (fadingOut, 9600, 24000), slice (shut1, 9600, 24000));
+    EXPECT_NEAR (share (fadingIn, open2, shut2, 12000), 1.0, 1.0e-3);
+}
+
+TEST (ProcessorAudio, SoloedBandsPlayAloneAndMuteStillSilencesThem)
+{
+    const auto x = bandTones (48000.0, 9600, 0.1f);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<int> solo, mute, expectedAudible;
+    };
+    const Case cases[]{
+        {"solo 2 and 5", {1, 4}, {}, {1, 4}},
+        {"solo 2 and 5, mute 5", {1, 4}, {4}, {1}},
+        {"solo 3", {2}, {}, {2}},
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig soloed (48000.0, 512), reference (48000.0, 512);
+        for (const auto b : c.solo)
+            soloed.setBand (b, "solo", 1.0f);
+        for (const auto b : c.mute)
+            soloed.setBand (b, "mute", 1.0f);
+
+        for (int b = 0; b < numBands; ++b)
+            if (std::find (c.expectedAudible.begin(), c.expectedAudible.end(), b) == c.expectedAudible.end())
+                reference.setBand (b, "mute", 1.0f);
+
+        soloed.settle();
+        reference.settle();
+        EXPECT_EQ (soloed.run (x), reference.run (x)) << c.what;
+    }
+}
+
+TEST (ProcessorAudio, BandThatIsOffIsStillHeardUncompressed)
+{
+    const auto x = dsp_test::sine (592.0, 48000.0, 48000, 0.5f);
+    double levelOn = 0.0, levelOff = 0.0;
+
+    for (const auto on : {true, false})
+    {
+        Rig rig (48000.0, 512);
+        rig.setBand (2, "thresh", -60.0f);
+        rig.setBand (2, "ratio", 20.0f);
+        rig.setBand (2, "on", on ? 1.0f : 0.0f);
+        rig.settle();
+        (on ? levelOn : levelOff) = dsp_test::rms (rig.run (x), 24000);
+    }
+
+    EXPECT_NEAR (dsp_test::toDb (levelOff / dsp_test::rms (x)), 0.0, 0.1);
+    EXPECT_LT (dsp_test::toDb (levelOn / dsp_test::rms (x)), -10.0);
+}
+
+TEST (ProcessorAudio, ExciterLevelMatchSettlesAtTheInputLevel)
+{
+    struct Case
+    {
+        float harmOut;
+        double toneHz;
+        float amplitude;
+    };
+    // Levels where the correction the exciter needs lies within the match's -6..+6 dB.
+    const Case cases[]{{1.0f, 1000.0, 0.9f}, {0.3f, 500.0, 0.1f}, {0.2f, 2000.0, 0.3f}, {0.5f, 200.0, 0.8f}};
+
+    for (const auto& c : cases)
+    {
+        Rig rig (48000.0, 512);
+        rig.setAllBands ("thresh", 0.0f);
+        rig.set (ParamIDs::harmOut, c.harmOut);
+        rig.settle();
+
+        const auto x = dsp_test::sine (c.toneHz, 48000.0, 48000 * 3, c.amplitude);
+        const auto y = rig.run (x);
+        EXPECT_NEAR (dsp_test::toDb (dsp_test::rms (y, 48000 * 2) / dsp_test::rms (x, 48000 * 2)), 0.0, 0.5)
+            << c.harmOut << " at " << c.toneHz << " Hz";
+    }
+}
+
+TEST (ProcessorAudio, MonoInputComesOutOnBothChannelsProcessedAlike)
+{
+    auto layout = juce::AudioProcessor::BusesLayout{};
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+
+    Rig mono (48000.0, 512), stereo (48000.0, 512);
+    ASSERT_TRUE (mono.p.setBusesLayout (layout));
+    mono.p.prepareToPlay (48000.0, 512);
+
+    for (auto* r : {&mono, &stereo})
+    {
+        r->setAllBands ("thresh", -40.0f);
+        r->set (ParamIDs::harmOut, 0.3f);
+        r->settle();
+    }
+
+    const auto x = bandTones (48000.0, 9600, 0.2f);
+    const auto fromMono = mono.run (Stereo{x, Signal (x.size(), 0.3f)});
+    const auto fromStereo = stereo.run (Stereo{x, x});
+
+    EXPECT_EQ (fromMono.left, fromMono.right);
+    EXPECT_EQ (fromMono.left, fromStereo.left);
+    EXPECT_GT (dsp_test::rms (difference (fromMono.left, x)), 0.01) << "processed, not passed through";
+}
+
+TEST (ProcessorAudio, BypassDelaysByTheLatencyAndLeavesTheMetersAlone)
+{
+    Rig rig (44100.0, 512);
+    rig.set (ParamIDs::lookaheadMs, 10.0f);
+    rig.run (dsp_test::noise (2048, 0.5f, 4));
+
+    const auto inputPeak = rig.p.engine.inputPeakDb.load();
+    const auto ready = rig.p.engine.postFifo.getNumReady();
+
+    Signal x (2048, 0.0f);
+    x[100] = 1.0f;
+    const auto y = rig.run (x, true);
+
+    EXPECT_EQ (y[541], 1.0f);
+    EXPECT_EQ (rig.p.engine.inputPeakDb.load(), inputPeak);
+    EXPECT_EQ (rig.p.engine.postFifo.getNumReady(), ready);
+}

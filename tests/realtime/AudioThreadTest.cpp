@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "AudioThreadWatch.h"
+#include "plugin/PluginProcessor.h"
+#include "support/AudioTestSignals.h"
+
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+using audio_thread_watch::Counts;
+using audio_thread_watch::ScopedAudioThreadWatch;
+
+// Keep the positive control's allocations from being optimised away.
+int* volatile lastAllocation = nullptr;
+float* volatile lastBlock = nullptr;
+
+// Runs the work on a thread of its own, as a host's audio thread would, and returns what it counted.
+Counts onAudioThread (const std::function<void()>& work)
+{
+    Counts counts;
+    std::thread audio (
+        [&]
+        {
+            ScopedAudioThreadWatch watch;
+            work();
+            counts = watch.counts();
+        });
+    audio.join();
+    return counts;
+}
+
+std::string describe (const Counts& c)
+{
+    return std::to_string (c.allocations) + " allocations, " + std::to_string (c.frees) + " frees, " +
+           std::to_string (c.locks) + " locks, " + std::to_string (c.sleeps) + " sleeps";
+}
+
+void setPlain (QuillfenAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// One configuration of the parameters; every field is applied before a round of audio callbacks.
+struct Mode
+{
+    int harmInMode, harmOs;
+    bool lowLatency;
+    float lookaheadMs, harmIn, harmOut;
+    bool soloAndMute, bandOff, upward;
+};
+
+std::vector<Mode> everyMode()
+{
+    std::vector<Mode> modes;
+    for (const auto harmInMode : {0, 1})
+        for (const auto harmOs : {0, 1, 2})
+            for (const auto lowLatency : {false, true})
+                modes.push_back ({harmInMode, harmOs, lowLatency, harmOs * 4.0f, 0.6f, harmOs == 1 ? 0.7f : 0.0f,
+                                  harmOs == 2, lowLatency, harmInMode == 1});
+    return modes;
+}
+
+void apply (QuillfenAudioProcessor& p, const Mode& m)
+{
+    setPlain (p, ParamIDs::harmInMode, (float) m.harmInMode);
+    setPlain (p, ParamIDs::harmOs, (float) m.harmOs);
+    setPlain (p, ParamIDs::lowLatency, m.lowLatency ? 1.0f : 0.0f);
+    setPlain (p, ParamIDs::lookaheadMs, m.lookaheadMs);
+    setPlain (p, ParamIDs::harmIn, m.harmIn);
+    setPlain (p, ParamIDs::harmOut, m.harmOut);
+    setPlain (p, bandParameterId (1, "solo"), m.soloAndMute ? 1.0f : 0.0f);
+    setPlain (p, bandParameterId (4, "mute"), m.soloAndMute ? 1.0f : 0.0f);
+    setPlain (p, bandParameterId (2, "on"), m.bandOff ? 0.0f : 1.0f);
+    setPlain (p, bandParameterId (3, "mode"), m.upward ? 1.0f : 0.0f);
+    setPlain (p, bandParameterId (0, "detector"), m.upward ? 0.0f : 1.0f);
+    setPlain (p, bandParameterId (0, "detHpfHz"), m.upward ? 120.0f : 0.0f);
+}
+} // namespace
+
+TEST (AudioThread, TheWatchSeesAllocationsLocksAndSleeps)
+{
+    std::mutex mutex;
+    const auto counts = onAudioThread (
+        [&]
+        {
+            auto p = std::make_unique<int> (3);
+            lastAllocation = p.get();
+            juce::HeapBlock<float> block (100);
+            lastBlock = block.get();
+            const std::lock_guard<std::mutex> lock (mutex);
+            std::this_thread::sleep_for (std::chrono::microseconds (1));
+        });
+
+    EXPECT_GE (counts.allocations, 2);
+    EXPECT_GE (counts.frees, 2);
+    EXPECT_GE (counts.locks, 1);
+    EXPECT_GE (counts.sleeps, 1);
+}
+
+TEST (AudioThread, ProcessorCallbacksNeitherAllocateLockNorSleep)
+{
+    // Every mode, mono, stereo and mono-to-stereo buses, host blocks shorter and longer than prepared, bypassed
+    // blocks, and a reset request, with parameters changed between rounds as a host would.
+    using Set = juce::AudioChannelSet;
+    struct Layout
+    {
+        Set in, out;
+        const char* what;
+    };
+    const Layout layouts[]{{Set::stereo(), Set::stereo(), "stereo"},
+                           {Set::mono(), Set::mono(), "mono"},
+                           {Set::mono(), Set::stereo(), "mono to stereo"}};
+
+    constexpr int prepared = 256;
+    const int hostBlocks[]{1, 77, prepared, 1000};
+    const auto signal = dsp_test::noise (1000, 0.7f, 12);
+
+    for (const auto& layout : layouts)
+    {
+        QuillfenAudioProcessor p;
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout.in);
+        buses.outputBuses.add (layout.out);
+        ASSERT_TRUE (p.setBusesLayout (buses));
+        p.prepareToPlay (48000.0, prepared);
+
+        const auto channels = layout.out.size();
+        std::vector<juce::AudioBuffer<float>> buffers;
+        for (const auto n : hostBlocks)
+            buffers.emplace_back (channels, n);
+        juce::MidiBuffer midi;
+
+        for (const auto& mode : everyMode())
+        {
+            apply (p, mode);
+            p.engine.resetRequested = mode.harmOs == 1;
+
+            for (auto& b : buffers)
+                for (int c = 0; c < channels; ++c)
+                    b.copyFrom (c, 0, signal.data(), b.getNumSamples());
+
+            const auto counts = onAudioThread (
+                [&]
+                {
+                    for (auto& b : buffers)
+                        p.processBlock (b, midi);
+                    for (auto& b : buffers)
+                        p.processBlockBypassed (b, midi);
+                    for (auto& b : buffers)
+                        p.processBlock (b, midi);
+                });
+
+            EXPECT_EQ (counts.total(), 0) << layout.what << ", mode " << mode.harmInMode << ", os " << mode.harmOs
+                                          << (mode.lowLatency ? ", low latency" : "") << ": " << describe (counts);
+        }
+    }
+}
+
+TEST (AudioThread, EngineRunsBothBehaviourVersionsWithoutAllocating)
+{
+    // The processor always runs the newest behaviour; the older one is reached through the engine's settings.
+    DspEngine engine;
+    engine.prepare (44100.0, 128);
+    juce::AudioBuffer<float> buffer (2, 300);
+    const auto signal = dsp_test::noise (300, 0.7f, 3);
+
+    for (const auto version : {1, 2})
+    {
+        for (const auto& mode : everyMode())
+        {
+            DspSettings s;
+            s.dspVersion = version;
+            s.harmInMode = mode.harmInMode;
+            s.harmOs = mode.harmOs;
+            s.lowLatency = mode.lowLatency;
+            s.lookaheadMs = mode.lookaheadMs;
+            s.harmIn = version == 1 ? 0.0f : mode.harmIn;
+            s.harmOut = mode.harmOut;
+            s.bands[1].solo = mode.soloAndMute;
+            s.bands[2].on = !mode.bandOff;
+
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, signal.data(), 300);
+
+            const auto counts = onAudioThread (
+                [&]
+                {
+                    engine.processHostBlock (buffer, s);
+                    engine.processHostBlockBypassed (buffer);
+                });
+
+            EXPECT_EQ (counts.total(), 0) << "version " << version << ": " << describe (counts);
+        }
+    }
+}
