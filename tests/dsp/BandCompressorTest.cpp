@@ -200,14 +200,18 @@ TEST (BandCompressor, MatchesTheStraightforwardMathsWithin1e4Db)
         settings.attack = 3.0f;
         settings.release = 80.0f;
 
-        BandState fast;
-        fast.prepare (rate);
-        fast.setup (settings, c.weight, c.drive, c.dspVersion, c.lookahead);
+        BandState fast, frameByFrame;
+        for (auto* b : {&fast, &frameByFrame})
+        {
+            b->prepare (rate);
+            b->setup (settings, c.weight, c.drive, c.dspVersion, c.lookahead);
+        }
         PlainBand plain (rate, settings, c.weight, c.drive, c.dspVersion, c.lookahead);
 
         auto l = left, r = right;
         double worstDb = 0.0;
         float worstGainChangeDb = 0.0f;
+        int framesDiffering = 0;
 
         for (int start = 0; start < length; start += 100)
         {
@@ -215,13 +219,19 @@ TEST (BandCompressor, MatchesTheStraightforwardMathsWithin1e4Db)
             float expectedChange = 0.0f;
             std::vector<float> expected ((size_t) (2 * n));
 
+            std::vector<float> single ((size_t) (2 * n));
+
             for (int i = 0; i < n; ++i)
             {
                 float f[2]{l[(size_t) (start + i)], r[(size_t) (start + i)]};
-                const auto g = plain.frame (f, c.channels);
+                float g[2]{f[0], f[1]};
+                const auto change = plain.frame (f, c.channels);
+                frameByFrame.processFrame (g, c.channels);
                 expected[(size_t) (2 * i)] = f[0];
                 expected[(size_t) (2 * i + 1)] = f[1];
-                expectedChange = c.upward ? std::max (expectedChange, g) : std::min (expectedChange, g);
+                single[(size_t) (2 * i)] = g[0];
+                single[(size_t) (2 * i + 1)] = g[1];
+                expectedChange = c.upward ? std::max (expectedChange, change) : std::min (expectedChange, change);
             }
 
             const auto change = fast.process (l.data() + start, r.data() + start, n, c.channels);
@@ -235,12 +245,14 @@ TEST (BandCompressor, MatchesTheStraightforwardMathsWithin1e4Db)
                     const auto got = (ch == 0 ? l : r)[(size_t) (start + i)];
                     if (std::abs (want) > 1.0e-6f)
                         worstDb = std::max (worstDb, std::abs (dsp_test::toDb (got / want)));
+                    framesDiffering += got != single[(size_t) (2 * i + ch)] ? 1 : 0;
                 }
             }
         }
 
         EXPECT_LT (worstDb, 1.0e-4) << c.what;
         EXPECT_LT (worstGainChangeDb, 1.0e-4f) << c.what;
+        EXPECT_EQ (framesDiffering, 0) << c.what << ": one frame at a time gives the same";
 
         if (c.channels == 1)
         {
