@@ -13,8 +13,8 @@ struct LegacyBandPrefix
 };
 
 constexpr LegacyBandPrefix legacyBandPrefixes[] {
-    { "threshB", "thresh" },   { "ratioB", "ratio" }, { "attackB", "attack" }, { "releaseB", "release" },
-    { "makeupB", "makeup" },   { "soloB", "solo" },   { "muteB", "mute" },     { "bandOn", "on" },
+    { "threshB", "thresh" }, { "ratioB", "ratio" }, { "attackB", "attack" }, { "releaseB", "release" },
+    { "makeupB", "makeup" }, { "soloB", "solo" },   { "muteB", "mute" },     { "bandOn", "on" },
 };
 
 // The older ids end in the band number, 1 to 6. Any longer run of digits is a number above 6, so exactly one digit

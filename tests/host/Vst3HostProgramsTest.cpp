@@ -2,23 +2,23 @@
 
 namespace
 {
-// The framework's host keeps each VST3 part's state as base64 text in its own XML block; the component's part begins
-// with the plug-in's own block.
-juce::MemoryBlock componentPart (const juce::MemoryBlock& hostState)
+// The framework's host keeps the state of each VST3 object as base64 text in one XML block; the component's state
+// begins with the plug-in's own block.
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
 {
-    juce::MemoryBlock part;
+    juce::MemoryBlock block;
 
     if (auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
         if (auto* component = head->getChildByName ("IComponent"))
-            part.fromBase64Encoding (component->getAllSubText());
+            block.fromBase64Encoding (component->getAllSubText());
 
-    return part;
+    return block;
 }
 
 std::unique_ptr<juce::XmlElement> pluginState (const juce::MemoryBlock& hostState)
 {
-    const auto part = componentPart (hostState);
-    return juce::AudioProcessor::getXmlFromBinary (part.getData(), (int) part.getSize());
+    const auto block = componentState (hostState);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
 juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::XmlElement& state)
@@ -48,7 +48,8 @@ TEST_F (HostedPlugin, SixProgramsWithTheirNames)
     auto instance = load();
     ASSERT_NE (instance, nullptr);
 
-    const char* names[] { "Default", "Vocal De-Ess", "Bass Tightener", "Mastering Gentle", "Presence Control", "Pumpy Multi" };
+    const char* names[] { "Default",          "Vocal De-Ess",     "Bass Tightener",
+                          "Mastering Gentle", "Presence Control", "Pumpy Multi" };
 
     ASSERT_EQ (instance->getNumPrograms(), 6);
     for (int i = 0; i < 6; ++i)

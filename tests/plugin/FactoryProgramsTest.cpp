@@ -96,13 +96,13 @@ TEST (FactoryPrograms, ProgramsSetTheirValuesOverDefaults)
     const Case cases[] {
         { 0, {} },
         { 3, mastering },
-        { 1, { { "band5_thresh", -30.0f }, { "band5_ratio", 6.0f }, { "band5_attack", 0.5f }, { "band5_release", 60.0f },
-               { "band5_detHpfHz", 200.0f }, { "band6_thresh", -28.0f }, { "band6_ratio", 8.0f },
-               { "band6_attack", 0.3f }, { "band6_release", 50.0f }, { "band6_detHpfHz", 200.0f },
-               { "xover4", 5000.0f }, { "xover5", 9000.0f } } },
-        { 5, { { "band1_thresh", -28.0f }, { "band1_ratio", 8.0f }, { "band1_attack", 8.0f }, { "band1_release", 90.0f },
-               { "band1_makeup", 3.0f }, { "band2_thresh", -24.0f }, { "band2_ratio", 6.0f },
-               { "band2_release", 110.0f }, { "harmOut", 0.25f } } },
+        { 1, { { "band5_thresh", -30.0f }, { "band5_ratio", 6.0f }, { "band5_attack", 0.5f },
+               { "band5_release", 60.0f }, { "band5_detHpfHz", 200.0f }, { "band6_thresh", -28.0f },
+               { "band6_ratio", 8.0f }, { "band6_attack", 0.3f }, { "band6_release", 50.0f },
+               { "band6_detHpfHz", 200.0f }, { "xover4", 5000.0f }, { "xover5", 9000.0f } } },
+        { 5, { { "band1_thresh", -28.0f }, { "band1_ratio", 8.0f }, { "band1_attack", 8.0f },
+               { "band1_release", 90.0f }, { "band1_makeup", 3.0f }, { "band2_thresh", -24.0f },
+               { "band2_ratio", 6.0f }, { "band2_release", 110.0f }, { "harmOut", 0.25f } } },
     };
 
     for (const auto& c : cases)

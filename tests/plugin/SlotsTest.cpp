@@ -217,7 +217,9 @@ TEST (LinkAll, TargetsLandOnTheParameterGrid)
     QuillfenAudioProcessor p;
 
     struct Case { float requested, expected; };
-    for (const auto& c : { Case { -24.06f, -24.1f }, Case { -24.04f, -24.0f }, Case { -60.04f, -60.0f }, Case { 3.0f, 0.0f } })
+    const Case cases[] { { -24.06f, -24.1f }, { -24.04f, -24.0f }, { -60.04f, -60.0f }, { 3.0f, 0.0f } };
+
+    for (const auto& c : cases)
     {
         setValue (p, "band2_thresh", c.requested);
         EXPECT_NEAR (value (p, "band2_thresh"), c.expected, 1.0e-5f) << c.requested;

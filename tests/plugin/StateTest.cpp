@@ -246,7 +246,8 @@ TEST (SavedState, SlotElementsThatHoldNoSetKeepTheSlots)
     struct Case { const char* slotB; const char* what; };
     const Case cases[] { { "<SLOT_B/>", "empty" },
                          { "", "missing" },
-                         { R"(<SLOT_B><OTHER><PARAM id="band1_ratio" value="2.0"/></OTHER></SLOT_B>)", "another type" } };
+                         { R"(<SLOT_B><OTHER><PARAM id="band1_ratio" value="2.0"/></OTHER></SLOT_B>)",
+                           "another type" } };
 
     for (const auto& c : cases)
     {
@@ -307,8 +308,8 @@ TEST (SavedState, RefusedBlocksChangeNothing)
 
     // A lead byte without its continuation bytes, inside a value.
     juce::MemoryBlock brokenUtf8 = valid (R"(<PARAMETERS><PARAM id="band1_thresh" value="-3@0.0"/></PARAMETERS>)");
-    auto* at = std::find (static_cast<char*> (brokenUtf8.getData()), static_cast<char*> (brokenUtf8.getData()) + brokenUtf8.getSize(), '@');
-    *at = (char) 0xee;
+    auto* text = static_cast<char*> (brokenUtf8.getData());
+    *std::find (text, text + brokenUtf8.getSize(), '@') = (char) 0xee;
 
     juce::MemoryBlock randomBytes (4096);
     juce::Random random (1234);

@@ -87,7 +87,10 @@ inline Held held (const QuillfenAudioProcessor& p)
     Held h;
 
     for (auto* parameter : p.getParameters())
-        h.parameters.push_back (static_cast<juce::RangedAudioParameter*> (parameter)->convertFrom0to1 (parameter->getValue()));
+    {
+        const auto* ranged = static_cast<juce::RangedAudioParameter*> (parameter);
+        h.parameters.push_back (ranged->convertFrom0to1 (parameter->getValue()));
+    }
 
     h.usingB = p.isUsingB();
     h.linkAll = p.isLinkAll();
