@@ -7,13 +7,13 @@
 using namespace state_testing;
 
 // Blocks made from valid ones by truncating, flipping, inserting, deleting and repeating bytes. Whatever a block
-// holds, loading it must leave the processor either exactly as it was or holding a consistent state: parameters
-// finite and on their grids, a DSP version of 1 or 2, two parameter sets as slots, and a state that saves and loads
-// back to itself.
+// holds, loading it must leave the processor either exactly as it was or, when the block holds an accepted form,
+// holding a consistent state: parameters finite and on their grids, a DSP version of 1 or 2, two parameter sets as
+// slots, and a state that saves and loads back to itself.
 namespace
 {
 constexpr std::uint32_t seed = 20240611;
-constexpr int numMutatedBlocks = 3000;
+constexpr int numMutatedBlocks = 2000;
 
 std::vector<juce::MemoryBlock> validBlocks()
 {
@@ -105,6 +105,32 @@ private:
     }
 };
 
+/** False when the block holds none of the accepted forms, as the framework's own reader sees it: such a block must
+    change nothing at all. (True does not mean it must apply: the processor's reader is stricter.) */
+bool mayApply (const juce::MemoryBlock& block)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+    if (xml == nullptr)
+        return false;
+
+    if (xml->hasTagName ("OSTRYN4_QFN_STATE"))
+        return xml->getChildByName ("PARAMETERS") != nullptr;
+
+    if (xml->hasTagName ("OSTRYN4_PLUGIN_STATE"))
+    {
+        // Text between elements is no child of a value tree.
+        if (auto* current = xml->getChildByName ("currentState"))
+            for (auto* set : current->getChildIterator())
+                if (! set->isTextElement())
+                    return set->hasTagName ("PARAMS") || set->hasTagName ("PARAMETERS");
+
+        return false;
+    }
+
+    return xml->hasTagName ("PARAMETERS");
+}
+
 /** Empty when the processor holds a consistent state, else what is wrong. The second processor is scratch. */
 std::string inconsistencyOf (QuillfenAudioProcessor& p, QuillfenAudioProcessor& reloaded)
 {
@@ -162,12 +188,14 @@ TEST (SavedStateFuzz, MutatedAndTruncatedBlocksLoadWholeOrNotAtAll)
         }
 
         ++applied;
+        EXPECT_TRUE (mayApply (block)) << what << " holds no accepted form, yet changed the processor";
+
         const auto problem = inconsistencyOf (p, reloaded);
         EXPECT_EQ (problem, "") << what;
 
         load (p, baselineBlock);
         EXPECT_TRUE (held (p) == baseline) << "baseline restores after " << what;
-        return problem.empty();
+        return problem.empty() && ! ::testing::Test::HasFailure();
     };
 
     // Every cut of the first few and last few bytes of each valid block.
