@@ -88,6 +88,7 @@ private:
     std::array<std::atomic<float>*, numCrossovers> crossoverValues {};
 
     juce::ValueTree slotA, slotB;
+    juce::CriticalSection slotLock; // a host may save or load state on its own thread while the editor switches slots
     std::atomic<bool> usingB { false };
     std::atomic<bool> linkAll { false };
     std::atomic<int> dspVersion { 2 };

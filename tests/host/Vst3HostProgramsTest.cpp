@@ -1,0 +1,124 @@
+#include "HostedPlugin.h"
+
+namespace
+{
+// The framework's host keeps the state of each VST3 object as base64 text in one XML block; the component's state
+// begins with the plug-in's own block.
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock block;
+
+    if (auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* component = head->getChildByName ("IComponent"))
+            block.fromBase64Encoding (component->getAllSubText());
+
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> pluginState (const juce::MemoryBlock& hostState)
+{
+    const auto block = componentState (hostState);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::XmlElement& state)
+{
+    juce::MemoryBlock ownBlock, result;
+    juce::AudioProcessor::copyXmlToBinary (state, ownBlock);
+
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = head->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (ownBlock.toBase64Encoding());
+
+    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    return result;
+}
+
+juce::XmlElement* parameterIn (juce::XmlElement& state, const char* slot, const char* id)
+{
+    auto* set = slot != nullptr ? state.getChildByName (slot)->getChildByName ("PARAMETERS")
+                                : state.getChildByName ("PARAMETERS");
+    return set->getChildByAttribute ("id", id);
+}
+} // namespace
+
+TEST_F (HostedPlugin, SixProgramsWithTheirNames)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    const char* names[] { "Default",          "Vocal De-Ess",     "Bass Tightener",
+                          "Mastering Gentle", "Presence Control", "Pumpy Multi" };
+
+    ASSERT_EQ (instance->getNumPrograms(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (instance->getProgramName (i), names[i]);
+
+    // Choosing a program through the host applies it. Until an editor is attached, the plug-in's framework runs its
+    // own message thread on Linux, and this host only hears of changes made there through that thread; the plug-in's
+    // saved state shows what it holds.
+    instance->setCurrentProgram (3);
+    EXPECT_EQ (instance->getCurrentProgram(), 3);
+
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+    const auto state = pluginState (hostState);
+    ASSERT_NE (state, nullptr);
+
+    auto* parameters = state->getChildByName ("PARAMETERS");
+    ASSERT_NE (parameters, nullptr);
+    EXPECT_EQ (parameters->getChildByAttribute ("id", "band1_thresh")->getDoubleAttribute ("value"), -22.0);
+    EXPECT_EQ (parameters->getChildByAttribute ("id", "band6_ratio")->getDoubleAttribute ("value"), 2.0);
+    EXPECT_EQ (parameters->getChildByAttribute ("id", "mix")->getDoubleAttribute ("value"), 1.0);
+}
+
+TEST_F (HostedPlugin, StateWithSlotsAndFlagsRestoresInAnotherInstance)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    first->getParameters()[14]->setValueNotifyingHost (0.5f);
+
+    juce::MemoryBlock hostState;
+    first->getStateInformation (hostState);
+    auto state = pluginState (hostState);
+    ASSERT_NE (state, nullptr);
+    ASSERT_TRUE (state->hasTagName ("OSTRYN4_QFN_STATE"));
+    EXPECT_EQ (state->getStringAttribute ("usingB"), "0");
+    EXPECT_EQ (parameterIn (*state, nullptr, "band1_thresh")->getDoubleAttribute ("value"), -30.0);
+
+    // A session that was saved with slot B active, link-all on and its own slot A: the host hands it back.
+    state->setAttribute ("usingB", "1");
+    state->setAttribute ("linkAll", "1");
+    parameterIn (*state, "SLOT_A", "band1_ratio")->setAttribute ("value", "7.5");
+    parameterIn (*state, "SLOT_B", "band2_knee")->setAttribute ("value", "3.0");
+    const auto session = withPluginState (hostState, *state);
+    first->setStateInformation (session.getData(), (int) session.getSize());
+
+    juce::MemoryBlock savedByFirst, savedBySecond;
+    first->getStateInformation (savedByFirst);
+    second->setStateInformation (savedByFirst.getData(), (int) savedByFirst.getSize());
+    second->getStateInformation (savedBySecond);
+
+    const auto a = pluginState (savedByFirst);
+    const auto b = pluginState (savedBySecond);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    EXPECT_EQ (b->getStringAttribute ("usingB"), "1");
+    EXPECT_EQ (b->getStringAttribute ("linkAll"), "1");
+    EXPECT_EQ (b->getStringAttribute ("dspVersion"), "2");
+    EXPECT_EQ (parameterIn (*b, "SLOT_A", "band1_ratio")->getDoubleAttribute ("value"), 7.5);
+    EXPECT_EQ (parameterIn (*b, "SLOT_B", "band2_knee")->getDoubleAttribute ("value"), 3.0);
+    EXPECT_TRUE (a->isEquivalentTo (b.get(), false)) << a->toString() << "\n" << b->toString();
+
+    const auto fromFirst = parameterValues (*first);
+    const auto fromSecond = parameterValues (*second);
+    for (int i = 0; i < 92; ++i)
+        EXPECT_NEAR (fromFirst[(size_t) i], fromSecond[(size_t) i], 1.0e-4f) << first->getParameters()[i]->getName (64);
+
+    EXPECT_NEAR (fromSecond[14], 0.5f, 1.0e-4f);
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "StateTestSupport.h"
+#include "plugin/FactoryPresets.h"
+
+using namespace state_testing;
+
+namespace
+{
+/** Moves a spread of parameters away from their defaults, so that a program must put them back. */
+void moveAwayFromDefaults (QuillfenAudioProcessor& p)
+{
+    for (const auto* id : { "mix", "xover1", "band1_range", "band6_solo", "harmInMode", "band3_thresh", "band2_ratio" })
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->getDefaultValue() > 0.5f ? 0.1f : 0.9f);
+    }
+}
+
+void expectAllAtDefaultsExcept (const QuillfenAudioProcessor& p, const std::map<juce::String, float>& expected)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        const auto id = static_cast<juce::RangedAudioParameter*> (parameter)->paramID;
+        const auto it = expected.find (id);
+        const auto wanted = it != expected.end() ? it->second : defaultValue (p, id);
+        EXPECT_NEAR (value (p, id), wanted, 1.0e-4f) << id;
+    }
+}
+} // namespace
+
+TEST (FactoryPrograms, NamesAndSizes)
+{
+    QuillfenAudioProcessor p;
+    ASSERT_EQ (p.getNumPrograms(), 6);
+
+    struct Case { const char* name; size_t pairs; };
+    const Case cases[] { { "Default", 0 },           { "Vocal De-Ess", 12 },     { "Bass Tightener", 11 },
+                         { "Mastering Gentle", 36 }, { "Presence Control", 8 }, { "Pumpy Multi", 9 } };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (p.getProgramName (i), cases[i].name);
+        EXPECT_EQ (getFactoryPresets()[(size_t) i].name, cases[i].name);
+        EXPECT_EQ (getFactoryPresets()[(size_t) i].values.size(), cases[i].pairs) << cases[i].name;
+    }
+
+    EXPECT_EQ (p.getProgramName (6), "");
+    EXPECT_EQ (p.getProgramName (-1), "");
+    EXPECT_EQ (&getFactoryPresets(), &getFactoryPresets()) << "one list for the process";
+}
+
+TEST (FactoryPrograms, EveryPairNamesAParameterAndALegalValue)
+{
+    QuillfenAudioProcessor p;
+
+    for (const auto& preset : getFactoryPresets())
+    {
+        for (const auto& [id, plain] : preset.values)
+        {
+            auto* parameter = p.apvts.getParameter (id);
+            ASSERT_NE (parameter, nullptr) << preset.name << ": " << id;
+            EXPECT_NEAR (parameter->getNormalisableRange().snapToLegalValue (plain), plain, 1.0e-4f)
+                << preset.name << ": " << id;
+        }
+    }
+}
+
+TEST (FactoryPrograms, OutOfRangeIndexChangesNothing)
+{
+    QuillfenAudioProcessor p;
+    p.setCurrentProgram (2);
+    moveAwayFromDefaults (p);
+    const auto before = held (p);
+
+    for (const int index : { -1, 6, 1000 })
+    {
+        p.engine.resetRequested.store (false);
+        p.setCurrentProgram (index);
+        EXPECT_EQ (p.getCurrentProgram(), 2) << index;
+        EXPECT_EQ (held (p), before) << index;
+        EXPECT_FALSE (p.engine.resetRequested.load()) << index;
+    }
+}
+
+TEST (FactoryPrograms, ProgramsSetTheirValuesOverDefaults)
+{
+    std::map<juce::String, float> mastering;
+    for (int b = 0; b < numBands; ++b)
+        for (const auto& [name, v] : std::map<const char*, float> { { "thresh", -22.0f }, { "ratio", 2.0f },
+                                                                     { "knee", 8.0f },    { "attack", 30.0f },
+                                                                     { "release", 250.0f }, { "detector", 0.0f } })
+            mastering[bandParameterId (b, name)] = v;
+
+    struct Case { int index; std::map<juce::String, float> expected; };
+    const Case cases[] {
+        { 0, {} },
+        { 3, mastering },
+        { 1, { { "band5_thresh", -30.0f }, { "band5_ratio", 6.0f }, { "band5_attack", 0.5f },
+               { "band5_release", 60.0f }, { "band5_detHpfHz", 200.0f }, { "band6_thresh", -28.0f },
+               { "band6_ratio", 8.0f }, { "band6_attack", 0.3f }, { "band6_release", 50.0f },
+               { "band6_detHpfHz", 200.0f }, { "xover4", 5000.0f }, { "xover5", 9000.0f } } },
+        { 5, { { "band1_thresh", -28.0f }, { "band1_ratio", 8.0f }, { "band1_attack", 8.0f },
+               { "band1_release", 90.0f }, { "band1_makeup", 3.0f }, { "band2_thresh", -24.0f },
+               { "band2_ratio", 6.0f }, { "band2_release", 110.0f }, { "harmOut", 0.25f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("program " + std::to_string (c.index));
+
+        QuillfenAudioProcessor p;
+        p.setCurrentProgram (4);
+        moveAwayFromDefaults (p);
+        p.engine.resetRequested.store (false);
+
+        p.setCurrentProgram (c.index);
+
+        EXPECT_EQ (p.getCurrentProgram(), c.index);
+        expectAllAtDefaultsExcept (p, c.expected);
+        EXPECT_TRUE (p.engine.resetRequested.load());
+    }
+}
+
+TEST (FactoryPrograms, LinkAllCopiesNothingAndTheSnapshotFollows)
+{
+    QuillfenAudioProcessor p;
+    p.setLinkAll (true);
+
+    p.setCurrentProgram (2);
+
+    EXPECT_EQ (value (p, "band1_thresh"), -26.0f);
+    EXPECT_EQ (value (p, "band2_thresh"), -22.0f);
+    for (int b = 2; b < numBands; ++b)
+    {
+        EXPECT_EQ (value (p, bandParameterId (b, "thresh")), -18.0f) << "band " << b + 1;
+        EXPECT_EQ (value (p, bandParameterId (b, "ratio")), 4.0f) << "band " << b + 1;
+        EXPECT_EQ (value (p, bandParameterId (b, "release")), 120.0f) << "band " << b + 1;
+    }
+
+    const float expectedSnapshot[] { -26.0f, -22.0f, -18.0f, -18.0f, -18.0f, -18.0f };
+    for (int b = 0; b < numBands; ++b)
+        EXPECT_EQ (p.getThresholdSnapshot (b), expectedSnapshot[b]) << "band " << b + 1;
+
+    EXPECT_TRUE (p.isLinkAll());
+
+    // Link-all still works after the program.
+    setValue (p, "band3_ratio", 10.0f);
+    EXPECT_EQ (value (p, "band1_ratio"), 10.0f);
+}
+
+TEST (FactoryPrograms, LeaveSlotsFlagsAndUndoAlone)
+{
+    QuillfenAudioProcessor p;
+    setValue (p, "band1_knee", 4.0f);
+    p.switchStateSlot (true);
+    setValue (p, "band2_knee", 6.0f);
+    p.copyStateToOtherSlot();
+    p.undoManager.beginNewTransaction();
+    p.apvts.state.setProperty ("edited", true, &p.undoManager);
+    const auto before = held (p);
+
+    p.setCurrentProgram (3);
+
+    const auto after = held (p);
+    EXPECT_EQ (after.slotA, before.slotA);
+    EXPECT_EQ (after.slotB, before.slotB);
+    EXPECT_EQ (after.usingB, before.usingB);
+    EXPECT_EQ (after.linkAll, before.linkAll);
+    EXPECT_EQ (after.dspVersion, before.dspVersion);
+    EXPECT_TRUE (p.undoManager.canUndo());
+}
