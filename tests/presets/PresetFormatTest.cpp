@@ -70,12 +70,6 @@ std::string replaceOnce (std::string text, const std::string& from, const std::s
     return text;
 }
 
-std::string numbered (std::string prefix, int i)
-{
-    prefix += std::to_string (i);
-    return prefix;
-}
-
 /** The same file with the checksum's letters in upper case (digits stay). */
 std::string upperCaseChecksum (std::string text)
 {
@@ -213,12 +207,12 @@ TEST (PresetFormat, WriterLimitsAreAccepted)
     data.params.clear();
 
     for (int i = 0; i < 4096; ++i)
-        data.params.push_back ({ numbered ("p", i), 0.25f });
+        data.params.push_back ({ preset_testing::withNumber ("p", i), 0.25f });
 
     data.extras.clear();
 
     for (int i = 0; i < 16; ++i)
-        data.extras.push_back ({ numbered ("k", i), "v" });
+        data.extras.push_back ({ preset_testing::withNumber ("k", i), "v" });
 
     data.extras[0].value.assign (524288, 'a');
 

@@ -78,6 +78,14 @@ private:
     std::optional<std::string> previous;
 };
 
+/** prefix + i + suffix, built without the temporaries that upset GCC 12's -Wrestrict. */
+inline std::string withNumber (std::string prefix, int i, const std::string& suffix = {})
+{
+    prefix += std::to_string (i);
+    prefix += suffix;
+    return prefix;
+}
+
 inline ondrel::presets::PresetData makePreset (const std::string& name, const std::string& productCode = "Qfn2")
 {
     ondrel::presets::PresetData data;
