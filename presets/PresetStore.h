@@ -1,0 +1,53 @@
+#pragma once
+
+#include "presets/PresetTypes.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+/** Where presets live on disk, how they are listed, and how a preset file is read safely. */
+namespace ondrel::presets
+{
+/** The variable's value, or empty when it is unset, empty or not valid UTF-8. */
+std::string getEnvironmentVariableUtf8 (const char* name);
+
+/** The per-user configuration folder: $XDG_CONFIG_HOME when set and absolute, else $HOME/.config, else empty. */
+std::string userConfigFolder();
+
+/** The product's preset folder below `baseFolder`, or nothing when the base is empty or the product name cannot be
+    a folder name. */
+std::vector<std::string> presetFolderCandidates (const std::string& baseFolder, const std::string& productName);
+
+/** The default preset folders of a product: its folder below the per-user configuration folder. */
+std::vector<std::string> userPresetFolders (const std::string& productName);
+
+/** Every preset of the product in the folders (earlier folders win a name), sorted by name. */
+std::vector<PresetEntry> scanPresetFolders (const PresetFolders& folders);
+
+/** Case-insensitive order first, then exact order to break ties. */
+bool comparePresetNames (const PresetEntry& a, const PresetEntry& b);
+
+/** Reads up to the first 4096 bytes of a plain file (no links, no devices); true when at least one byte came. */
+bool readFileHead (const std::filesystem::path& path, std::string& head);
+
+/** UTF-8 text to a file-system path; false for invalid UTF-8. */
+bool utf8ToPath (const std::string& text, std::filesystem::path& path);
+
+/** A file-system path as UTF-8, or empty when its bytes are not valid UTF-8. */
+std::string pathToUtf8 (const std::filesystem::path& path);
+
+/** Appends `fileName` to `folder` as one path component; false when it is not valid UTF-8 or not one component. */
+bool joinPresetPath (const std::filesystem::path& folder, const std::string& fileName, std::filesystem::path& joined);
+
+/** True when `path` itself (not what a link points to) is a regular file. */
+bool isPlainFile (const std::filesystem::path& path);
+
+/** Plain files in `folder` whose names equal `fileName` apart from ASCII letter case, the exact name first. */
+std::vector<std::filesystem::path> findFileIgnoringCase (const std::filesystem::path& folder,
+                                                         const std::string& fileName);
+
+inline constexpr size_t presetHeadBytes = 4096;
+inline constexpr int maxEntriesPerFolder = 2000;
+inline constexpr size_t maxListedPresets = 1000;
+} // namespace ondrel::presets
