@@ -3,6 +3,7 @@
 #include "presets/PresetFormat.h"
 #include "presets/PresetNames.h"
 #include "presets/PresetText.h"
+#include "ui/UserConfigFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -107,30 +108,10 @@ std::string normalisedFolder (const fs::path& folder)
 }
 } // namespace
 
-std::string getEnvironmentVariableUtf8 (const char* name)
-{
-    if (name == nullptr)
-        return {};
-
-    const std::string shortName (name, ::strnlen (name, 127));
-    const char* value = std::getenv (shortName.c_str());
-
-    if (value == nullptr || *value == 0 || ! isValidUtf8 (value))
-        return {};
-
-    return value;
-}
-
 std::string userConfigFolder()
 {
-    // Relative values are ignored: they would make the preset folder depend on the host's working folder.
-    if (auto xdg = getEnvironmentVariableUtf8 ("XDG_CONFIG_HOME"); ! xdg.empty() && xdg.front() == '/')
-        return xdg;
-
-    if (auto home = getEnvironmentVariableUtf8 ("HOME"); ! home.empty() && home.front() == '/')
-        return (fs::path (home) / ".config").native();
-
-    return {};
+    const auto folder = ostryn4::ui::getUserConfigurationFolder();
+    return folder == juce::File() ? std::string() : folder.getFullPathName().toStdString();
 }
 
 std::vector<std::string> presetFolderCandidates (const std::string& baseFolder, const std::string& productName)

@@ -9,9 +9,6 @@
 /** Where presets live on disk, how they are listed, and how a preset file is read safely. */
 namespace ondrel::presets
 {
-/** The variable's value, or empty when it is unset, empty or not valid UTF-8. */
-std::string getEnvironmentVariableUtf8 (const char* name);
-
 /** The per-user configuration folder: $XDG_CONFIG_HOME when set and absolute, else $HOME/.config, else empty. */
 std::string userConfigFolder();
 

@@ -1,22 +1,36 @@
 #include "ui/UserConfigFolder.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace ostryn4::ui
 {
 
+namespace
+{
+// An absolute path from the environment in valid UTF-8, or nullptr.
+const char* absolutePathVariable (const char* name)
+{
+    const auto* value = std::getenv (name);
+
+    if (value == nullptr || value[0] != '/' || ! juce::CharPointer_UTF8::isValidString (value, std::numeric_limits<int>::max()))
+        return nullptr;
+
+    return value;
+}
+} // namespace
+
 juce::File getUserConfigurationFolder()
 {
-    // A relative value is not a usable base (it would depend on the working folder), so it is ignored.
-    if (const auto* xdg = std::getenv ("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+    // Relative values are not usable bases (they would depend on the host's working folder), so they are ignored;
+    // with neither variable usable there is no folder at all.
+    if (const auto* xdg = absolutePathVariable ("XDG_CONFIG_HOME"))
         return juce::File (juce::String::fromUTF8 (xdg));
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (const auto* home = absolutePathVariable ("HOME"))
+        return juce::File (juce::String::fromUTF8 (home)).getChildFile (".config");
 
-    if (home == juce::File())
-        return {};
-
-    return home.getChildFile (".config");
+    return {};
 }
 
 } // namespace ostryn4::ui

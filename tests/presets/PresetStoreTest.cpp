@@ -309,9 +309,4 @@ TEST (PresetFolders, PathAndEnvironmentHelpers)
 
     for (const auto* bad : { "", ".", "..", "a/b.odpreset", "\xff.odpreset" })
         EXPECT_FALSE (joinPresetPath ("/f", bad, joined)) << bad;
-
-    ScopedEnvironment bad ("QUILLFEN_TEST_VARIABLE", "\xff\xfe");
-    EXPECT_EQ (getEnvironmentVariableUtf8 ("QUILLFEN_TEST_VARIABLE"), "");
-    ScopedEnvironment good ("QUILLFEN_TEST_VARIABLE", "caf\xc3\xa9");
-    EXPECT_EQ (getEnvironmentVariableUtf8 ("QUILLFEN_TEST_VARIABLE"), "caf\xc3\xa9");
 }
