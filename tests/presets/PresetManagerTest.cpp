@@ -193,6 +193,27 @@ TEST_F (PresetManagerTest, ProcessorCallbacksBracketTheLoad)
     EXPECT_EQ (manager->currentPresetName, "Hand Made");
 }
 
+TEST_F (PresetManagerTest, LoadingWithLinkAllOnKeepsEachBandsOwnValues)
+{
+    writeHandMade ("Per Band.odpreset", { { "band1_thresh", parameter ("band1_thresh").convertTo0to1 (-30.0f) },
+                                          { "band2_thresh", parameter ("band2_thresh").convertTo0to1 (-12.0f) },
+                                          { "band3_ratio", parameter ("band3_ratio").convertTo0to1 (9.0f) } });
+    processor.setLinkAll (true);
+
+    ASSERT_EQ (manager->loadUserPreset (entry ("Per Band.odpreset")).code, 0);
+
+    const auto plain = [this] (const char* id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); };
+    EXPECT_NEAR (plain ("band1_thresh"), -30.0f, 1.0e-4f);
+    EXPECT_NEAR (plain ("band2_thresh"), -12.0f, 1.0e-4f);
+    EXPECT_NEAR (plain ("band4_thresh"), -18.0f, 1.0e-4f);
+    EXPECT_NEAR (plain ("band3_ratio"), 9.0f, 1.0e-4f);
+    EXPECT_NEAR (plain ("band1_ratio"), 4.0f, 1.0e-4f);
+
+    // Linking works again afterwards, measured from the loaded thresholds.
+    parameter ("band1_thresh").setValueNotifyingHost (parameter ("band1_thresh").convertTo0to1 (-36.0f));
+    EXPECT_NEAR (plain ("band2_thresh"), -18.0f, 1.0e-4f);
+}
+
 TEST_F (PresetManagerTest, SavingAnExistingNameNeedsOverwrite)
 {
     ASSERT_EQ (manager->savePreset ("  Warm Glue  ", false).code, 0);
