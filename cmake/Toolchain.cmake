@@ -8,7 +8,7 @@ endif()
 
 # Sanitizers instrument our own code (and its tests); the framework's modules are linked against the runtime but
 # compiled plainly, which keeps the sanitizer build within CI's time.
-set (QUILLFEN_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+set (QUILLFEN_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1)
 
 if (QUILLFEN_SANITIZE)
     foreach (var CMAKE_EXE_LINKER_FLAGS CMAKE_SHARED_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS)
