@@ -64,6 +64,11 @@ int SampleFifo::pop (float* dest, int maxCount) noexcept
     const auto w = writeIndex.load (std::memory_order_acquire);
     const auto r = indexOf (state);
 
+    // An odd change count means a capacity change is half done: the indices and the capacity may belong to different
+    // layouts, and a commit now would survive into the new layout.
+    if (((state >> 32) & 1) != 0)
+        return 0;
+
     // Indices from different sides of a capacity change; the commit below would fail anyway.
     if (r >= cap || w < 0 || w >= cap)
         return 0;

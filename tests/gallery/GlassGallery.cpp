@@ -455,13 +455,18 @@ TEST (GlassGallery, ComboBoxAndPopupMenu)
 
     menu.showMenuAsync (
         juce::PopupMenu::Options().withParentComponent (&host).withTargetComponent (&combo).withMinimumWidth (180));
-    testing_support::runMessageLoopFor (100);
-
     juce::Component* menuWindow = nullptr;
 
-    for (auto* child : host.getChildren())
-        if (child != &combo && child != &small)
-            menuWindow = child;
+    testing_support::runMessageLoopUntil (
+        [&]
+        {
+            for (auto* child : host.getChildren())
+                if (child != &combo && child != &small && child->isShowing())
+                    menuWindow = child;
+
+            return menuWindow != nullptr;
+        },
+        5000);
 
     ASSERT_NE (menuWindow, nullptr);
 

@@ -176,6 +176,9 @@ TEST (GlassTooltip, WindowShowsTheGlassCardWhenHovering)
     auto* lookAndFeel = dynamic_cast<ui::GlassTooltipLookAndFeel*> (&tooltip->getLookAndFeel());
     ASSERT_NE (lookAndFeel, nullptr);
 
+    // The real pointer goes there too: crossing events from wherever an earlier test left it would end the hover.
+    juce::Desktop::setMousePosition (holder.localPointToGlobal (juce::Point<int> (40, 30)));
+
     const auto hoverAt = window.getLocalPoint (&holder, juce::Point<float> (40.0f, 30.0f));
     window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, hoverAt, juce::ModifierKeys(),
                                         juce::MouseInputSource::defaultPressure,
