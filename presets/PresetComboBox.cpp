@@ -1,6 +1,6 @@
 #include "presets/PresetComboBox.h"
 
-#include "presets/FolderReveal.h"
+#include "ui/DesktopOpener.h"
 #include "presets/PresetStore.h"
 
 #include <sys/stat.h>
@@ -31,7 +31,7 @@ juce::String fromUtf8 (const std::string& text)
 } // namespace
 
 PresetComboBox::PresetComboBox()
-    : revealFolder ([] (const std::string& folder) { revealFolderInFileManager (folder); })
+    : revealFolder ([] (const std::string& folder) { ostryn4::ui::openWithDesktopOpener (folder); })
 {
 }
 

@@ -1,5 +1,6 @@
 #include "updates/UpdateNotice.h"
 
+#include "ui/DesktopOpener.h"
 #include "ui/SharedSettingsFile.h"
 #include "ui/UiText.h"
 #include "ui/glass/GlassPalette.h"
@@ -15,14 +16,6 @@
 #include <thread>
 #include <vector>
 
-#if JUCE_LINUX
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-#endif
 
 namespace ondrel::updates
 {
@@ -46,70 +39,6 @@ juce::String hostOfEndpoint (const juce::String& endpoint)
     return ServiceAddress::parse (endpoint)->host;
 }
 
-#if JUCE_LINUX
-std::mutex& openerLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-/** Openers started and not yet collected. Guarded by openerLock. */
-std::vector<pid_t>& runningOpeners()
-{
-    static std::vector<pid_t> pids;
-    return pids;
-}
-
-/** Starts xdg-open with the address as its own argument: stdio on /dev/null, none of the program's other files,
-    default signal handling and a session of its own, so that a browser it starts is not tied to the host. */
-pid_t spawnOpener (const std::string& address)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-
-    if (posix_spawn_file_actions_init (&actions) != 0)
-        return -1;
-
-    if (posix_spawnattr_init (&attributes) != 0)
-    {
-        posix_spawn_file_actions_destroy (&actions);
-        return -1;
-    }
-
-    auto ok = posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-              posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-              posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0) == 0;
-
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
-    ok = ok && posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0;
-#endif
-
-    sigset_t noSignals, allSignals;
-    sigemptyset (&noSignals);
-    sigfillset (&allSignals);
-
-    ok = ok && posix_spawnattr_setsigmask (&attributes, &noSignals) == 0 &&
-         posix_spawnattr_setsigdefault (&attributes, &allSignals) == 0 &&
-         posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) ==
-             0;
-
-    pid_t pid = -1;
-
-    if (ok)
-    {
-        std::string program = "xdg-open";
-        auto argument = address;
-        char* const argv[] = {program.data(), argument.data(), nullptr};
-
-        if (posix_spawnp (&pid, argv[0], &actions, &attributes, argv, environ) != 0)
-            pid = -1;
-    }
-
-    posix_spawnattr_destroy (&attributes);
-    posix_spawn_file_actions_destroy (&actions);
-    return pid;
-}
-#endif
 
 /** Holds the last reference to a checker whose cancelled request is still winding down, and lets go once its worker
     has ended (or somebody else holds the checker again), so that closing an editor never waits on the network. At
@@ -163,37 +92,7 @@ juce::Font chipFont()
 //==============================================================================
 bool openInDefaultBrowser (const juce::String& address)
 {
-#if JUCE_LINUX
-    reapPageOpeners();
-
-    const auto pid = spawnOpener (address.toStdString());
-
-    if (pid <= 0)
-        return false;
-
-    const std::lock_guard guard (openerLock());
-    runningOpeners().push_back (pid);
-    return true;
-#else
-    return juce::URL (address).launchInDefaultBrowser();
-#endif
-}
-
-void reapPageOpeners()
-{
-#if JUCE_LINUX
-    const std::lock_guard guard (openerLock());
-    auto& pids = runningOpeners();
-
-    // A pid that waitpid no longer knows was collected by someone else (a host reaping all its children).
-    pids.erase (std::remove_if (pids.begin(), pids.end(),
-                                [] (pid_t pid)
-                                {
-                                    int status = 0;
-                                    return ::waitpid (pid, &status, WNOHANG) != 0;
-                                }),
-                pids.end());
-#endif
+    return ostryn4::ui::openWithDesktopOpener (address.toStdString());
 }
 
 juce::String makerSiteAddress()
@@ -520,7 +419,7 @@ void UpdateNotice::timerCallback()
     if (isShowing())
         checker->checkIfDue();
 
-    reapPageOpeners();
+    ostryn4::ui::reapDesktopOpeners();
 }
 
 void UpdateNotice::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -23,12 +23,8 @@ namespace ondrel::updates
 /** Opens a web address outside the program; true when the opener could be started. */
 using PageOpener = std::function<bool (const juce::String& address)>;
 
-/** Starts the desktop's opener (xdg-open) with the address as its one argument, so no shell ever reads it. The
-    opener runs in its own session, without the program's open files; it is reaped by reapPageOpeners. */
+/** Opens the address with the desktop's opener, as its one argument, so no shell ever reads it. */
 bool openInDefaultBrowser (const juce::String& address);
-
-/** Collects openers that have ended; cheap, message thread. */
-void reapPageOpeners();
 
 /** The maker's web site (https, without a trailing slash). */
 juce::String makerSiteAddress();

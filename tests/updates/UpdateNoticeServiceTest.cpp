@@ -2,6 +2,7 @@
 // for xdg-open.
 
 #include "CheckerTestSupport.h"
+#include "ui/DesktopOpener.h"
 #include "NoticeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ TEST (PageOpener, TheAddressReachesTheOpenerAsOneArgumentThatNoShellReads)
     // The ended opener is collected rather than left as a zombie: in the end this process has no child at all.
     const auto noChildLeft = []
     {
-        reapPageOpeners();
+        ostryn4::ui::reapDesktopOpeners();
         siginfo_t info{};
         return ::waitid (P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
     };
