@@ -15,17 +15,30 @@
 
 namespace controls_testing
 {
+/** A processor whose parameters live in a value tree with an undo manager, as the plug-in's do. */
 class TestProcessor : public juce::AudioProcessor
 {
 public:
     TestProcessor()
     {
-        // A plain 0..1 range, a dB range with whole-step snapping, and a skewed frequency range.
-        addParameter (unit = new juce::AudioParameterFloat ({"unit", 1}, "Unit", 0.0f, 1.0f, 0.5f));
-        addParameter (gain = new juce::AudioParameterFloat (
-                          {"gain", 1}, "Gain", juce::NormalisableRange<float> (-60.0f, 0.0f, 0.1f), -20.0f));
-        addParameter (freq = new juce::AudioParameterFloat (
-                          {"freq", 1}, "Freq", juce::NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.25f), 1000.0f));
+        unit = dynamic_cast<juce::AudioParameterFloat*> (state.getParameter ("unit"));
+        gain = dynamic_cast<juce::AudioParameterFloat*> (state.getParameter ("gain"));
+        freq = dynamic_cast<juce::AudioParameterFloat*> (state.getParameter ("freq"));
+    }
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+    {
+        // A plain 0..1 range in steps of 0.01, a dB range in steps of 0.1 and a skewed frequency range.
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (
+            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"unit", 1}, "Unit", 0.0f, 1.0f, 0.5f));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID{"gain", 1}, "Gain", juce::NormalisableRange<float> (-60.0f, 0.0f, 0.1f), -20.0f,
+            juce::AudioParameterFloatAttributes().withLabel ("dB")));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID{"freq", 1}, "Freq", juce::NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.25f),
+            1000.0f));
+        return layout;
     }
 
     const juce::String getName() const override { return "Controls test"; }
@@ -46,6 +59,8 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState state{*this, &undoManager, "PARAMETERS", makeLayout()};
     juce::AudioParameterFloat* unit = nullptr;
     juce::AudioParameterFloat* gain = nullptr;
     juce::AudioParameterFloat* freq = nullptr;
