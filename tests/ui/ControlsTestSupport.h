@@ -171,8 +171,31 @@ public:
         content.setBounds (contentBounds);
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window.setVisible (true);
-        window.toFront (true);
-        testing_support::runMessageLoopUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; });
+
+        // The display takes the focus only once the window is really mapped, which may be some messages later, and
+        // the focus events of the way there arrive later still: wait until the focus has held for a while.
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            testing_support::runMessageLoopUntil (
+                [this]
+                {
+                    auto* p = window.getPeer();
+
+                    if (p == nullptr || !window.isShowing())
+                        return false;
+
+                    if (!p->isFocused())
+                        window.toFront (true);
+
+                    return p->isFocused();
+                },
+                1000);
+
+            testing_support::runMessageLoopFor (50);
+
+            if (window.getPeer() != nullptr && window.getPeer()->isFocused())
+                break;
+        }
     }
 
     ~ShownComponent()
