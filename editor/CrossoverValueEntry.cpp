@@ -28,12 +28,12 @@ std::optional<float> crossoverEntryParse (const juce::String& text, CrossoverLim
 
     const auto number = ostryn4::ui::parseEnteredNumber (trimmed, unit);
 
-    if (! number.has_value())
+    if (!number.has_value())
         return std::nullopt;
 
     const auto hz = *number * factor;
 
-    if (! (hz >= 20.0f && hz <= 20000.0f) || ! limits.hasRoom())
+    if (!(hz >= 20.0f && hz <= 20000.0f) || !limits.hasRoom())
         return std::nullopt;
 
     return std::clamp (hz, (float) limits.lo, (float) limits.hi);
@@ -48,7 +48,7 @@ CrossoverValueEntry::CrossoverValueEntry (juce::RangedAudioParameter& parameter,
 void CrossoverValueEntry::mouseDown (const juce::MouseEvent& e)
 {
     // No reset click here: a press only opens the text field.
-    if (e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown())
+    if (e.mods.isLeftButtonDown() && !e.mods.isRightButtonDown())
         showEditor();
 }
 
@@ -79,9 +79,10 @@ bool CrossoverValueEntry::keyPressed (const juce::KeyPress& key)
     }
 
     const auto mods = key.getModifiers().withoutMouseButtons();
-    const auto plainOrShift = mods == juce::ModifierKeys() || mods == juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    const auto isArrow = code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey
-                         || code == juce::KeyPress::upKey || code == juce::KeyPress::downKey;
+    const auto plainOrShift =
+        mods == juce::ModifierKeys() || mods == juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const auto isArrow = code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey ||
+                         code == juce::KeyPress::upKey || code == juce::KeyPress::downKey;
 
     return plainOrShift && isArrow;
 }

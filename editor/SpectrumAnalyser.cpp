@@ -110,7 +110,7 @@ int SpectrumAnalyser::analysePending (SpectrumTrace& trace, double sampleRate, f
             const auto& band = bins[(size_t) b];
             auto level = SpectrumTrace::floorDb;
 
-            if (! band.aboveNyquist)
+            if (!band.aboveNyquist)
             {
                 float peak = 0.0f;
 

@@ -38,8 +38,11 @@ TEST (SpectrumAnalysis, BinRangesAtTheCommonRates)
     };
 
     // Rate 0 (not yet prepared) maps as 48 kHz.
-    const Case cases[]{{44100.0, 1, 1791, 1857}, {48000.0, 3, 1646, 1706}, {0.0, 3, 1646, 1706},
-                       {96000.0, 22, 823, 853},  {192000.0, 41, 411, 426}};
+    const Case cases[]{{44100.0, 1, 1791, 1857},
+                       {48000.0, 3, 1646, 1706},
+                       {0.0, 3, 1646, 1706},
+                       {96000.0, 22, 823, 853},
+                       {192000.0, 41, 411, 426}};
 
     for (const auto& c : cases)
     {
@@ -78,9 +81,8 @@ TEST (SpectrumAnalysis, SinesOnBinCentresShowInTheirBandWithTheTilt)
     };
 
     // A full-scale sine on a bin centre reads 2 (+6 dB) before the tilt of 4.5 dB per octave around 1 kHz.
-    const Case cases[]{{48000.0, 85, 1.0f},  {48000.0, 341, 1.0f}, {48000.0, 21, 1.0f},
-                       {48000.0, 85, 0.1f},  {44100.0, 93, 0.5f},  {96000.0, 427, 0.25f},
-                       {192000.0, 107, 1.0f}};
+    const Case cases[]{{48000.0, 85, 1.0f}, {48000.0, 341, 1.0f},  {48000.0, 21, 1.0f},  {48000.0, 85, 0.1f},
+                       {44100.0, 93, 0.5f}, {96000.0, 427, 0.25f}, {192000.0, 107, 1.0f}};
 
     for (const auto& c : cases)
     {
