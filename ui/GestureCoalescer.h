@@ -44,6 +44,9 @@ public:
     /** Ends the open gesture now (deferred until a running callback returns). */
     void endGesture();
 
+    /** True while a burst's host gesture is open. */
+    bool isGestureOpen() const noexcept { return state->gestureOpen; }
+
     /** The shared heart of the coalescer; a timer tick or callback holds it while the owner goes away. */
     struct State : juce::Timer, std::enable_shared_from_this<State>
     {
