@@ -1,0 +1,205 @@
+#pragma once
+
+#include "editor/CrossoverValueEntry.h"
+#include "editor/SpectrumAnalyser.h"
+#include "editor/SpectrumPlot.h"
+#include "ui/GestureCoalescer.h"
+#include "ui/KnobFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QuillfenAudioProcessor;
+
+/** Decides, frame by frame, whether the display repaints: in every frame in which something changed and the five
+    after it, and otherwise once every 120 frames. */
+struct RepaintPacer
+{
+    static constexpr int activeRepaintFrames = 6;
+    static constexpr int idleRepaintInterval = 120;
+
+    /** Something on show changed in this frame. */
+    void markChanged() noexcept { framesSinceChange = 0; }
+
+    /** Counts one frame; true when the whole display should repaint. */
+    bool advanceFrame() noexcept;
+
+    int framesSinceChange = 0;
+    int idleFrames = 0;
+};
+
+/** The editor's large panel: the live spectrum of the plug-in's input (PRE line) and output (POST fill) over a log
+    frequency axis, the five crossovers and six thresholds as handles to drag, each band's gain change as a bar and a
+    readout, and a solo and a mute badge per band.
+
+    The editor constructs it with the processor, sets onBandSelected and onThresholdDragStart, lays it out with
+    setPlotInsets and setBounds, and calls updateFrame once per frame; it calls cancelInteraction before edits of its
+    own. Every change reaches the host inside a change gesture, in a named undo transaction. Message thread only. */
+class SpectrumCrossoverDisplay : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    static constexpr int numBands = 6;
+    static constexpr int numCrossovers = 5;
+
+    enum HitKind
+    {
+        none = 0,
+        crossover = 1,
+        threshold = 2,
+        soloBadge = 3,
+        muteBadge = 4,
+        band = 5
+    };
+
+    /** An element of the plot: a crossover (index 0..4), a band's threshold, badge or area (index 0..5). */
+    struct HitTarget
+    {
+        int kind = none;
+        int index = -1;
+
+        bool operator== (const HitTarget& other) const noexcept { return kind == other.kind && index == other.index; }
+        bool operator!= (const HitTarget& other) const noexcept { return !operator== (other); }
+    };
+
+    /** The clock, when given, measures the quiet time that ends a wheel or arrow burst. */
+    explicit SpectrumCrossoverDisplay (QuillfenAudioProcessor& processor,
+                                       ostryn4::ui::GestureCoalescer::MillisecondClock wheelClock = {});
+    ~SpectrumCrossoverDisplay() override;
+
+    /** Called when the user starts to change a band's threshold here, so the editor can end that band's knob edit. */
+    std::function<void (int band)> onThresholdDragStart;
+
+    /** Called when the selected band changes. */
+    std::function<void (int band)> onBandSelected;
+
+    /** The frame step: analyses the engine's samples, smooths the gain readouts, closes a finished entry box and
+        repaints as the repaint policy says. May end gestures, so the display may be gone afterwards. */
+    void updateFrame (float deltaMs);
+
+    void setSelectedBand (int band);
+    int getSelectedBand() const noexcept { return selectedBand; }
+
+    /** Ends a drag, a wheel or arrow burst and closes every entry box without a change. */
+    void cancelInteraction();
+
+    /** Opens the exact-entry box of a crossover (0..4) above it. */
+    void showCrossoverEntry (int index);
+
+    /** The accent the backdrop is tinted with; animate cross-fades from the previous backdrop. */
+    void setAccentColour (juce::Colour colour, bool animate);
+    void setIntroProgress (float progress);
+    void refreshFillColours();
+    void setPlotInsets (int left, int right, int bottom);
+    void invalidateBackground();
+
+    SpectrumPlot getPlot() const;
+    juce::Rectangle<float> getPlotBounds() const { return getPlot().getBounds(); }
+    HitTarget getHitAt (juce::Point<float> position) const;
+    CrossoverLimits getCrossoverLimits (int index) const;
+    juce::Rectangle<float> getBadgeBounds (int bandIndex, bool isMute) const;
+
+    const SpectrumTrace& getInputTrace() const noexcept { return preTrace; }
+    const SpectrumTrace& getOutputTrace() const noexcept { return postTrace; }
+    const juce::String& getGainChangeLabel (int bandIndex) const { return gainChangeLabels[(size_t) bandIndex]; }
+    CrossoverValueEntry& getCrossoverEntry (int index) { return *crossoverEntries[(size_t) index]; }
+    HitTarget getHoverTarget() const noexcept { return hoverTarget; }
+    HitTarget getDragTarget() const noexcept { return dragTarget; }
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void visibilityChanged() override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    juce::String getTooltip() override;
+
+private:
+    friend struct SpectrumDisplayTestAccess;
+
+    using SafeDisplay = juce::Component::SafePointer<SpectrumCrossoverDisplay>;
+
+    // Values as the display uses them: finite whatever a host sent (a missing pointer reads 0).
+    float crossoverHz (int index) const;
+    float thresholdDb (int bandIndex) const;
+    bool isBandOn (int bandIndex) const;
+    float bandLowHz (int bandIndex) const;
+    float bandHighHz (int bandIndex) const;
+
+    void analyseFifo (SampleFifo& fifo, SpectrumTrace& trace);
+    void updateGainReadouts (bool& changed);
+    bool followParameters();
+    void onCrossoverParameterChanged (float value);
+    void onEntryInteractionStart();
+    void endDrag();
+    void stepCrossover (int index, int direction, int count, bool fine, SafeDisplay& safe);
+    void callBandSelected (int bandIndex);
+    void callThresholdDragStart (int bandIndex);
+    void toggleBandFlag (int bandIndex, const char* name, const char* transactionName);
+    void resetThreshold (int bandIndex);
+
+    juce::Path buildSpectrumPath (const std::array<float, SpectrumTrace::numBands>& levels,
+                                  juce::Rectangle<float> plot) const;
+    void drawBadge (juce::Graphics& g, int bandIndex, bool isMute) const;
+    void renderBackground (juce::Image& image, juce::Colour accent);
+    void paintBackdrop (juce::Graphics& g);
+    void paintBand (juce::Graphics& g, const SpectrumPlot& plot, int bandIndex);
+    void paintCrossover (juce::Graphics& g, const SpectrumPlot& plot, int index);
+
+    //==============================================================================
+    QuillfenAudioProcessor& processor;
+    std::array<std::unique_ptr<juce::ParameterAttachment>, numCrossovers> crossoverAttachments;
+    std::array<std::unique_ptr<juce::ParameterAttachment>, numBands> thresholdAttachments;
+    std::array<juce::RangedAudioParameter*, numCrossovers> crossoverParameters{};
+    std::array<juce::RangedAudioParameter*, numBands> thresholdParameters{};
+    std::array<std::atomic<float>*, numCrossovers> crossoverValues{};
+    std::array<std::atomic<float>*, numBands> thresholdValues{}, soloValues{}, muteValues{}, onValues{};
+
+    SpectrumAnalyser analyser;
+    SpectrumTrace preTrace, postTrace;
+
+    std::array<float, numBands> gainChangeShown{};
+    std::array<juce::String, numBands> gainChangeLabels;
+    std::array<int, numBands> gainChangeTenths;
+
+    std::array<std::unique_ptr<CrossoverValueEntry>, numCrossovers> crossoverEntries;
+    int openEntryIndex = -1;
+    int selectedCrossover = 0;
+    bool dragGestureOpen = false;
+
+    bool backgroundDirty = true;
+    float renderScale = 1.0f;
+    juce::Image previousBackground, currentBackground;
+    juce::Colour accentColour;
+    float accentFade = 1.0f;
+    float introProgress = 1.0f;
+    bool editHighlight = false;
+    int editHighlightFrames = 0;
+    juce::Colour postFillTop{0xFF32475F}, postFillBottom{0xFF141C28};
+
+    int selectedBand = 0;
+    int plotLeft = 0, plotRight = 0, plotBottom = 0;
+    HitTarget hoverTarget, dragTarget;
+
+    ostryn4::ui::WheelStepAccumulator wheelSteps;
+    ostryn4::ui::GestureCoalescer wheelCoalescer;
+    ostryn4::ui::KnobFeel crossoverFeel{120.0}, thresholdFeel{-18.0};
+    juce::int64 lastWheelEventTime = 0;
+    bool keyStepPending = false;
+    juce::Point<float> dragPosition, lastMousePosition;
+
+    RepaintPacer pacer;
+    float spectrumChange = 1.0f;
+    std::array<float, numCrossovers + 4 * numBands> lastParameterValues{};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumCrossoverDisplay)
+};

@@ -1,0 +1,429 @@
+// How the spectrum display draws itself: a cached glass backdrop rendered at the screen's pixel scale, and the live
+// layers over it (spectra, gain bars and readouts, thresholds, labels, badges and crossovers).
+
+#include "editor/SpectrumCrossoverDisplay.h"
+
+#include "editor/BandColours.h"
+#include "ui/UiText.h"
+#include "ui/glass/GlassAnimation.h"
+#include "ui/glass/GlassPalette.h"
+#include "ui/glass/GlassPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace glass = ostryn4::glass;
+
+namespace
+{
+const juce::Colour labelColour{0xFF4E555F};
+
+juce::Font uiFont (float height, bool bold, float kerning = 0.0f)
+{
+    auto font = ostryn4::ui::makeUiFont (height, bold);
+    return kerning != 0.0f ? font.withExtraKerningFactor (kerning) : font;
+}
+
+// Yellows and oranges turned a little toward red and made a little more saturated, so that band colours read as
+// warm glass rather than muddy tints.
+juce::Colour warmHueForGlass (juce::Colour c)
+{
+    const auto hueDegrees = c.getHue() * 360.0f;
+    const auto saturation = c.getSaturation();
+    float weight = 0.0f;
+
+    if (hueDegrees > 32.0f && hueDegrees < 100.0f)
+    {
+        if (hueDegrees < 40.0f)
+            weight = (hueDegrees - 32.0f) * 0.125f;
+        else if (hueDegrees <= 70.0f)
+            weight = 1.0f;
+        else
+            weight = 1.0f - (hueDegrees - 70.0f) / 30.0f;
+    }
+
+    const auto e = std::min (4.0f * saturation, 1.0f) * weight;
+
+    if (e <= 0.0f)
+        return c;
+
+    return juce::Colour::fromHSV ((hueDegrees - 9.5f * e) / 360.0f,
+                                  std::clamp (saturation * (1.0f + 0.16f * e), 0.0f, 1.0f), c.getBrightness(),
+                                  (float) c.getAlpha() / 255.0f);
+}
+
+juce::Colour vivid (juce::Colour c)
+{
+    return c.withMultipliedSaturation (1.4f).interpolatedWith (c.brighter (0.35f), 0.35f);
+}
+
+void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                      juce::Justification justification = juce::Justification::centred)
+{
+    g.drawText (text, area, justification, true);
+}
+} // namespace
+
+//==============================================================================
+juce::Path SpectrumCrossoverDisplay::buildSpectrumPath (const std::array<float, SpectrumTrace::numBands>& levels,
+                                                        juce::Rectangle<float> plot) const
+{
+    constexpr int last = SpectrumTrace::numBands - 1;
+    const auto dx = plot.getWidth() / (float) last;
+
+    const auto point = [&] (int i)
+    {
+        const auto level = std::clamp (levels[(size_t) i], SpectrumPlot::minDb, SpectrumPlot::maxDb);
+        return juce::Point<float> (plot.getX() + (float) i * dx, plot.getY() + plot.getHeight() -
+                                                                     (level - SpectrumPlot::minDb) /
+                                                                         (SpectrumPlot::maxDb - SpectrumPlot::minDb) *
+                                                                         plot.getHeight());
+    };
+
+    // The curve runs through the midpoints between band points and is shaped by the points themselves.
+    juce::Path path;
+    path.startNewSubPath (point (0));
+
+    for (int i = 1; i < last; ++i)
+    {
+        const auto p = point (i);
+        const auto next = point (i + 1);
+        path.quadraticTo (p, (p + next) * 0.5f);
+    }
+
+    path.lineTo (point (last));
+    return path;
+}
+
+void SpectrumCrossoverDisplay::drawBadge (juce::Graphics& g, int bandIndex, bool isMute) const
+{
+    const auto area = getBadgeBounds (bandIndex, isMute);
+    const auto* value = isMute ? muteValues[(size_t) bandIndex] : soloValues[(size_t) bandIndex];
+    const auto active = value != nullptr && value->load (std::memory_order_relaxed) > 0.5f;
+    const HitTarget hovered{isMute ? muteBadge : soloBadge, bandIndex};
+    const auto isHovered = hoverTarget == hovered;
+    juce::Colour letterColour;
+
+    if (active)
+    {
+        g.setColour (isMute ? glass::textMuted : qfnui::bandAccentColours[(size_t) bandIndex]);
+        g.fillRoundedRectangle (area, 3.0f);
+        letterColour = glass::base;
+    }
+    else
+    {
+        g.setColour (glass::surface.withAlpha ((juce::uint8) (isHovered ? 255 : 191)));
+        g.fillRoundedRectangle (area, 3.0f);
+        g.setColour (glass::outline);
+        g.drawRoundedRectangle (area, 3.0f, 1.0f);
+        letterColour = isHovered ? glass::textPrimary : glass::textMuted;
+    }
+
+    g.setColour (letterColour);
+    g.setFont (uiFont (8.5f, true));
+    drawCentredText (g, isMute ? "M" : "S", area);
+}
+
+void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colour accent)
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto pixelWidth = std::max (1, juce::roundToInt (width * renderScale));
+    const auto pixelHeight = std::max (1, juce::roundToInt (height * renderScale));
+
+    if (!image.isValid() || image.getWidth() != pixelWidth || image.getHeight() != pixelHeight ||
+        image.getFormat() != juce::Image::ARGB)
+        image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, false, juce::NativeImageType());
+
+    // At fractional scales the drawing covers the last pixel column and row only in part; start from an opaque
+    // base so that no stale memory or hole shows there.
+    image.clear (image.getBounds(), glass::base);
+
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (renderScale));
+
+    const auto plot = getPlot();
+    const auto area = juce::Rectangle<float> (0.0f, 0.0f, width, height);
+
+    g.setGradientFill (juce::ColourGradient (glass::base.brighter (0.045f), width / 2.0f, 0.0f, glass::base,
+                                             width / 2.0f, std::max (plot.height, 1.0f), false));
+    g.fillRect (area);
+
+    const auto selectedCentre =
+        (plot.xForHz (bandLowHz (selectedBand)) + plot.xForHz (bandHighHz (selectedBand))) * 0.5f;
+
+    glass::GlassStyle style;
+    style.washAlpha = 0.03f;
+    style.glowStrength = 0.15f;
+    style.warmGlowStrength = 0.05f;
+    style.warmHueShift = 0.06f;
+    style.floorLight = 0.085f;
+    style.vignette = 0.0f;
+    style.grain = 0.0f;
+    style.glowX = std::clamp (selectedCentre / std::max (width, 1.0f), 0.08f, 0.92f);
+    style.glowY = 0.3f;
+    style.coreGlow = 0.11f;
+    glass::paintGlassPanel (g, area, warmHueForGlass (accent), style, 1.0f);
+
+    // A soft glow of each band's colour hangs from the top of its region.
+    static constexpr std::array<float, numBands> glowBrightening{0.05f, 0.05f, 0.30f, 0.22f, 0.18f, 0.14f};
+    static constexpr std::array<float, numBands> glowStrength{0.034f, 0.036f, 0.058f, 0.052f, 0.05f, 0.048f};
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto xLo = plot.xForHz (bandLowHz (b));
+        const auto xHi = plot.xForHz (bandHighHz (b));
+        const auto bw = xHi - xLo;
+        const auto cx = (xLo + xHi) * 0.5f;
+        const auto size = std::max (0.55f * plot.height, 1.05f * bw);
+        const auto x0 = xLo - 0.18f * bw;
+        const auto left = std::max (0.0f, x0);
+        const auto right = std::min (width, x0 + 1.36f * bw);
+        const auto bottom = std::min (height, size);
+
+        if (size <= 0.0f || right <= left || bottom <= 0.0f)
+            continue;
+
+        const auto warm = warmHueForGlass (qfnui::bandAccentColours[(size_t) b]);
+        const auto tint = vivid (warm).brighter (glowBrightening[(size_t) b]);
+        const auto edge = glass::warmGlassTint (warm, tint);
+        const auto r = glowStrength[(size_t) b];
+
+        juce::ColourGradient glow (tint.withAlpha (r), cx, 0.0f, edge.withAlpha (0.0f), cx, size, true);
+        glow.addColour (0.35, tint.interpolatedWith (edge, 0.45f).withAlpha (0.55f * r));
+        glow.addColour (0.7, edge.withAlpha (0.14f * r));
+        glow.addColour (0.85, edge.withAlpha (0.05f * r));
+        g.setGradientFill (glow);
+        g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, bottom));
+    }
+
+    g.setFont (uiFont (9.0f, false, 0.04f));
+
+    for (int dB = 0; dB >= -48; dB -= 12)
+    {
+        const auto y = plot.yForDb ((float) dB);
+
+        if (plot.width > 0.0f)
+        {
+            g.setColour (glass::surfaceLow);
+            g.fillRect (juce::Rectangle<float> (plot.left, std::trunc (y), plot.width, 1.0f));
+        }
+
+        g.setColour (labelColour);
+        drawCentredText (g, juce::String (dB), {plot.left + plot.width - 38.0f, y - 12.0f, 26.0f, 10.0f},
+                         juce::Justification::centredRight);
+    }
+
+    static constexpr std::array<int, 8> labelHz{50, 100, 200, 500, 1000, 2000, 5000, 10000};
+
+    for (const auto hz : labelHz)
+    {
+        const auto text = hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz);
+        drawCentredText (
+            g, text, {std::trunc (plot.xForHz ((float) hz)) - 18.0f, std::trunc (plot.height) + 3.0f, 36.0f, 12.0f});
+    }
+
+    glass::paintVignette (g, area, 0.14f);
+    glass::paintGrain (g, area, 0.008f);
+}
+
+//==============================================================================
+void SpectrumCrossoverDisplay::paintBackdrop (juce::Graphics& g)
+{
+    if (!currentBackground.isValid())
+    {
+        g.fillAll (glass::base);
+        return;
+    }
+
+    const auto toLogical = juce::AffineTransform::scale (1.0f / renderScale);
+    const auto dimmed = introProgress < 0.996f;
+
+    if (accentFade < 1.0f && previousBackground.isValid())
+    {
+        if (dimmed)
+            g.fillAll (glass::base);
+
+        g.setOpacity (introProgress);
+
+        if (!g.getClipBounds().isEmpty())
+            g.drawImageTransformed (previousBackground, toLogical);
+
+        g.setOpacity (glass::easeOutCubic (accentFade) * introProgress);
+        g.drawImageTransformed (currentBackground, toLogical);
+        g.setOpacity (1.0f);
+    }
+    else if (dimmed)
+    {
+        g.fillAll (glass::base);
+        g.setOpacity (introProgress);
+        g.drawImageTransformed (currentBackground, toLogical);
+        g.setOpacity (1.0f);
+    }
+    else
+    {
+        g.drawImageTransformed (currentBackground, toLogical);
+    }
+}
+
+void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot& plot, int b)
+{
+    const auto accent = qfnui::bandAccentColours[(size_t) b];
+    const auto selected = b == selectedBand;
+    const auto on = isBandOn (b);
+    const auto xLo = plot.xForHz (bandLowHz (b));
+    const auto xHi = plot.xForHz (bandHighHz (b));
+    const auto bw = xHi - xLo;
+    const auto cx = (xLo + xHi) * 0.5f;
+    const auto H = plot.height;
+
+    if (!selected && hoverTarget == HitTarget{band, b})
+    {
+        g.setColour (accent.withAlpha (0.035f));
+        g.fillRect (juce::Rectangle<float> (xLo, 0.0f, bw, H));
+    }
+
+    // Reduction hangs from the top, lift rises from the bottom; 24 dB fill 40 % of the plot.
+    const auto shown = gainChangeShown[(size_t) b];
+    const auto barLength = std::clamp (std::abs (shown), 0.0f, 24.0f) * (0.4f * H / 24.0f);
+
+    if (barLength > 0.75f)
+    {
+        const auto lift = shown < 0.0f;
+        const auto anchor = lift ? H : 0.0f;
+        const auto tip = lift ? H - barLength : barLength;
+        const auto colour = vivid (accent);
+
+        juce::ColourGradient fill (colour.brighter (0.22f).withAlpha (0.44f * introProgress), cx, anchor,
+                                   colour.withAlpha (0.05f * introProgress), cx, tip, false);
+        fill.addColour (0.5, colour.withAlpha (0.22f * introProgress));
+        g.setGradientFill (fill);
+        g.fillRect (juce::Rectangle<float> (xLo, lift ? H - barLength : 0.0f, bw, barLength));
+
+        g.setColour (accent.withAlpha (0.2f * introProgress));
+        g.drawLine (xLo, tip, xHi, tip, 4.5f);
+        g.setColour (accent.brighter (0.4f).withAlpha (0.95f * introProgress));
+        g.drawLine (xLo, tip, xHi, tip, 1.2f);
+
+        if (std::abs (shown) > 0.55f)
+        {
+            const auto boxWidth = lift ? 84.0f : 48.0f;
+            const auto innerWidth = lift ? 80.0f : 38.0f;
+            const auto bx = cx - boxWidth / 2.0f;
+
+            g.setColour (glass::base.withAlpha (0.45f * introProgress));
+            g.fillRoundedRectangle ((boxWidth - innerWidth) / 2.0f + bx, 43.5f, innerWidth, 13.0f, 3.0f);
+            g.setColour (accent.brighter (0.3f).withAlpha (0.92f * introProgress));
+            g.setFont (uiFont (11.0f, true));
+            drawCentredText (g, gainChangeLabels[(size_t) b], {bx, 44.0f, boxWidth, 12.0f});
+        }
+    }
+
+    const auto dB = thresholdDb (b);
+    const auto yt = plot.yForDb (dB);
+    const HitTarget line{threshold, b};
+    const auto emphasised = hoverTarget == line || dragTarget == line;
+
+    g.setColour (accent.withAlpha (emphasised ? 0.95f : (on ? 0.55f : 0.25f)));
+    g.drawLine (xLo + 6.0f, yt, xHi - 6.0f, yt, emphasised ? 2.2f : 1.4f);
+
+    if (emphasised)
+    {
+        g.setColour (glass::textPrimary);
+        g.setFont (uiFont (10.0f, true));
+        drawCentredText (g, juce::String (dB, 1) + " dB", {cx - 32.0f, yt - 18.0f, 64.0f, 14.0f});
+    }
+
+    g.setColour (selected ? accent.brighter (0.2f) : glass::textMuted);
+    g.setFont (uiFont (9.5f, true, 0.08f));
+    drawCentredText (g, "B" + juce::String (b + 1), {cx - 15.0f, 8.0f, 30.0f, 12.0f});
+
+    drawBadge (g, b, false);
+    drawBadge (g, b, true);
+
+    if (!on)
+    {
+        g.setColour (labelColour);
+        g.setFont (uiFont (9.0f, true, 0.1f));
+        drawCentredText (g, "COMP OFF", {cx - 30.0f, 47.0f, 60.0f, 10.0f});
+    }
+}
+
+void SpectrumCrossoverDisplay::paintCrossover (juce::Graphics& g, const SpectrumPlot& plot, int i)
+{
+    const auto hz = crossoverHz (i);
+    const auto x = plot.xForHz (hz);
+    const HitTarget handle{crossover, i};
+    const auto emphasised = hoverTarget == handle || dragTarget == handle;
+
+    g.setColour (emphasised ? glass::accent.withAlpha ((juce::uint8) 230) : glass::outline.brighter (0.25f));
+    g.drawLine (x, 0.0f, x, plot.height, emphasised ? 1.8f : 1.1f);
+
+    const auto dot = emphasised ? 7.0f : 5.0f;
+    g.setColour (emphasised ? glass::accentBright : glass::textMuted);
+    g.fillEllipse (x - dot / 2.0f, 8.0f - dot / 2.0f, dot, dot);
+
+    if (emphasised)
+    {
+        const auto text = hz >= 1000.0f ? juce::String (hz / 1000.0f, 2) + " kHz" : juce::String ((int) hz) + " Hz";
+        g.setColour (glass::textPrimary);
+        g.setFont (uiFont (10.0f, true));
+        drawCentredText (g, text, {x - 35.0f, 15.0f, 70.0f, 14.0f});
+    }
+}
+
+void SpectrumCrossoverDisplay::paint (juce::Graphics& g)
+{
+    const auto scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (!juce::approximatelyEqual (scale, renderScale))
+    {
+        renderScale = scale;
+        backgroundDirty = true;
+        previousBackground = {};
+        accentFade = 1.0f;
+    }
+
+    if (backgroundDirty && getWidth() > 0 && getHeight() > 0)
+    {
+        renderBackground (currentBackground, accentColour);
+        backgroundDirty = false;
+    }
+
+    const auto plot = getPlot();
+    paintBackdrop (g);
+
+    const auto plotBounds = plot.getBounds();
+    const auto pre = buildSpectrumPath (preTrace.levelsDb, plotBounds);
+    const juce::PathStrokeType hairline (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+
+    g.setColour (glass::textMuted.withAlpha (0.32f));
+    g.strokePath (pre, hairline);
+
+    const auto post = buildSpectrumPath (postTrace.levelsDb, plotBounds);
+
+    if (plot.height > 0.0f && plot.width > 0.0f)
+    {
+        auto fill = post;
+        fill.lineTo (plot.left + plot.width, plot.height);
+        fill.lineTo (plot.left, plot.height);
+        fill.closeSubPath();
+
+        const auto centreX = plot.left + plot.width / 2.0f;
+        g.setGradientFill (juce::ColourGradient (postFillTop.withAlpha (0.6f * introProgress), centreX,
+                                                 0.3f * plot.height, postFillBottom.withAlpha (0.2f * introProgress),
+                                                 centreX, plot.height, false));
+        g.fillPath (fill);
+    }
+
+    g.setColour (glass::meterAccent.withAlpha (0.1f * introProgress));
+    g.strokePath (post, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.setColour (glass::meterAccent.withAlpha (0.55f * introProgress));
+    g.strokePath (post, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+
+    for (int b = 0; b < numBands; ++b)
+        paintBand (g, plot, b);
+
+    for (int i = 0; i < numCrossovers; ++i)
+        paintCrossover (g, plot, i);
+}

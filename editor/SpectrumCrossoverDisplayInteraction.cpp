@@ -1,0 +1,619 @@
+// Hovering, dragging, clicking, the wheel and the keys of the spectrum display, its tooltips, band selection and
+// the cancellation of all of it. Any call out (a gesture, a host notification, an owner callback) may delete the
+// display, so each handler checks a safe pointer after one.
+
+#include "editor/SpectrumCrossoverDisplay.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float badgeHitMargin = 2.0f;
+constexpr float crossoverHitDistance = 6.0f;
+constexpr float thresholdHitDistance = 7.0f;
+constexpr float fineDragFactor = 0.25f;
+
+bool isPlainOrShift (juce::ModifierKeys mods)
+{
+    mods = mods.withoutMouseButtons();
+    return mods == juce::ModifierKeys() || mods == juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+}
+} // namespace
+
+juce::Rectangle<float> SpectrumCrossoverDisplay::getBadgeBounds (int bandIndex, bool isMute) const
+{
+    const auto plot = getPlot();
+    const auto centre = (plot.xForHz (bandLowHz (bandIndex)) + plot.xForHz (bandHighHz (bandIndex))) * 0.5f;
+    return {centre - 19.5f + (isMute ? 21.0f : 0.0f), 26.0f, 18.0f, 15.0f};
+}
+
+SpectrumCrossoverDisplay::HitTarget SpectrumCrossoverDisplay::getHitAt (juce::Point<float> p) const
+{
+    const auto plot = getPlot();
+
+    if (p.x < plot.left || p.y < 0.0f || p.x >= plot.left + plot.width || p.y >= plot.height)
+        return {};
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (getBadgeBounds (b, false).expanded (badgeHitMargin).contains (p))
+            return {soloBadge, b};
+
+        if (getBadgeBounds (b, true).expanded (badgeHitMargin).contains (p))
+            return {muteBadge, b};
+    }
+
+    for (int i = 0; i < numCrossovers; ++i)
+        if (std::abs (plot.xForHz (crossoverHz (i)) - p.x) < crossoverHitDistance)
+            return {crossover, i};
+
+    const auto inBand = [&] (int b)
+    { return plot.xForHz (bandLowHz (b)) <= p.x && p.x < plot.xForHz (bandHighHz (b)); };
+
+    for (int b = 0; b < numBands; ++b)
+        if (inBand (b) && std::abs (plot.yForDb (thresholdDb (b)) - p.y) < thresholdHitDistance)
+            return {threshold, b};
+
+    for (int b = 0; b < numBands; ++b)
+        if (inBand (b))
+            return {band, b};
+
+    return {};
+}
+
+//==============================================================================
+void SpectrumCrossoverDisplay::callBandSelected (int bandIndex)
+{
+    if (onBandSelected)
+    {
+        const auto callback = onBandSelected;
+        callback (bandIndex);
+    }
+}
+
+void SpectrumCrossoverDisplay::callThresholdDragStart (int bandIndex)
+{
+    if (onThresholdDragStart)
+    {
+        const auto callback = onThresholdDragStart;
+        callback (bandIndex);
+    }
+}
+
+void SpectrumCrossoverDisplay::setSelectedBand (int bandIndex)
+{
+    bandIndex = std::clamp (bandIndex, 0, numBands - 1);
+
+    if (bandIndex == selectedBand)
+        return;
+
+    selectedBand = bandIndex;
+
+    const SafeDisplay safe (this);
+    callBandSelected (bandIndex);
+
+    if (safe != nullptr)
+        repaint();
+}
+
+void SpectrumCrossoverDisplay::cancelInteraction()
+{
+    const SafeDisplay safe (this);
+    wheelCoalescer.endGesture();
+
+    if (safe == nullptr)
+        return;
+
+    endDrag();
+
+    if (safe == nullptr)
+        return;
+
+    for (auto& entry : crossoverEntries)
+    {
+        if (entry == nullptr)
+            continue;
+
+        entry->cancelEdit();
+        entry->coalescer.endGesture();
+
+        if (safe == nullptr)
+            return;
+
+        entry->setVisible (false);
+    }
+
+    openEntryIndex = -1;
+}
+
+void SpectrumCrossoverDisplay::onEntryInteractionStart()
+{
+    const SafeDisplay safe (this);
+    wheelCoalescer.endGesture();
+
+    if (safe != nullptr)
+        endDrag();
+}
+
+void SpectrumCrossoverDisplay::endDrag()
+{
+    const auto target = dragTarget;
+    const auto wasOpen = dragGestureOpen;
+    dragGestureOpen = false;
+    dragTarget = {};
+
+    if (!wasOpen)
+        return;
+
+    const SafeDisplay safe (this);
+
+    if (target.kind == crossover)
+    {
+        if (auto& attachment = crossoverAttachments[(size_t) target.index])
+            attachment->endGesture();
+
+        if (safe != nullptr)
+            invalidateBackground();
+    }
+    else if (target.kind == threshold)
+    {
+        if (auto& attachment = thresholdAttachments[(size_t) target.index])
+            attachment->endGesture();
+    }
+}
+
+void SpectrumCrossoverDisplay::visibilityChanged()
+{
+    if (!isVisible())
+        cancelInteraction();
+}
+
+//==============================================================================
+void SpectrumCrossoverDisplay::mouseMove (const juce::MouseEvent& e)
+{
+    const auto target = getHitAt (e.position);
+
+    if (target == hoverTarget)
+        return;
+
+    hoverTarget = target;
+
+    if (target.kind == crossover)
+        setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    else if (target.kind == threshold)
+        setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    else
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+
+    repaint();
+}
+
+void SpectrumCrossoverDisplay::mouseExit (const juce::MouseEvent&)
+{
+    hoverTarget = {};
+    repaint();
+}
+
+void SpectrumCrossoverDisplay::toggleBandFlag (int bandIndex, const char* name, const char* transactionName)
+{
+    auto* parameter = processor.apvts.getParameter (bandParameterId (bandIndex, name));
+
+    if (parameter == nullptr)
+        return;
+
+    processor.undoManager.beginNewTransaction (transactionName);
+
+    const SafeDisplay safe (this);
+    parameter->beginChangeGesture();
+
+    // A host must see the end of every gesture it was told had begun.
+    if (safe != nullptr)
+        parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
+
+    parameter->endChangeGesture();
+}
+
+void SpectrumCrossoverDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    if (!e.mods.isLeftButtonDown() || e.mods.isRightButtonDown())
+        return;
+
+    const auto target = getHitAt (e.position);
+    const SafeDisplay safe (this);
+    cancelInteraction();
+
+    if (safe == nullptr)
+        return;
+
+    grabKeyboardFocus();
+    lastMousePosition = e.position;
+    const auto plot = getPlot();
+
+    switch (target.kind)
+    {
+        case crossover:
+        {
+            auto& attachment = crossoverAttachments[(size_t) target.index];
+
+            if (attachment == nullptr)
+                return;
+
+            selectedCrossover = target.index;
+            dragTarget = target;
+            processor.undoManager.beginNewTransaction ("Crossover");
+            dragGestureOpen = true;
+            attachment->beginGesture();
+
+            if (safe != nullptr)
+                dragPosition = {plot.xForHz (crossoverHz (target.index)), e.position.y};
+
+            return;
+        }
+
+        case threshold:
+        {
+            if (!isBandOn (target.index) || thresholdAttachments[(size_t) target.index] == nullptr)
+                return;
+
+            setSelectedBand (target.index);
+
+            if (safe == nullptr)
+                return;
+
+            callThresholdDragStart (target.index);
+
+            if (safe == nullptr)
+                return;
+
+            dragTarget = target;
+            processor.undoManager.beginNewTransaction ("Threshold");
+            dragGestureOpen = true;
+            thresholdAttachments[(size_t) target.index]->beginGesture();
+
+            if (safe != nullptr)
+                dragPosition = {e.position.x, plot.yForDb (thresholdDb (target.index))};
+
+            return;
+        }
+
+        case soloBadge:
+            toggleBandFlag (target.index, "solo", "Solo");
+            return;
+
+        case muteBadge:
+            toggleBandFlag (target.index, "mute", "Mute");
+            return;
+
+        case band:
+            setSelectedBand (target.index);
+            return;
+
+        default:
+            return;
+    }
+}
+
+void SpectrumCrossoverDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragTarget.kind != crossover && dragTarget.kind != threshold)
+        return;
+
+    // The handle follows a virtual position, so Shift slows it down from where it is, without a jump.
+    const auto factor = e.mods.isShiftDown() ? fineDragFactor : 1.0f;
+    dragPosition += (e.position - lastMousePosition) * factor;
+    lastMousePosition = e.position;
+
+    const auto plot = getPlot();
+    const auto index = (size_t) dragTarget.index;
+    const SafeDisplay safe (this);
+
+    if (dragTarget.kind == crossover)
+    {
+        const auto limits = getCrossoverLimits (dragTarget.index);
+
+        if (!limits.hasRoom())
+            return;
+
+        const auto loX = plot.xForHz ((float) limits.lo);
+        const auto hiX = plot.xForHz ((float) limits.hi);
+        dragPosition.x = dragPosition.x < loX ? loX : std::min (hiX, dragPosition.x);
+
+        const auto hz = std::clamp (plot.hzForX (dragPosition.x), (float) limits.lo, (float) limits.hi);
+
+        if (std::isfinite (hz))
+            crossoverAttachments[index]->setValueAsPartOfGesture (hz);
+    }
+    else
+    {
+        dragPosition.y = std::clamp (dragPosition.y, plot.yForDb (0.0f), plot.height);
+        auto dB = plot.dbForY (dragPosition.y);
+
+        if (!e.mods.isShiftDown())
+            dB = (float) ostryn4::ui::applyMagneticSnap (dB, thresholdFeel);
+
+        dB = std::clamp (dB, -60.0f, 0.0f);
+
+        if (std::isfinite (dB))
+            thresholdAttachments[index]->setValueAsPartOfGesture (dB);
+    }
+
+    if (safe != nullptr)
+        repaint();
+}
+
+void SpectrumCrossoverDisplay::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+}
+
+void SpectrumCrossoverDisplay::resetThreshold (int bandIndex)
+{
+    auto* parameter = thresholdParameters[(size_t) bandIndex];
+
+    if (parameter == nullptr || !isBandOn (bandIndex))
+        return;
+
+    const auto defaultDb = parameter->convertFrom0to1 (parameter->getDefaultValue());
+    processor.undoManager.beginNewTransaction ("Reset threshold");
+
+    const SafeDisplay safe (this);
+    const HitTarget target{threshold, bandIndex};
+
+    // Normally the second press of the double-click has started a drag on this line; its gesture carries the reset
+    // and ends at the mouse-up.
+    if (dragTarget == target && dragGestureOpen)
+    {
+        thresholdAttachments[(size_t) bandIndex]->setValueAsPartOfGesture (defaultDb);
+
+        if (safe == nullptr)
+            return;
+
+        dragPosition.y = getPlot().yForDb (defaultDb);
+        pacer.markChanged();
+        repaint();
+        return;
+    }
+
+    wheelCoalescer.endGesture();
+
+    if (safe == nullptr)
+        return;
+
+    callThresholdDragStart (bandIndex);
+
+    if (safe == nullptr)
+        return;
+
+    parameter->beginChangeGesture();
+
+    if (safe != nullptr)
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (defaultDb));
+
+    parameter->endChangeGesture();
+
+    if (safe == nullptr)
+        return;
+
+    pacer.markChanged();
+    repaint();
+}
+
+void SpectrumCrossoverDisplay::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+        return;
+
+    const auto target = getHitAt (e.position);
+
+    if (target.kind == crossover)
+        showCrossoverEntry (target.index);
+    else if (target.kind == threshold)
+        resetThreshold (target.index);
+}
+
+void SpectrumCrossoverDisplay::stepCrossover (int index, int direction, int count, bool fine, SafeDisplay& safe)
+{
+    const auto limits = getCrossoverLimits (index);
+
+    if (!limits.hasRoom())
+        return;
+
+    auto hz = (double) crossoverHz (index);
+
+    for (int i = 0; i < count; ++i)
+        hz = ostryn4::ui::stepOnGrid (hz, direction, crossoverFeel, fine, limits.lo, limits.hi);
+
+    wheelCoalescer.setParameter (crossoverParameters[(size_t) index]);
+
+    if (safe == nullptr)
+        return;
+
+    wheelCoalescer.setValue ((float) hz);
+
+    if (safe == nullptr)
+        return;
+
+    editHighlight = true;
+    keyStepPending = true;
+}
+
+void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto target = getHitAt (e.position);
+
+    if ((target.kind != crossover && target.kind != threshold) || e.mods.isAnyMouseButtonDown())
+    {
+        Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    const auto eventTimeMs = e.eventTime.toMilliseconds();
+
+    // Some platforms deliver one wheel event twice.
+    if (eventTimeMs == lastWheelEventTime)
+        return;
+
+    lastWheelEventTime = eventTimeMs;
+    const auto steps = wheelSteps.consume (wheel, eventTimeMs);
+
+    if (steps == 0)
+    {
+        wheelCoalescer.keepAlive();
+        return;
+    }
+
+    SafeDisplay safe (this);
+    endDrag();
+
+    if (safe == nullptr)
+        return;
+
+    const auto direction = steps > 0 ? 1 : -1;
+    const auto count = std::abs (steps);
+    const auto fine = e.mods.isShiftDown();
+
+    if (target.kind == crossover)
+    {
+        selectedCrossover = target.index;
+
+        if (!getCrossoverLimits (target.index).hasRoom())
+            return;
+
+        stepCrossover (target.index, direction, count, fine, safe);
+    }
+    else
+    {
+        if (!isBandOn (target.index))
+            return;
+
+        callThresholdDragStart (target.index);
+
+        if (safe == nullptr)
+            return;
+
+        auto dB = (double) thresholdDb (target.index);
+
+        for (int i = 0; i < count; ++i)
+            dB = ostryn4::ui::stepOnGrid (dB, direction, thresholdFeel, fine, -60.0, 0.0);
+
+        wheelCoalescer.setParameter (thresholdParameters[(size_t) target.index]);
+
+        if (safe == nullptr)
+            return;
+
+        wheelCoalescer.setValue ((float) dB);
+    }
+
+    if (safe == nullptr)
+        return;
+
+    hoverTarget = target;
+    pacer.markChanged();
+    repaint();
+}
+
+bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+
+    if (code == juce::KeyPress::escapeKey)
+    {
+        cancelInteraction();
+        return true;
+    }
+
+    if (code == juce::KeyPress::returnKey)
+    {
+        showCrossoverEntry (selectedCrossover);
+        return true;
+    }
+
+    int direction = 0;
+
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey)
+        direction = -1;
+    else if (code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey)
+        direction = 1;
+
+    // Arrows with Ctrl or Alt belong to the editor's own shortcuts.
+    if (direction == 0 || !isPlainOrShift (key.getModifiers()))
+        return false;
+
+    SafeDisplay safe (this);
+    endDrag();
+
+    if (safe == nullptr)
+        return true;
+
+    stepCrossover (selectedCrossover, direction, 1, key.getModifiers().isShiftDown(), safe);
+
+    if (safe != nullptr)
+        repaint();
+
+    return true;
+}
+
+//==============================================================================
+void SpectrumCrossoverDisplay::showCrossoverEntry (int index)
+{
+    if (index < 0 || index >= numCrossovers || crossoverEntries[(size_t) index] == nullptr)
+        return;
+
+    const SafeDisplay safe (this);
+    cancelInteraction();
+
+    if (safe == nullptr)
+        return;
+
+    selectedCrossover = index;
+    openEntryIndex = index;
+
+    auto& entry = *crossoverEntries[(size_t) index];
+    const auto scale = std::clamp ((float) getWidth() / 1120.0f, 1.0f, 1.5f);
+    entry.setScale (scale);
+
+    const auto plot = getPlot();
+    const auto w = juce::roundToInt (184.0f * scale);
+    const auto h = juce::roundToInt (52.0f * scale);
+    auto x = plot.xForHz (crossoverHz (index)) - (float) w / 2.0f;
+
+    if (x < plot.left)
+        x = plot.left;
+    else if (x > plot.left + plot.width - (float) w)
+        x = plot.left + plot.width - (float) w;
+
+    entry.setBounds (juce::roundToInt (x), juce::roundToInt (66.0f * scale), w, h);
+    entry.setVisible (true);
+    entry.toFront (false);
+    entry.showEditor();
+}
+
+juce::String SpectrumCrossoverDisplay::getTooltip()
+{
+    const auto n = juce::String (hoverTarget.index + 1);
+    const juce::String dash (juce::CharPointer_UTF8 (" \xe2\x80\x94 "));
+
+    switch (hoverTarget.kind)
+    {
+        case crossover:
+            return "CROSSOVER" + dash +
+                   "drag to move the band split; 20 Hz to 20 kHz. Wheel steps a semitone, Shift = 10 cents. "
+                   "Double-click or Enter opens exact frequency";
+        case threshold:
+            return "THRESHOLD" + dash + "drag band " + n +
+                   "; -60 to 0 dB, snaps to whole dB, Shift = fine. Wheel steps 1 dB, double-click resets";
+        case soloBadge:
+            return "S" + dash + "solo band " + n + "; click to toggle, or press S with the band shown";
+        case muteBadge:
+            return "M" + dash + "mute band " + n + "; click to toggle, or press M with the band shown";
+        case band:
+            return "BAND " + n + dash +
+                   "click to select (or press 1-6); the gap between the PRE line and POST fill shows "
+                   "input/output; signed values show band gain change";
+        default:
+            return {};
+    }
+}
