@@ -421,12 +421,33 @@ void SpectrumCrossoverDisplay::stepCrossover (int index, int direction, int coun
     if (!limits.hasRoom())
         return;
 
+    auto* parameter = crossoverParameters[(size_t) index];
+
+    if (parameter == nullptr)
+        return;
+
+    // The parameter holds whole hertz, finer than a 10-cent step only above about 170 Hz: a step whose grid point
+    // rounds back to the value it started from goes on to the next point, so that every step moves.
+    const auto& range = parameter->getNormalisableRange();
+    const auto held = [&range] (double v) { return range.snapToLegalValue ((float) v); };
     auto hz = (double) crossoverHz (index);
 
     for (int i = 0; i < count; ++i)
-        hz = ostryn4::ui::stepOnGrid (hz, direction, crossoverFeel, fine, limits.lo, limits.hi);
+    {
+        const auto before = held (hz);
 
-    wheelCoalescer.setParameter (crossoverParameters[(size_t) index]);
+        for (int guard = 0; guard < 64; ++guard)
+        {
+            const auto next = ostryn4::ui::stepOnGrid (hz, direction, crossoverFeel, fine, limits.lo, limits.hi);
+            const auto atBound = next == hz;
+            hz = next;
+
+            if (atBound || held (hz) != before)
+                break;
+        }
+    }
+
+    wheelCoalescer.setParameter (parameter);
 
     if (safe == nullptr)
         return;

@@ -2,6 +2,7 @@
 // what it makes of values a host should not have sent.
 
 #include "SpectrumTestSupport.h"
+#include "ui/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -249,4 +250,101 @@ TEST_F (SpectrumDisplayTest, AnIdleDisplayCountsItsFramesAndAChangeWakesIt)
     frames (100);
     display.setIntroProgress (0.5f);
     EXPECT_EQ (pacer.framesSinceChange, 0);
+}
+
+TEST (SpectrumDisplayLayout, EntryBoxesOpenAboveTheirCrossoverWithinThePlot)
+{
+    struct Case
+    {
+        int width, height;
+        int index;
+        float hz;
+        juce::Rectangle<int> expected; // x of -1: centred on the crossover
+    };
+
+    const Case cases[]{
+        {1120, 572, 2, 1000.0f, {-1, 66, 184, 52}}, {800, 500, 2, 1000.0f, {-1, 66, 184, 52}},
+        {1680, 858, 2, 1000.0f, {-1, 99, 276, 78}}, {1120, 572, 4, 19000.0f, {1068 - 184, 66, 184, 52}},
+        {1120, 572, 0, 25.0f, {52, 66, 184, 52}},   {1680, 858, 0, 25.0f, {52, 99, 276, 78}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.width << " wide, crossover " << c.index + 1 << " at " << c.hz);
+        QuillfenAudioProcessor processor;
+        Display display (processor);
+        layOut (display, c.width, c.height);
+        setPlain (processor, crossoverParameterId (c.index), c.hz);
+
+        display.showCrossoverEntry (c.index);
+        auto expected = c.expected;
+
+        if (expected.getX() < 0)
+            expected.setX (juce::roundToInt (display.getPlot().xForHz (c.hz) - (float) expected.getWidth() / 2.0f));
+
+        const auto& entry = display.getCrossoverEntry (c.index);
+        EXPECT_EQ (entry.getBounds(), expected);
+        EXPECT_TRUE (entry.isVisible());
+        EXPECT_EQ (entry.getComponentID(), "xover" + juce::String (c.index + 1));
+        EXPECT_EQ (entry.getName(), "CROSSOVER " + juce::String (c.index + 1));
+
+        // Opening another closes the first.
+        display.showCrossoverEntry ((c.index + 1) % 5);
+        EXPECT_FALSE (entry.isVisible());
+        display.cancelInteraction();
+    }
+}
+
+TEST (SpectrumDisplayLifetime, AKeyStepStopsWhenACallOutDeletedTheDisplay)
+{
+    enum When
+    {
+        atGestureStart,
+        atValueChange
+    };
+
+    // A host (or the editor) may delete the display from inside a notification the step sends.
+    struct Deleter : juce::AudioProcessorParameter::Listener
+    {
+        Deleter (std::unique_ptr<Display>& d, When w)
+            : display (d)
+            , when (w)
+        {
+        }
+
+        void parameterValueChanged (int, float) override
+        {
+            if (when == atValueChange)
+                display.reset();
+        }
+
+        void parameterGestureChanged (int, bool starting) override
+        {
+            if (starting && when == atGestureStart)
+                display.reset();
+        }
+
+        std::unique_ptr<Display>& display;
+        When when;
+    };
+
+    for (const auto when : {atGestureStart, atValueChange})
+    {
+        SCOPED_TRACE (when);
+        QuillfenAudioProcessor processor;
+        auto display = std::make_unique<Display> (processor);
+        layOut (*display);
+
+        auto& xover1 = *processor.apvts.getParameter ("xover1");
+        controls_testing::HostLog log (xover1);
+        Deleter deleter (display, when);
+        xover1.addListener (&deleter);
+
+        auto* raw = display.get();
+        EXPECT_TRUE (raw->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+        EXPECT_EQ (display, nullptr);
+        EXPECT_TRUE (log.gesturesBalanced());
+
+        xover1.removeListener (&deleter);
+    }
 }

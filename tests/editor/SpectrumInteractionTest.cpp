@@ -1,0 +1,468 @@
+// The display in a real window: drags, clicks, double-clicks, the wheel and the keys reach the host as balanced
+// change gestures in named undo transactions, within the limits and on the grids the display promises.
+
+#include "SpectrumTestSupport.h"
+#include "ui/ControlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace spectrum_testing;
+using controls_testing::HostLog;
+using Display = SpectrumCrossoverDisplay;
+
+namespace
+{
+/** The display's parent: counts the wheel events the display hands on. */
+struct WheelCatcher : juce::Component
+{
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+    int wheels = 0;
+};
+
+class SpectrumInteractionTest : public ::testing::Test
+{
+protected:
+    SpectrumInteractionTest()
+    {
+        display.setPlotInsets (insetLeft, insetRight, insetBottom);
+        display.onBandSelected = [this] (int b) { selectedBands.push_back (b); };
+        display.onThresholdDragStart = [this] (int b) { thresholdDragStarts.push_back (b); };
+        parent.addAndMakeVisible (display);
+        display.setBounds (0, 0, designWidth, designHeight);
+        shown = std::make_unique<controls_testing::ShownComponent> (
+            parent, juce::Rectangle<int> (offset, offset, designWidth, designHeight), designWidth + 2 * offset,
+            designHeight + 2 * offset);
+        settle();
+    }
+
+    ~SpectrumInteractionTest() override
+    {
+        display.cancelInteraction();
+        shown.reset();
+    }
+
+    void settle() { testing_support::runMessageLoopFor (30); }
+
+    /** Sets parameters outside any test action, then starts with an empty undo history once the tree holds them. */
+    void setUp (std::initializer_list<std::pair<const char*, float>> values)
+    {
+        for (const auto& [id, value] : values)
+            setPlain (processor, id, value);
+
+        for (const auto& [id, value] : values)
+            ASSERT_TRUE (waitForTree (processor, id, value)) << id;
+
+        processor.undoManager.clearUndoHistory();
+    }
+
+    float value (const char* id) { return getPlain (processor, id); }
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
+
+    juce::String undoName()
+    {
+        testing_support::runMessageLoopUntil ([this] { return processor.undoManager.canUndo(); }, 3000);
+        return processor.undoManager.getUndoDescription();
+    }
+
+    /** A point of the display in window coordinates. */
+    juce::Point<float> at (juce::Point<float> p) const
+    {
+        return p + juce::Point<float> ((float) offset, (float) offset);
+    }
+
+    juce::Point<float> crossoverAt (float hz, float y = 200.0f) const
+    {
+        return at ({display.getPlot().xForHz (hz), y});
+    }
+
+    juce::Point<float> bandCentre (float lowHz, float highHz, float y) const
+    {
+        const auto plot = display.getPlot();
+        return at ({(plot.xForHz (lowHz) + plot.xForHz (highHz)) / 2.0f, y});
+    }
+
+    float yOf (float dB) const { return display.getPlot().yForDb (dB); }
+
+    static constexpr int offset = 10;
+
+    QuillfenAudioProcessor processor;
+    controls_testing::ManualClock clock;
+    WheelCatcher parent;
+    Display display{processor, clock.function()};
+    std::unique_ptr<controls_testing::ShownComponent> shown;
+    std::vector<int> selectedBands, thresholdDragStarts;
+};
+} // namespace
+
+TEST_F (SpectrumInteractionTest, ACrossoverDragIsOneGestureThatStopsAtTheNeighboursMargins)
+{
+    setUp ({{"xover3", 3500.0f}, {"xover2", 2000.0f}, {"xover1", 1000.0f}});
+    HostLog log (parameter ("xover2"));
+
+    const auto start = crossoverAt (2000.0f);
+    shown->press (start);
+    EXPECT_EQ (display.getDragTarget(), (Display::HitTarget{Display::crossover, 1}));
+    EXPECT_TRUE (display.hasKeyboardFocus (false));
+
+    shown->drag (start - juce::Point<float> (400.0f, 0.0f));
+    EXPECT_EQ (value ("xover2"), 1050.0f);
+
+    shown->drag (start + juce::Point<float> (500.0f, 30.0f));
+    EXPECT_EQ (value ("xover2"), 3325.0f);
+
+    shown->release (start + juce::Point<float> (500.0f, 30.0f));
+    settle();
+
+    EXPECT_EQ (display.getDragTarget().kind, Display::none);
+    EXPECT_EQ (log.count (HostLog::begin), 1);
+    EXPECT_EQ (log.count (HostLog::end), 1);
+    EXPECT_TRUE (log.gesturesBalanced());
+    EXPECT_EQ (log.valuesOutsideGestures(), 0);
+    EXPECT_EQ (undoName(), "Crossover");
+}
+
+TEST_F (SpectrumInteractionTest, ShiftSlowsADragToAQuarterFromWhereTheHandleIs)
+{
+    setUp ({{"xover3", 1000.0f}});
+    const auto plot = display.getPlot();
+    const auto x0 = plot.xForHz (1000.0f);
+
+    shown->press (at ({x0, 200.0f}));
+    shown->drag (at ({x0 + 40.0f, 200.0f}));
+    EXPECT_NEAR (value ("xover3"), plot.hzForX (x0 + 40.0f), 0.51f);
+    const auto beforeShift = value ("xover3");
+
+    shown->holdKeys (juce::ModifierKeys::shiftModifier);
+    shown->drag (at ({x0 + 40.0f, 200.0f}));
+    EXPECT_EQ (value ("xover3"), beforeShift);
+
+    shown->drag (at ({x0 + 80.0f, 200.0f}));
+    EXPECT_NEAR (value ("xover3"), plot.hzForX (x0 + 50.0f), 0.51f);
+
+    shown->holdKeys ({});
+    shown->drag (at ({x0 + 90.0f, 200.0f}));
+    EXPECT_NEAR (value ("xover3"), plot.hzForX (x0 + 60.0f), 0.51f);
+    shown->release (at ({x0 + 90.0f, 200.0f}));
+}
+
+TEST_F (SpectrumInteractionTest, ThresholdDragsSnapToWholeDecibelsAndStayWithinTheirRange)
+{
+    struct Case
+    {
+        float toY;
+        bool fine;
+        float expected;
+    };
+
+    const auto H = display.getPlot().height;
+    const Case cases[]{
+        {yOf (-0.3f), false, 0.0f},   {yOf (-12.1f), false, -12.0f},  {yOf (-12.3f), false, -12.3f},
+        {yOf (-12.1f), true, -12.1f}, {yOf (-35.85f), false, -36.0f}, {yOf (4.0f), false, 0.0f},
+        {H + 40.0f, false, -60.0f},   {-30.0f, false, 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "to y " << c.toY << (c.fine ? " with Shift" : ""));
+        setUp ({{"band2_thresh", -18.0f}});
+        HostLog log (parameter ("band2_thresh"));
+        thresholdDragStarts.clear();
+
+        const auto x = bandCentre (120.0f, 350.0f, 0.0f).x;
+        shown->press ({x, at ({0.0f, yOf (-18.0f)}).y});
+        EXPECT_EQ (thresholdDragStarts, std::vector<int>{1});
+        EXPECT_EQ (display.getSelectedBand(), 1);
+
+        // With Shift the virtual position moves at a quarter speed, so ask for four times the distance.
+        shown->holdKeys (c.fine ? juce::ModifierKeys::shiftModifier : 0);
+        const auto distance = (c.toY - yOf (-18.0f)) * (c.fine ? 4.0f : 1.0f);
+        shown->drag ({x, at ({0.0f, yOf (-18.0f) + distance}).y});
+        shown->release ({x, at ({0.0f, yOf (-18.0f) + distance}).y});
+        shown->holdKeys ({});
+
+        EXPECT_NEAR (value ("band2_thresh"), c.expected, 0.02f);
+        EXPECT_TRUE (log.gesturesBalanced());
+        EXPECT_EQ (log.valuesOutsideGestures(), 0);
+        EXPECT_EQ (undoName(), "Threshold");
+    }
+}
+
+TEST_F (SpectrumInteractionTest, AWheelNotchStepsTheCrossoverOnTheTemperedGrid)
+{
+    struct Case
+    {
+        const char* id;
+        float startHz;
+        float notch;
+        bool fine;
+        float expected;
+    };
+
+    // A semitone above 1000 Hz on the grid through 440 Hz, or the next 10-cent point with Shift. Where the nearest
+    // 10-cent point rounds back to the whole hertz the crossover holds, the step goes on to the next point.
+    const Case cases[]{
+        {"xover3", 1000.0f, 0.42f, false, 1047.0f}, {"xover3", 1000.0f, 0.42f, true, 1005.0f},
+        {"xover3", 1047.0f, -0.42f, true, 1040.0f}, {"xover1", 100.0f, 0.42f, true, 101.0f},
+        {"xover1", 100.0f, -0.42f, true, 99.0f},    {"xover1", 21.0f, -0.42f, false, 20.0f},
+        {"xover1", 20.0f, -0.42f, true, 20.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.id << " from " << c.startHz << (c.fine ? " with Shift" : ""));
+        setUp ({{c.id, c.startHz}});
+        shown->holdKeys (c.fine ? juce::ModifierKeys::shiftModifier : 0);
+        shown->wheel (crossoverAt (c.startHz), c.notch, false, 600);
+        shown->holdKeys ({});
+        EXPECT_EQ (value (c.id), c.expected);
+        display.cancelInteraction();
+    }
+}
+
+TEST_F (SpectrumInteractionTest, AWheelBurstIsOneWheelEditGesture)
+{
+    setUp ({{"xover3", 1000.0f}});
+    HostLog log (parameter ("xover3"));
+
+    for (int notch = 0; notch < 3; ++notch)
+        shown->wheel (crossoverAt (value ("xover3")), 0.42f, false, 100);
+
+    // The same event delivered twice moves the value once.
+    shown->wheel (crossoverAt (value ("xover3")), 0.42f, false, 0);
+
+    EXPECT_EQ (value ("xover3"), 1175.0f);
+    EXPECT_EQ (log.count (HostLog::begin), 1);
+    EXPECT_EQ (log.count (HostLog::value), 3);
+    EXPECT_EQ (log.count (HostLog::end), 0);
+
+    clock.nowMs += 450;
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return log.count (HostLog::end) == 1; }, 2000));
+    EXPECT_TRUE (log.gesturesBalanced());
+    EXPECT_EQ (undoName(), "Wheel edit");
+
+    processor.undoManager.undo();
+    testing_support::runMessageLoopUntil ([this] { return value ("xover3") == 1000.0f; }, 2000);
+    EXPECT_EQ (value ("xover3"), 1000.0f);
+}
+
+TEST_F (SpectrumInteractionTest, TheWheelStepsThresholdsOfBandsThatAreOn)
+{
+    setUp ({{"band2_thresh", -18.0f}, {"band3_on", 0.0f}, {"band3_thresh", -18.0f}});
+
+    shown->wheel (bandCentre (120.0f, 350.0f, yOf (-18.0f)), -0.42f, false, 600);
+    EXPECT_EQ (value ("band2_thresh"), -19.0f);
+    EXPECT_EQ (thresholdDragStarts, std::vector<int>{1});
+
+    shown->wheel (bandCentre (350.0f, 1000.0f, yOf (-18.0f)), -0.42f, false, 600);
+    EXPECT_EQ (value ("band3_thresh"), -18.0f);
+    EXPECT_EQ (parent.wheels, 0);
+}
+
+TEST_F (SpectrumInteractionTest, TheWheelElsewhereGoesToTheParent)
+{
+    setUp ({{"xover3", 1000.0f}});
+
+    // A band area, a badge, space outside the plot, and a crossover while a button is held.
+    shown->wheel (bandCentre (350.0f, 1000.0f, 300.0f), 0.42f);
+    shown->wheel (at (display.getBadgeBounds (2, false).getCentre()), 0.42f);
+    shown->wheel (at ({20.0f, 200.0f}), 0.42f);
+    EXPECT_EQ (parent.wheels, 3);
+
+    shown->press (bandCentre (350.0f, 1000.0f, 300.0f));
+    shown->wheel (crossoverAt (1000.0f), 0.42f);
+    shown->release (bandCentre (350.0f, 1000.0f, 300.0f));
+    EXPECT_EQ (parent.wheels, 4);
+    EXPECT_EQ (value ("xover3"), 1000.0f);
+}
+
+TEST_F (SpectrumInteractionTest, BadgeClicksToggleSoloAndMuteInTheirOwnTransactions)
+{
+    struct Case
+    {
+        bool mute;
+        const char* id;
+        const char* transaction;
+    };
+
+    const Case cases[]{{false, "band4_solo", "Solo"}, {true, "band4_mute", "Mute"}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        setUp ({});
+        HostLog log (parameter (c.id));
+        const auto badge = at (display.getBadgeBounds (3, c.mute).getCentre());
+
+        shown->click (badge);
+        EXPECT_EQ (value (c.id), 1.0f);
+        EXPECT_EQ (log.count (HostLog::begin), 1);
+        EXPECT_TRUE (log.gesturesBalanced());
+        EXPECT_EQ (log.valuesOutsideGestures(), 0);
+        EXPECT_EQ (undoName(), c.transaction);
+
+        shown->click (badge);
+        EXPECT_EQ (value (c.id), 0.0f);
+    }
+
+    // A band that is off keeps its badges but ignores its threshold.
+    setUp ({{"band5_on", 0.0f}});
+    shown->click (at (display.getBadgeBounds (4, false).getCentre()));
+    EXPECT_EQ (value ("band5_solo"), 1.0f);
+
+    HostLog log (parameter ("band5_thresh"));
+    shown->press (bandCentre (3500.0f, 10000.0f, yOf (-18.0f)));
+    shown->drag (bandCentre (3500.0f, 10000.0f, yOf (-30.0f)));
+    shown->release (bandCentre (3500.0f, 10000.0f, yOf (-30.0f)));
+    EXPECT_TRUE (log.events.empty());
+}
+
+TEST_F (SpectrumInteractionTest, CancellingInTheMiddleOfADragEndsItsGesture)
+{
+    setUp ({{"xover3", 1000.0f}});
+    HostLog log (parameter ("xover3"));
+
+    const auto start = crossoverAt (1000.0f);
+    shown->press (start);
+    shown->drag (start + juce::Point<float> (60.0f, 0.0f));
+    const auto moved = value ("xover3");
+    EXPECT_GT (moved, 1000.0f);
+
+    display.cancelInteraction();
+    EXPECT_EQ (log.count (HostLog::end), 1);
+    EXPECT_TRUE (log.gesturesBalanced());
+
+    // The rest of the mouse's drag changes nothing and ends nothing more.
+    shown->drag (start + juce::Point<float> (120.0f, 0.0f));
+    shown->release (start + juce::Point<float> (120.0f, 0.0f));
+    EXPECT_EQ (value ("xover3"), moved);
+    EXPECT_EQ (log.count (HostLog::end), 1);
+
+    // Escape does the same.
+    shown->press (start + juce::Point<float> (120.0f, 0.0f) - juce::Point<float> (60.0f, 0.0f));
+    EXPECT_TRUE (shown->key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (log.gesturesBalanced());
+    shown->release (start);
+}
+
+TEST_F (SpectrumInteractionTest, ADoubleClickOnAThresholdResetsItInTheFrameworksEventOrder)
+{
+    setUp ({{"band3_thresh", -30.0f}});
+    HostLog log (parameter ("band3_thresh"));
+    const auto line = bandCentre (350.0f, 1000.0f, yOf (-30.0f));
+
+    shown->press (line);
+    shown->release (line);
+    shown->press (line);
+    shown->release (line);
+    settle();
+
+    EXPECT_EQ (value ("band3_thresh"), -18.0f);
+    EXPECT_TRUE (log.gesturesBalanced());
+    EXPECT_EQ (log.valuesOutsideGestures(), 0);
+    EXPECT_EQ (undoName(), "Reset threshold");
+    EXPECT_FALSE (thresholdDragStarts.empty());
+    EXPECT_EQ (thresholdDragStarts.back(), 2);
+
+    // Right-button presses and double-clicks do nothing.
+    setUp ({{"band3_thresh", -30.0f}});
+    log.clear();
+    shown->press (line, juce::ModifierKeys::rightButtonModifier);
+    shown->release (line);
+    shown->press (line, juce::ModifierKeys::rightButtonModifier);
+    shown->release (line);
+    settle();
+    EXPECT_EQ (value ("band3_thresh"), -30.0f);
+    EXPECT_TRUE (log.events.empty());
+}
+
+TEST_F (SpectrumInteractionTest, ClicksSelectBandsAndTakeTheFocus)
+{
+    setUp ({});
+    shown->click (bandCentre (3500.0f, 10000.0f, 300.0f));
+    EXPECT_EQ (display.getSelectedBand(), 4);
+    EXPECT_EQ (selectedBands, std::vector<int>{4});
+
+    // The same band again calls nobody; empty space takes the focus and selects nothing.
+    shown->click (bandCentre (3500.0f, 10000.0f, 320.0f));
+    EXPECT_EQ (selectedBands.size(), 1u);
+
+    parent.setWantsKeyboardFocus (true);
+    parent.grabKeyboardFocus();
+    shown->click (at ({20.0f, 500.0f}));
+    EXPECT_TRUE (display.hasKeyboardFocus (false));
+    EXPECT_EQ (display.getSelectedBand(), 4);
+}
+
+TEST_F (SpectrumInteractionTest, KeysStepTheSelectedCrossoverAndOpenItsBox)
+{
+    setUp ({{"xover3", 1000.0f}});
+    display.grabKeyboardFocus();
+    settle();
+
+    // Return before any crossover was touched opens crossover 1's box.
+    EXPECT_TRUE (shown->key (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (SpectrumDisplayTestAccess::openEntry (display), 0);
+    EXPECT_TRUE (display.getCrossoverEntry (0).isEditing());
+    EXPECT_TRUE (display.getCrossoverEntry (0).isVisible());
+
+    shown->key (juce::KeyPress (juce::KeyPress::escapeKey));
+    settle();
+    display.updateFrame (16.0f);
+    EXPECT_FALSE (display.getCrossoverEntry (0).isVisible());
+    EXPECT_EQ (value ("xover1"), 120.0f);
+
+    // A press on crossover 3 selects it for the arrows.
+    shown->click (crossoverAt (1000.0f));
+    HostLog log (parameter ("xover3"));
+    EXPECT_TRUE (shown->key (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (value ("xover3"), 1047.0f);
+    EXPECT_TRUE (shown->key (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (value ("xover3"), 1040.0f);
+
+    // Arrows with Ctrl or Alt are the editor's.
+    EXPECT_FALSE (shown->key (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FALSE (shown->key (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::altModifier, 0)));
+    EXPECT_EQ (value ("xover3"), 1040.0f);
+
+    display.cancelInteraction();
+    EXPECT_EQ (log.count (HostLog::begin), 1);
+    EXPECT_TRUE (log.gesturesBalanced());
+    EXPECT_EQ (undoName(), "Wheel edit");
+}
+
+TEST_F (SpectrumInteractionTest, ACrossoverBoxTakesATypedFrequencyAndClosesAtTheNextFrame)
+{
+    setUp ({{"xover3", 3500.0f}, {"xover2", 350.0f}});
+    HostLog log (parameter ("xover2"));
+    const auto handle = crossoverAt (350.0f);
+
+    shown->press (handle);
+    shown->release (handle);
+    shown->press (handle);
+    shown->release (handle);
+    settle();
+
+    auto& entry = display.getCrossoverEntry (1);
+    ASSERT_TRUE (entry.isEditing());
+    EXPECT_EQ (entry.getTextEditor().getText(), "350 Hz");
+
+    // The wheel over the open box changes nothing and goes nowhere.
+    shown->wheel (at (entry.getBounds().getCentre().toFloat()), 0.42f, false, 600);
+    EXPECT_EQ (value ("xover2"), 350.0f);
+    EXPECT_EQ (parent.wheels, 0);
+
+    for (auto c : juce::String ("1.2 kHz"))
+        shown->key (juce::KeyPress ((int) c, {}, c));
+
+    shown->key (juce::KeyPress (juce::KeyPress::returnKey));
+    settle();
+
+    EXPECT_EQ (value ("xover2"), 1200.0f);
+    EXPECT_TRUE (log.gesturesBalanced());
+    EXPECT_EQ (log.valuesOutsideGestures(), 0);
+    EXPECT_TRUE (entry.isVisible());
+
+    display.updateFrame (16.0f);
+    EXPECT_FALSE (entry.isVisible());
+    EXPECT_EQ (SpectrumDisplayTestAccess::openEntry (display), -1);
+}

@@ -1,0 +1,160 @@
+// Painting the display into images at the pixel scales screens use: the cached backdrop follows the scale, and every
+// pixel of the display is opaque, the last column and row too.
+
+#include "SpectrumTestSupport.h"
+
+#include "ui/glass/GlassPalette.h"
+
+#include <gtest/gtest.h>
+
+using namespace spectrum_testing;
+using Display = SpectrumCrossoverDisplay;
+using Access = SpectrumDisplayTestAccess;
+
+namespace
+{
+juce::Image paintAt (Display& display, float scale)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float) display.getWidth() * scale)),
+                       std::max (1, juce::roundToInt ((float) display.getHeight() * scale)), true,
+                       juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    display.paint (g);
+    return image;
+}
+
+/** Pixels whose alpha is not full, with the first one's position. */
+int countSeeThroughPixels (const juce::Image& image, juce::Point<int>& first)
+{
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            if (image.getPixelAt (x, y).getAlpha() != 255)
+            {
+                if (count++ == 0)
+                    first = {x, y};
+            }
+        }
+    }
+
+    return count;
+}
+} // namespace
+
+TEST (SpectrumPainting, EveryPixelIsOpaqueAtTheCommonScales)
+{
+    struct Size
+    {
+        int width, height;
+    };
+
+    // Sizes whose scaled edges fall on, just past and just short of a whole pixel.
+    const Size sizes[]{{designWidth, designHeight}, {403, 301}, {401, 299}, {300, 200}};
+
+    for (const auto& size : sizes)
+    {
+        QuillfenAudioProcessor processor;
+        Display display (processor);
+        layOut (display, size.width, size.height);
+        display.setIntroProgress (1.0f);
+
+        // One display moved between screens of different density renders its backdrop anew for each.
+        for (const auto scale : {1.0f, 1.25f, 2.0f, 1.25f})
+        {
+            SCOPED_TRACE (testing::Message() << size.width << " x " << size.height << " at " << scale);
+            const auto image = paintAt (display, scale);
+
+            const auto& background = Access::background (display);
+            ASSERT_TRUE (background.isValid());
+            EXPECT_EQ (background.getWidth(), juce::roundToInt ((float) size.width * scale));
+            EXPECT_EQ (background.getHeight(), juce::roundToInt ((float) size.height * scale));
+
+            juce::Point<int> first;
+            EXPECT_EQ (countSeeThroughPixels (background, first), 0) << "first at " << first.toString();
+            EXPECT_EQ (countSeeThroughPixels (image, first), 0) << "first at " << first.toString();
+        }
+    }
+}
+
+TEST (SpectrumPainting, TheBackdropDoesNotDependOnWhatWasRenderedBefore)
+{
+    // At 1.25 the backdrop's last column and row are only partly covered by its drawing; a reused image must not
+    // show the previous render (or whatever memory held) through them.
+    for (const auto scale : {1.0f, 1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        QuillfenAudioProcessor processor;
+        const auto accent = juce::Colour (0xFF43A6E0);
+
+        Display fresh (processor);
+        layOut (fresh, 403, 301);
+        fresh.setAccentColour (accent, false);
+        paintAt (fresh, scale);
+
+        Display reused (processor);
+        layOut (reused, 403, 301);
+        paintAt (reused, scale);
+        reused.setAccentColour (accent, false);
+        paintAt (reused, scale);
+
+        const auto& a = Access::background (fresh);
+        const auto& b = Access::background (reused);
+        ASSERT_EQ (a.getBounds(), b.getBounds());
+        int differing = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0);
+    }
+}
+
+TEST (SpectrumPainting, AComponentWithoutAreaDropsItsBackdropAndStillPaints)
+{
+    struct Size
+    {
+        int width, height;
+    };
+
+    for (const auto size : {Size{0, 300}, Size{500, 0}, Size{0, 0}})
+    {
+        SCOPED_TRACE (testing::Message() << size.width << " x " << size.height);
+        QuillfenAudioProcessor processor;
+        Display display (processor);
+        layOut (display, 500, 300);
+        paintAt (display, 1.0f);
+        ASSERT_TRUE (Access::background (display).isValid());
+
+        display.setSize (size.width, size.height);
+        EXPECT_FALSE (Access::background (display).isValid());
+
+        for (const auto scale : {1.0f, 1.25f, 2.0f})
+        {
+            juce::Image image (juce::Image::ARGB, 8, 8, true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            display.paint (g);
+            EXPECT_EQ (image.getPixelAt (3, 3), ostryn4::glass::base);
+            EXPECT_FALSE (Access::background (display).isValid());
+        }
+    }
+}
+
+TEST (SpectrumPainting, APlotTooSmallForItsInsetsStillPaintsTheComponent)
+{
+    QuillfenAudioProcessor processor;
+    Display display (processor);
+    layOut (display, 90, 150); // narrower than both insets, lower than the bottom inset
+
+    for (const auto scale : {1.0f, 1.25f, 2.0f})
+    {
+        const auto image = paintAt (display, scale);
+        juce::Point<int> first;
+        EXPECT_EQ (countSeeThroughPixels (image, first), 0) << scale;
+    }
+}
