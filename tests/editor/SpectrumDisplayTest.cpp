@@ -348,3 +348,38 @@ TEST (SpectrumDisplayLifetime, AKeyStepStopsWhenACallOutDeletedTheDisplay)
         xover1.removeListener (&deleter);
     }
 }
+
+TEST_F (SpectrumDisplayTest, TooltipsNameWhatIsUnderTheMouse)
+{
+    struct Case
+    {
+        Display::HitTarget hover;
+        const char* text;
+    };
+
+    const Case cases[]{
+        {{Display::crossover, 1},
+         "CROSSOVER \xe2\x80\x94 drag to move the band split; 20 Hz to 20 kHz. Wheel steps a semitone, Shift = 10 "
+         "cents. "
+         "Double-click or Enter opens exact frequency"},
+        {{Display::threshold, 2},
+         "THRESHOLD \xe2\x80\x94 drag band 3; -60 to 0 dB, snaps to whole dB, Shift = fine. Wheel steps 1 dB, "
+         "double-click resets"},
+        {{Display::soloBadge, 0}, "S \xe2\x80\x94 solo band 1; click to toggle, or press S with the band shown"},
+        {{Display::muteBadge, 5}, "M \xe2\x80\x94 mute band 6; click to toggle, or press M with the band shown"},
+        {{Display::band, 3},
+         "BAND 4 \xe2\x80\x94 click to select (or press 1-6); the gap between the PRE line and POST fill shows "
+         "input/output; signed values show band gain change"},
+        {{}, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        Access::setHover (display, c.hover);
+        EXPECT_EQ (display.getTooltip(), juce::String (juce::CharPointer_UTF8 (c.text)));
+    }
+
+    EXPECT_EQ (display.getTitle(), "Spectrum and crossover display");
+    EXPECT_EQ (display.getDescription(), "Live spectrum, draggable crossovers and thresholds, per-band gain reduction");
+    EXPECT_TRUE (display.getWantsKeyboardFocus());
+}

@@ -80,6 +80,16 @@ TEST (SpectrumPainting, EveryPixelIsOpaqueAtTheCommonScales)
     }
 }
 
+TEST (SpectrumPainting, AScaleBelowOneRendersAtOne)
+{
+    QuillfenAudioProcessor processor;
+    Display display (processor);
+    layOut (display, 400, 300);
+    paintAt (display, 0.5f);
+
+    EXPECT_EQ (Access::background (display).getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+}
+
 TEST (SpectrumPainting, TheBackdropDoesNotDependOnWhatWasRenderedBefore)
 {
     // At 1.25 the backdrop's last column and row are only partly covered by its drawing; a reused image must not
