@@ -16,8 +16,6 @@ namespace glass = ostryn4::glass;
 
 namespace
 {
-const juce::Colour labelColour{0xFF4E555F};
-
 juce::Font uiFont (float height, bool bold, float kerning = 0.0f)
 {
     auto font = ostryn4::ui::makeUiFont (height, bold);
@@ -209,7 +207,7 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
             g.fillRect (juce::Rectangle<float> (plot.left, std::trunc (y), plot.width, 1.0f));
         }
 
-        g.setColour (labelColour);
+        g.setColour (glass::textDim);
         drawCentredText (g, juce::String (dB), {plot.left + plot.width - 38.0f, y - 12.0f, 26.0f, 10.0f},
                          juce::Justification::centredRight);
     }
@@ -343,7 +341,7 @@ void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot&
 
     if (!on)
     {
-        g.setColour (labelColour);
+        g.setColour (glass::textDim);
         g.setFont (uiFont (9.0f, true, 0.1f));
         drawCentredText (g, "COMP OFF", {cx - 30.0f, 47.0f, 60.0f, 10.0f});
     }
