@@ -4,6 +4,7 @@
 #include "editor/SpectrumCrossoverDisplay.h"
 
 #include "editor/BandColours.h"
+#include "editor/QfLookAndFeel.h"
 #include "ui/UiText.h"
 #include "ui/glass/GlassAnimation.h"
 #include "ui/glass/GlassPalette.h"
@@ -20,34 +21,6 @@ juce::Font uiFont (float height, bool bold, float kerning = 0.0f)
 {
     auto font = ostryn4::ui::makeUiFont (height, bold);
     return kerning != 0.0f ? font.withExtraKerningFactor (kerning) : font;
-}
-
-// Yellows and oranges turned a little toward red and made a little more saturated, so that band colours read as
-// warm glass rather than muddy tints.
-juce::Colour warmHueForGlass (juce::Colour c)
-{
-    const auto hueDegrees = c.getHue() * 360.0f;
-    const auto saturation = c.getSaturation();
-    float weight = 0.0f;
-
-    if (hueDegrees > 32.0f && hueDegrees < 100.0f)
-    {
-        if (hueDegrees < 40.0f)
-            weight = (hueDegrees - 32.0f) * 0.125f;
-        else if (hueDegrees <= 70.0f)
-            weight = 1.0f;
-        else
-            weight = 1.0f - (hueDegrees - 70.0f) / 30.0f;
-    }
-
-    const auto e = std::min (4.0f * saturation, 1.0f) * weight;
-
-    if (e <= 0.0f)
-        return c;
-
-    return juce::Colour::fromHSV ((hueDegrees - 9.5f * e) / 360.0f,
-                                  std::clamp (saturation * (1.0f + 0.16f * e), 0.0f, 1.0f), c.getBrightness(),
-                                  (float) c.getAlpha() / 255.0f);
 }
 
 juce::Colour vivid (juce::Colour c)
@@ -161,7 +134,7 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
     style.glowX = std::clamp (selectedCentre / std::max (width, 1.0f), 0.08f, 0.92f);
     style.glowY = 0.3f;
     style.coreGlow = 0.11f;
-    glass::paintGlassPanel (g, area, warmHueForGlass (accent), style, 1.0f);
+    glass::paintGlassPanel (g, area, qfnui::adjustWarmHue (accent), style, 1.0f);
 
     // A soft glow of each band's colour hangs from the top of its region.
     static constexpr std::array<float, numBands> glowBrightening{0.05f, 0.05f, 0.30f, 0.22f, 0.18f, 0.14f};
@@ -182,7 +155,7 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
         if (size <= 0.0f || right <= left || bottom <= 0.0f)
             continue;
 
-        const auto warm = warmHueForGlass (qfnui::bandAccentColours[(size_t) b]);
+        const auto warm = qfnui::adjustWarmHue (qfnui::bandAccentColours[(size_t) b]);
         const auto tint = vivid (warm).brighter (glowBrightening[(size_t) b]);
         const auto edge = glass::warmGlassTint (warm, tint);
         const auto r = glowStrength[(size_t) b];
