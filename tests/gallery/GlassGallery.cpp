@@ -14,14 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/BandColours.h"
+
 namespace glass = ostryn4::glass;
 
 namespace
 {
 constexpr float sheetScale = 2.0f;
 
-const juce::Colour bandColours[] = {juce::Colour (0xFFE5533A), juce::Colour (0xFFF0883C), juce::Colour (0xFFE8C24A),
-                                    juce::Colour (0xFF5BC48E), juce::Colour (0xFF43A6E0), juce::Colour (0xFF9B8CFF)};
+const auto& bandColours = qfnui::bandAccentColours;
 
 /** A dark sheet at twice the logical size; draw in logical pixels through graphics(). */
 class Sheet
@@ -81,8 +82,8 @@ TEST (GlassGallery, PillsAndButtons)
     glass::paintGlassPill (g, {350, 26, 120, 34}, glass::accent, glass::accentLight, 100, false);
 
     for (int i = 0; i < 6; ++i)
-        glass::paintGlassPill (g, {20.0f + (float) i * 95.0f, 76, 80, 20}, bandColours[i],
-                               bandColours[i].brighter (0.35f), 100, false);
+        glass::paintGlassPill (g, {20.0f + (float) i * 95.0f, 76, 80, 20}, bandColours[(size_t) i],
+                               bandColours[(size_t) i].brighter (0.35f), 100, false);
 
     sheet.caption ("button: idle, highlighted, pressed, corner limit 4", 20, 110, 500);
     glass::paintGlassButton (g, {20, 130, 90, 24}, 100, false, false);

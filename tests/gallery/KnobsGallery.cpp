@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/BandColours.h"
+
 namespace glass = ostryn4::glass;
 using ostryn4::ui::KnobFeel;
 using qfnui::PrecisionKnob;
@@ -24,8 +26,7 @@ constexpr float sheetScale = 2.0f;
 constexpr float startAngle = juce::MathConstants<float>::pi * 1.2f;
 constexpr float endAngle = juce::MathConstants<float>::pi * 2.8f;
 
-const juce::Colour bandColours[] = {juce::Colour (0xFFE5533A), juce::Colour (0xFFF0883C), juce::Colour (0xFFE8C24A),
-                                    juce::Colour (0xFF5BC48E), juce::Colour (0xFF43A6E0), juce::Colour (0xFF9B8CFF)};
+const auto& bandColours = qfnui::bandAccentColours;
 
 /** A dark picture at twice the logical size; components are painted into it at logical positions. */
 class Picture
@@ -411,9 +412,9 @@ TEST (KnobsGallery, WarmHueOfTheBandColours)
     {
         auto& g = picture.graphics();
         const auto x = 10.0f + 70.0f * (float) i;
-        g.setColour (bandColours[i]);
+        g.setColour (bandColours[(size_t) i]);
         g.fillRoundedRectangle (x, 26.0f, 60.0f, 40.0f, 6.0f);
-        g.setColour (qfnui::adjustWarmHue (bandColours[i]));
+        g.setColour (qfnui::adjustWarmHue (bandColours[(size_t) i]));
         g.fillRoundedRectangle (x, 72.0f, 60.0f, 40.0f, 6.0f);
     }
 
