@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
 QuillfenAudioProcessor::QuillfenAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -43,7 +44,7 @@ void QuillfenAudioProcessor::releaseResources() {}
 
 juce::AudioProcessorEditor* QuillfenAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuillfenAudioProcessorEditor (*this);
 }
 
 bool QuillfenAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

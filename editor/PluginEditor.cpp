@@ -1,0 +1,330 @@
+#include "editor/PluginEditor.h"
+
+#include "editor/KnobFormats.h"
+#include "plugin/FactoryPresets.h"
+#include "presets/PresetTypes.h"
+#include "ui/NumberText.h"
+#include "ui/glass/GlassPalette.h"
+
+namespace glass = ostryn4::glass;
+
+namespace
+{
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+} // namespace
+
+QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcessor& p)
+    : juce::AudioProcessorEditor (p)
+    , processorRef (p)
+    , uiOptions (this, 700, ostryn4::ui::detail::SharedSettingsFile::instance())
+    , presetManager (processorRef.makePresetManagerConfig(), this)
+    , spectrumDisplay (processorRef)
+    , vblank (this, [this] { onVBlank (juce::Time::getMillisecondCounterHiRes() / 1000.0); })
+{
+    uiOptions.setTooltipsEnabled (
+        getSettingsFlag (ostryn4::ui::detail::SharedSettingsFile::instance(), "showTooltips"));
+
+    // 1. Look.
+    setLookAndFeel (&lookAndFeel);
+    lookAndFeel.setAccent (glass::accent, glass::accentBright);
+
+    // 2. Background glass; it renders once the layout gives it a size.
+    backgroundCache.style = {0.03f, 0.1f, 0.04f, 0.06f, 0.072f, 0.14f, 0.008f, 0.32f, 0.02f, 0.085f};
+    backgroundCache.refresh();
+    backgroundCache.fillColour = glass::windowBackground;
+    backgroundCache.opaque = true;
+    backgroundCache.refresh();
+
+    // 3. Raw values the frames read.
+    auto& apvts = processorRef.apvts;
+    harmInValue = apvts.getRawParameterValue (ParamIDs::harmIn);
+    harmInModeValue = apvts.getRawParameterValue (ParamIDs::harmInMode);
+    lowLatencyValue = apvts.getRawParameterValue (ParamIDs::lowLatency);
+
+    for (int b = 0; b < 6; ++b)
+    {
+        const auto i = (size_t) b;
+        bandOnValues[i] = apvts.getRawParameterValue (bandParameterId (b, "on"));
+        bandMuteValues[i] = apvts.getRawParameterValue (bandParameterId (b, "mute"));
+        bandSoloValues[i] = apvts.getRawParameterValue (bandParameterId (b, "solo"));
+        bandModeValues[i] = apvts.getRawParameterValue (bandParameterId (b, "mode"));
+    }
+
+    for (int i = 0; i < 5; ++i)
+        crossoverValues[(size_t) i] = apvts.getRawParameterValue (crossoverParameterId (i));
+
+    // 4. Display, meters and the band bar's panel.
+    addAndMakeVisible (spectrumDisplay);
+    addAndMakeVisible (inputMeter);
+    addAndMakeVisible (outputMeter);
+    addAndMakeVisible (floatingBar);
+    inputMeter.setBufferedToImage (true);
+    outputMeter.setBufferedToImage (true);
+
+    // 5. Preset box: factory programs keep their host program number as item ID - 1.
+    presetBox.setTextWhenNothingSelected ("PRESETS");
+    const auto& factory = getFactoryPresets();
+
+    for (size_t i = 0; i < factory.size(); ++i)
+        if (factory[i].name.isNotEmpty())
+            presetBox.addItem (factory[i].name, (int) i + 1);
+
+    presetBox.onChange = [this]
+    {
+        const auto id = presetBox.getSelectedId();
+
+        if (id - 1 < 0 || !finishPendingEdits())
+            return;
+
+        lastProgram = id - 1;
+        processorRef.setCurrentProgram (id - 1);
+    };
+    presetBox.presetManager = &presetManager;
+    presetBox.firstUserItemId = 10000;
+    presetBox.beforePresetAction = [this] { return finishPendingEdits(); };
+    addAndMakeVisible (presetBox);
+
+    // 6. Header buttons.
+    slotAButton.onClick = [this]
+    {
+        if (finishPendingEdits())
+            processorRef.switchStateSlot (false);
+    };
+    slotBButton.onClick = [this]
+    {
+        if (finishPendingEdits())
+            processorRef.switchStateSlot (true);
+    };
+    copyButton.onClick = [this]
+    {
+        if (finishPendingEdits())
+            processorRef.copyStateToOtherSlot();
+    };
+    undoButton.onClick = [this]
+    {
+        if (finishPendingEdits())
+            processorRef.undoManager.undo();
+    };
+    redoButton.onClick = [this]
+    {
+        if (finishPendingEdits())
+            processorRef.undoManager.redo();
+    };
+    linkAllButton.setClickingTogglesState (true);
+    linkAllButton.setToggleState (processorRef.isLinkAll(), juce::dontSendNotification);
+    linkAllButton.onClick = [this]
+    {
+        if (finishPendingEdits())
+            processorRef.setLinkAll (linkAllButton.getToggleState());
+    };
+    optionsButton.onClick = [this] { showOptionsMenu(); };
+
+    for (auto* button :
+         {&slotAButton, &slotBButton, &copyButton, &undoButton, &redoButton, &linkAllButton, &optionsButton})
+        addAndMakeVisible (button);
+
+    // 7. Header tooltips.
+    presetBox.setTooltip (utf8 ("PRESETS — factory starting points and your own saved presets; loading replaces the "
+                                "current settings. Save, rename and delete your own from this menu"));
+    slotAButton.setTooltip (utf8 ("A — switch to state slot A; edits land in the active slot"));
+    slotBButton.setTooltip (utf8 ("B — switch to state slot B; compare two setups with COPY"));
+    copyButton.setTooltip (utf8 ("COPY — copies the active slot's state into the other slot"));
+    undoButton.setTooltip (utf8 ("UNDO — steps back through parameter changes"));
+    redoButton.setTooltip (utf8 ("REDO — reapplies an undone change"));
+    linkAllButton.setTooltip (utf8 ("LINK ALL — edits reach all six bands; thresholds move relatively, ON/SOLO/MUTE "
+                                    "stay per-band"));
+    optionsButton.setTooltip (utf8 ("OPTIONS — UI preferences; tooltips on/off, keyboard shortcuts"));
+
+    // 8. Band controls, then the harmonics and output rows.
+    for (int b = 0; b < 6; ++b)
+        buildBandControls (b);
+
+    spectrumDisplay.onBandSelected = [this] (int band) { selectBand (band); };
+
+    harmInKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::harmIn, "IN DRIVE", 0.0,
+                                                         qfnui::makePercentFeel (0.0), false);
+    harmOutKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::harmOut, "OUT EXCITER", 0.0,
+                                                          qfnui::makePercentFeel (0.0), false);
+
+    if (auto* mode = apvts.getParameter (ParamIDs::harmInMode))
+        harmInModeSelector =
+            std::make_unique<glass::SegmentSelector> (*mode, juce::StringArray{"DET ONLY", "AUDIBLE"}, false, "MODE");
+
+    if (auto* os = apvts.getParameter (ParamIDs::harmOs))
+        harmOsSelector =
+            std::make_unique<glass::SegmentSelector> (*os, juce::StringArray{"OFF", "2X", "4X"}, false, "OS");
+
+    if (harmInModeSelector != nullptr)
+    {
+        harmInModeSelector->setName ("Input harmonic mode");
+        harmInModeSelector->setComponentID (ParamIDs::harmInMode);
+    }
+
+    if (harmOsSelector != nullptr)
+    {
+        harmOsSelector->setName ("OS");
+        harmOsSelector->setComponentID (ParamIDs::harmOs);
+    }
+
+    lookaheadKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::lookaheadMs, "LOOKAHEAD", 0.0,
+                                                            ostryn4::ui::KnobFeel (0.0), true);
+    mixKnob =
+        std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::mix, "MIX", 1.0, qfnui::makePercentFeel (1.0), true);
+    outputKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::outputTrim, "OUTPUT", 0.0,
+                                                         qfnui::makeOutputFeel(), true);
+
+    lookaheadKnob->slider.textFromValueFunction = qfnui::lookaheadText;
+    lookaheadKnob->slider.valueFromTextFunction = qfnui::lookaheadParse;
+
+    for (auto* selector : {harmInModeSelector.get(), harmOsSelector.get()})
+    {
+        if (selector != nullptr)
+        {
+            selector->accent = glass::accent;
+            selector->accentLight = glass::accentBright;
+            selector->repaint();
+        }
+    }
+
+    harmCompButton.setClickingTogglesState (true);
+    harmCompAttachment = makeButtonAttachment (apvts, ParamIDs::harmComp, harmCompButton);
+
+    for (auto* c : std::initializer_list<juce::Component*>{harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(),
+                                                           mixKnob.get(), outputKnob.get(), harmInModeSelector.get(),
+                                                           harmOsSelector.get(), &harmCompButton})
+        if (c != nullptr)
+            addAndMakeVisible (c);
+
+    harmInKnob->slider.textFromValueFunction = qfnui::percentText;
+    harmInKnob->slider.valueFromTextFunction = qfnui::percentParse;
+    harmOutKnob->slider.textFromValueFunction = qfnui::percentText;
+    harmOutKnob->slider.valueFromTextFunction = qfnui::percentParse;
+    mixKnob->slider.textFromValueFunction = qfnui::percentTextWhole;
+    mixKnob->slider.valueFromTextFunction = qfnui::percentParse;
+    outputKnob->slider.setTextValueSuffix (" dB");
+
+    for (auto* knob : {harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get()})
+        knob->slider.updateText();
+
+    // 9. Tooltips of the harmonics and output rows.
+    harmInKnob->slider.setTooltip (
+        utf8 ("IN DRIVE — harmonic drive into each band's detector; audible in AUDIBLE mode; 0–100 %"));
+
+    if (harmInModeSelector != nullptr)
+        harmInModeSelector->setTooltip (
+            utf8 ("MODE — DET ONLY drives just the detectors; AUDIBLE saturates the band audio pre-compression"));
+
+    if (harmOsSelector != nullptr)
+        harmOsSelector->setTooltip (
+            utf8 ("OS — oversamples the audible pre-sat 2x/4x; less aliasing, some added latency"));
+
+    harmCompButton.setTooltip (
+        utf8 ("COMP — trims the audible pre-sat by 6 dB × IN DRIVE; a fixed trim, not a loudness match"));
+    harmOutKnob->slider.setTooltip (utf8 ("OUT EXCITER — post-sum exciter; tone-filtered, auto level-matched within "
+                                          "±6 dB, so settings above about 45 % play louder; 0–100 %"));
+    lookaheadKnob->slider.setTooltip (
+        utf8 ("LOOKAHEAD — delays the audio behind the detectors; 0–10 ms, reported to the host as latency"));
+    mixKnob->slider.setTooltip (
+        utf8 ("MIX — parallel dry/wet blend; above 100 % adds wet gain; 0–200 %, double-click resets"));
+    outputKnob->slider.setTooltip (utf8 ("OUTPUT — final output trim; ±24 dB, double-click resets"));
+
+    // 10. Readouts; their tooltips add the exact-entry hint to the dial's.
+    installReadoutParser (*harmInKnob, qfnui::percentEntryParse);
+    installReadoutParser (*harmOutKnob, qfnui::percentEntryParse);
+    installReadoutParser (*mixKnob, qfnui::percentEntryParse);
+    installReadoutParser (*lookaheadKnob, qfnui::lookaheadEntryParse);
+    installReadoutParser (*outputKnob, qfnui::decibelEntryParse);
+
+    // 11. A threshold drag on the display ends that band's THRESHOLD knob interaction.
+    spectrumDisplay.onThresholdDragStart = [this] (int band)
+    {
+        if (band >= 0 && band < 6)
+            if (auto* knob = bandControls[(size_t) band].thresholdKnob.get())
+                knob->endInteraction();
+    };
+
+    // 12. Band 1 on show.
+    selectBand (0);
+
+    // 13. Update notice over the whole editor; resized() gives its chip a place in the header.
+    updateNotice = std::make_unique<ondrel::updates::UpdateNotice> (glass::accent);
+    addAndMakeVisible (*updateNotice);
+    updateNotice->toFront (false);
+
+    // 14.
+    buildShortcutList();
+
+    // 15. Identity and size. Setting the limits already lays the editor out at the minimum size.
+    setWantsKeyboardFocus (true);
+    setTitle ("Quillfen");
+    setDescription ("A six-band compressor with a two-stage harmonics engine, shown over a live spectrum with "
+                    "draggable crossovers and thresholds.");
+    setResizable (true, true);
+    setResizeLimits (924, 660, 1680, 1200);
+    setSize (1120, 800);
+
+    // 16. Intro in four groups.
+    intro.groupCount = 4;
+    intro.state = glass::IntroAnimation::start;
+    applyIntroAnimation();
+
+    // 17. Fallback frame clock for windows that get no vertical blanks.
+    frameWatchdog.isActive = [this] { return isShowing(); };
+    frameWatchdog.onFrame = [this] (float deltaMs) { onFrame (deltaMs); };
+    frameWatchdog.start();
+}
+
+QuillfenAudioProcessorEditor::~QuillfenAudioProcessorEditor()
+{
+    // No change gesture may stay open on the processor's parameters once the controls are gone.
+    finishPendingEdits();
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+bool QuillfenAudioProcessorEditor::getSettingsFlag (
+    const std::shared_ptr<ostryn4::ui::detail::SharedSettingsFile>& settings, const char* key)
+{
+    return settings != nullptr ? settings->getBoolValue (key, true) : true;
+}
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
+QuillfenAudioProcessorEditor::makeButtonAttachment (juce::AudioProcessorValueTreeState& apvts,
+                                                    const juce::String& parameterID, juce::Button& button)
+{
+    // Without the parameter the attachment stays empty and the button is a plain toggle.
+    return std::make_unique<ButtonAttachment> (apvts, parameterID, button);
+}
+
+QuillfenAudioProcessorEditor*
+QuillfenAudioProcessorEditor::findEditor (const juce::Component::SafePointer<juce::Component>& ref)
+{
+    return dynamic_cast<QuillfenAudioProcessorEditor*> (ref.getComponent());
+}
+
+void QuillfenAudioProcessorEditor::installReadoutParser (
+    qfnui::PrecisionKnob& knob, std::function<std::optional<float> (const juce::String&)> parser)
+{
+    auto* slider = &knob.slider;
+    knob.readout.setTextConverters ([slider] (float value)
+                                    { return ostryn4::ui::trimTrailingZeros (slider->getTextFromValue (value)); },
+                                    std::move (parser));
+    knob.readout.setTooltip (knob.slider.getTooltip() + " Click for exact entry; Return commits, Escape cancels.");
+}
+
+//==============================================================================
+void QuillfenAudioProcessorEditor::visibilityChanged()
+{
+    rendererChoice.apply (*this);
+
+    if (!isVisible())
+        finishPendingEdits();
+}
+
+void QuillfenAudioProcessorEditor::parentHierarchyChanged()
+{
+    rendererChoice.apply (*this);
+}

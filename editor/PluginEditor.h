@@ -1,0 +1,149 @@
+#pragma once
+
+#include "editor/BandControls.h"
+#include "editor/PrecisionKnob.h"
+#include "editor/QfLookAndFeel.h"
+#include "editor/SpectrumCrossoverDisplay.h"
+#include "plugin/PluginProcessor.h"
+#include "presets/PresetComboBox.h"
+#include "presets/PresetManager.h"
+#include "ui/FrameWatchdog.h"
+#include "ui/RendererChoice.h"
+#include "ui/ShortcutList.h"
+#include "ui/ShortcutSheet.h"
+#include "ui/UiOptions.h"
+#include "ui/glass/FlatMeter.h"
+#include "ui/glass/GlassAnimation.h"
+#include "ui/glass/GlassPanel.h"
+#include "ui/glass/SegmentSelector.h"
+#include "updates/UpdateNotice.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+/** The plug-in's window content: header with presets, slots and undo, the spectrum display with its meters and the
+    floating band bar, the harmonics row and the output row. The host owns it and deletes it before the processor.
+
+    The members' declaration order is the construction order and matters: the look-and-feel outlives every child,
+    the preset manager outlives the preset box, the display exists before the band controls that call it, and the
+    vertical-blank attachment goes first. Message thread only. */
+class QuillfenAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit QuillfenAudioProcessorEditor (QuillfenAudioProcessor& processor);
+    ~QuillfenAudioProcessorEditor() override;
+
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    /** The floating glass panel behind the band control bar, with a margin for its shadow; takes no clicks. */
+    class FloatingBar : public juce::Component
+    {
+    public:
+        FloatingBar();
+        void paint (juce::Graphics& g) override;
+    };
+
+    /** The stored boolean setting, true when the key or the whole settings file is missing. */
+    static bool getSettingsFlag (const std::shared_ptr<ostryn4::ui::detail::SharedSettingsFile>& settings,
+                                 const char* key);
+
+    /** A button attachment bound to the parameter when the tree holds it, else an empty one that drives nothing. */
+    static std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
+    makeButtonAttachment (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterID,
+                          juce::Button& button);
+
+    /** The editor a weak reference still points at, or null. For callbacks that can outlive the editor. */
+    static QuillfenAudioProcessorEditor* findEditor (const juce::Component::SafePointer<juce::Component>& ref);
+
+    /** The readout shows the dial's text without trailing zeros and accepts what the parser accepts. */
+    static void installReadoutParser (qfnui::PrecisionKnob& knob,
+                                      std::function<std::optional<float> (const juce::String&)> parser);
+
+private:
+    friend struct QuillfenEditorTestAccess;
+
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    void buildBandControls (int band);
+    void setupBandKnobFormats (BandControls& controls);
+    void layoutBandBar (int band);
+
+    /** Ends every open knob drag, readout edit, wheel burst and display interaction; false when that deleted the
+        editor. */
+    bool finishPendingEdits();
+    void selectBand (int band);
+    void startAccentTransition (juce::Colour target);
+
+    bool updateBandStatus();
+    void applyIntroAnimation();
+    void applyAccentColour (juce::Colour accent);
+    void buildShortcutList();
+    void showOptionsMenu();
+    void onVBlank (double timestampSeconds);
+    void onFrame (float deltaMs);
+
+    void paintHeader (juce::Graphics& g);
+    void paintHarmonicsRow (juce::Graphics& g);
+    void paintOutputRow (juce::Graphics& g);
+
+    //==============================================================================
+    QuillfenAudioProcessor& processorRef;
+    qfnui::QfLookAndFeel lookAndFeel;
+    ostryn4::ui::UiOptions uiOptions;
+    ostryn4::ui::RendererChoice rendererChoice;
+    ondrel::presets::PresetManager presetManager;
+    ondrel::presets::PresetComboBox presetBox;
+    juce::TextButton slotAButton{"A"}, slotBButton{"B"}, copyButton{"COPY"}, undoButton{"UNDO"}, redoButton{"REDO"},
+        linkAllButton{"LINK ALL"}, optionsButton{"..."};
+    ostryn4::ui::ShortcutList shortcutList;
+    std::unique_ptr<ostryn4::ui::ShortcutSheet> shortcutSheet;
+    SpectrumCrossoverDisplay spectrumDisplay;
+    ostryn4::glass::FlatMeter inputMeter{"IN"}, outputMeter{"OUT"};
+    FloatingBar floatingBar;
+    std::array<BandControls, 6> bandControls;
+    std::unique_ptr<qfnui::PrecisionKnob> harmInKnob, harmOutKnob;
+    std::unique_ptr<ostryn4::glass::SegmentSelector> harmInModeSelector, harmOsSelector;
+    juce::TextButton harmCompButton{"COMP"};
+    std::unique_ptr<ButtonAttachment> harmCompAttachment;
+    std::unique_ptr<qfnui::PrecisionKnob> lookaheadKnob, mixKnob, outputKnob;
+
+    int lastProgram = 0;
+    int selectedBand = -1;
+    int statusKey = -1;
+    float statusLow = -1.0f, statusHigh = -1.0f;
+    juce::String statusText, harmonicsNote;
+    ostryn4::glass::IntroAnimation intro;
+    ostryn4::glass::AnimatedColour accentAnimation;
+    double lastFrameTime = -1.0, minFrameInterval = 0.0125, lastAcceptedVBlank = -1.0;
+    ostryn4::glass::GlassPanelCache backgroundCache;
+    juce::Image harmonicsImage;
+    bool harmonicsImageDirty = true;
+    float paintScale = 1.0f;
+
+    std::atomic<float>* harmInValue = nullptr;
+    std::atomic<float>* harmInModeValue = nullptr;
+    std::atomic<float>* lowLatencyValue = nullptr;
+    std::array<std::atomic<float>*, 6> bandOnValues{}, bandMuteValues{}, bandSoloValues{}, bandModeValues{};
+    std::array<std::atomic<float>*, 5> crossoverValues{};
+    float harmonicsGlow = 0.0f;
+
+    juce::Rectangle<int> headerArea, harmonicsArea, harmonicsFlowArea, outputArea, bandBarArea, statusArea,
+        outputStageArea;
+
+    std::unique_ptr<ondrel::updates::UpdateNotice> updateNotice;
+    ostryn4::ui::FrameWatchdog frameWatchdog;
+    juce::VBlankAttachment vblank;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillfenAudioProcessorEditor)
+};

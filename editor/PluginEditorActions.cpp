@@ -1,0 +1,188 @@
+#include "editor/BandColours.h"
+#include "editor/PluginEditor.h"
+
+bool QuillfenAudioProcessorEditor::finishPendingEdits()
+{
+    // Ending a gesture tells the host, which may delete the editor: check after every call that can do that.
+    const juce::Component::SafePointer<juce::Component> self (this);
+    spectrumDisplay.cancelInteraction();
+
+    if (self == nullptr)
+        return false;
+
+    for (auto& band : bandControls)
+    {
+        for (auto* knob : band.getKnobs())
+        {
+            if (knob == nullptr)
+                continue;
+
+            knob->endInteraction();
+
+            if (self == nullptr)
+                return false;
+        }
+    }
+
+    for (auto* knob : {harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get()})
+    {
+        if (knob == nullptr)
+            continue;
+
+        knob->endInteraction();
+
+        if (self == nullptr)
+            return false;
+    }
+
+    return true;
+}
+
+void QuillfenAudioProcessorEditor::selectBand (int band)
+{
+    const juce::Component::SafePointer<juce::Component> self (this);
+    const auto c = juce::jlimit (0, 5, band);
+
+    if (c != selectedBand)
+    {
+        spectrumDisplay.cancelInteraction();
+
+        if (self == nullptr)
+            return;
+    }
+
+    selectedBand = c;
+
+    for (int b = 0; b < 6; ++b)
+    {
+        for (auto* component : bandControls[(size_t) b].getComponents())
+        {
+            if (component == nullptr)
+                continue;
+
+            if (b != c)
+            {
+                if (auto* knob = dynamic_cast<qfnui::PrecisionKnob*> (component))
+                {
+                    knob->endInteraction();
+
+                    if (self == nullptr)
+                        return;
+                }
+            }
+
+            component->setVisible (b == c);
+
+            if (self == nullptr)
+                return;
+        }
+    }
+
+    // The display answers with onBandSelected, which comes back here and finds the band already selected.
+    if (spectrumDisplay.getSelectedBand() != c)
+        spectrumDisplay.setSelectedBand (c);
+
+    if (self == nullptr)
+        return;
+
+    layoutBandBar (c);
+    statusKey = -1;
+
+    if (!updateBandStatus())
+        return;
+
+    const auto colour = qfnui::bandAccentColours[(size_t) c];
+    const auto showing = isShowing();
+
+    if (!showing)
+        accentAnimation.setImmediately (colour);
+    else if (accentAnimation.target != colour)
+        startAccentTransition (colour);
+
+    spectrumDisplay.setAccentColour (colour, showing);
+
+    const auto tint = qfnui::adjustWarmHue (colour);
+    auto& cache = backgroundCache;
+
+    if (!cache.initialised || cache.currentTint != tint)
+    {
+        if (showing && cache.initialised && !cache.bounds.isEmpty())
+        {
+            cache.previousTint = cache.currentTint;
+            cache.currentTint = tint;
+            std::swap (cache.previousImage, cache.currentImage);
+            cache.render (cache.currentImage, cache.currentTint);
+            cache.fadeDurationMs = 280.0f;
+            cache.fadeElapsedMs = 0.0f;
+        }
+        else
+        {
+            cache.currentTint = cache.previousTint = tint;
+            cache.fadeDurationMs = cache.fadeElapsedMs = 0.0f;
+            cache.initialised = true;
+
+            if (!cache.bounds.isEmpty())
+                cache.render (cache.currentImage, cache.currentTint);
+        }
+    }
+
+    harmonicsImageDirty = true;
+    applyAccentColour (accentAnimation.getCurrent());
+    repaint();
+}
+
+void QuillfenAudioProcessorEditor::startAccentTransition (juce::Colour target)
+{
+    auto& a = accentAnimation;
+    const auto from = a.getCurrent();
+
+    a.startHue = from.getHue();
+    a.startSaturation = from.getSaturation();
+    a.startBrightness = from.getBrightness();
+    a.startAlpha = (float) from.getAlpha() / 255.0f;
+    a.target = target;
+    a.endHue = target.getHue();
+    a.endSaturation = target.getSaturation();
+    a.endBrightness = target.getBrightness();
+    a.endAlpha = (float) target.getAlpha() / 255.0f;
+
+    // A grey end or start has no hue of its own: borrow the other's, so the move does not swing round the circle.
+    if (a.endSaturation < 0.001f && a.startSaturation >= 0.001f)
+        a.endHue = a.startHue;
+
+    if (a.startSaturation < 0.001f && a.endSaturation >= 0.001f)
+        a.startHue = a.endHue;
+
+    a.hueDelta = a.endHue - a.startHue;
+
+    if (a.hueDelta > 0.5f)
+        a.hueDelta -= 1.0f;
+    else if (a.hueDelta < -0.5f)
+        a.hueDelta += 1.0f;
+
+    a.durationMs = 280.0f;
+    a.elapsedMs = 0.0f;
+}
+
+//==============================================================================
+bool QuillfenAudioProcessorEditor::updateBandStatus()
+{
+    return true;
+}
+
+void QuillfenAudioProcessorEditor::applyIntroAnimation() {}
+
+void QuillfenAudioProcessorEditor::applyAccentColour (juce::Colour) {}
+
+void QuillfenAudioProcessorEditor::buildShortcutList() {}
+
+void QuillfenAudioProcessorEditor::showOptionsMenu() {}
+
+void QuillfenAudioProcessorEditor::onVBlank (double) {}
+
+void QuillfenAudioProcessorEditor::onFrame (float) {}
+
+bool QuillfenAudioProcessorEditor::keyPressed (const juce::KeyPress&)
+{
+    return false;
+}
