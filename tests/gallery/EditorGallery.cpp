@@ -1,5 +1,5 @@
 // The whole editor at its smallest, default and largest sizes, in a real window, after the intro and with audio
-// running through the processor: editor_924x660.png, editor_1120x800.png and editor_1680x1200.png.
+// running through the processor: editor-924x660.png, editor-1120x800.png and editor-1680x1200.png.
 
 #include "support/EditorTestAccess.h"
 #include "support/ProcessorAudioRunner.h"
@@ -64,7 +64,7 @@ void photograph (int width, int height)
 
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         const auto file =
-            testing_support::writeGalleryImage ("editor_" + juce::String (width) + "x" + juce::String (height), image);
+            testing_support::writeGalleryImage ("editor-" + juce::String (width) + "x" + juce::String (height), image);
         EXPECT_TRUE (file.existsAsFile());
 
         editor.reset();
