@@ -169,7 +169,7 @@ ostryn4::ui::KnobFeel makePercentFeel (double defaultValue)
 }
 
 // clang-format off
-const std::array<BandKnobSpec, 8> bandKnobSpecs { {
+const std::array<BandKnobDefinition, 8> bandKnobDefinitions { {
     { "thresh",   "THRESHOLD",
       "THRESHOLD — level separating upward lift from downward compression; -60 to 0 dB, double-click resets",
       -18.0, 1, 1.0,  0.1,   0.0, 1.0, 0.35 },
@@ -192,15 +192,15 @@ const std::array<BandKnobSpec, 8> bandKnobSpecs { {
 } };
 // clang-format on
 
-ostryn4::ui::KnobFeel makeBandKnobFeel (const BandKnobSpec& spec)
+ostryn4::ui::KnobFeel makeBandKnobFeel (const BandKnobDefinition& definition)
 {
-    ostryn4::ui::KnobFeel feel (spec.defaultValue);
-    feel.gridKind = spec.gridKind;
-    feel.step = spec.step;
-    feel.fineStep = spec.fineStep;
-    feel.gridOrigin = spec.gridOrigin;
-    feel.snapInterval = spec.snapInterval;
-    feel.snapTargetTolerance = spec.snapTargetTolerance;
+    ostryn4::ui::KnobFeel feel (definition.defaultValue);
+    feel.gridKind = definition.gridKind;
+    feel.step = definition.step;
+    feel.fineStep = definition.fineStep;
+    feel.gridOrigin = definition.gridOrigin;
+    feel.snapInterval = definition.snapInterval;
+    feel.snapTargetTolerance = definition.snapTargetTolerance;
     return feel;
 }
 

@@ -50,7 +50,7 @@ std::optional<float> parseFrequencyHz (const juce::String& text);
 ostryn4::ui::KnobFeel makePercentFeel (double defaultValue);
 
 /** One band knob: its parameter's short name, caption, tooltip (UTF-8), default and feel. */
-struct BandKnobSpec
+struct BandKnobDefinition
 {
     const char* shortName;
     const char* label;
@@ -65,9 +65,9 @@ struct BandKnobSpec
 };
 
 /** The eight band knobs in the order the editor builds, lays out and walks them (THRESHOLD to DET HPF). */
-extern const std::array<BandKnobSpec, 8> bandKnobSpecs;
+extern const std::array<BandKnobDefinition, 8> bandKnobDefinitions;
 
-ostryn4::ui::KnobFeel makeBandKnobFeel (const BandKnobSpec& spec);
+ostryn4::ui::KnobFeel makeBandKnobFeel (const BandKnobDefinition& definition);
 
 /** The OUTPUT knob's feel: half-decibel steps that snap to whole decibels and hold at 0 dB. */
 ostryn4::ui::KnobFeel makeOutputFeel();

@@ -20,11 +20,12 @@ void QuillfenAudioProcessorEditor::buildBandControls (int b)
     std::unique_ptr<qfnui::PrecisionKnob>* knobSlots[]{&c.thresholdKnob, &c.ratioKnob,  &c.kneeKnob,  &c.attackKnob,
                                                        &c.releaseKnob,   &c.makeupKnob, &c.rangeKnob, &c.detHpfKnob};
 
-    for (size_t i = 0; i < qfnui::bandKnobSpecs.size(); ++i)
+    for (size_t i = 0; i < qfnui::bandKnobDefinitions.size(); ++i)
     {
-        const auto& spec = qfnui::bandKnobSpecs[i];
-        *knobSlots[i] = std::make_unique<qfnui::PrecisionKnob> (
-            apvts, id (spec.shortName), spec.label, spec.defaultValue, qfnui::makeBandKnobFeel (spec), false);
+        const auto& definition = qfnui::bandKnobDefinitions[i];
+        *knobSlots[i] = std::make_unique<qfnui::PrecisionKnob> (apvts, id (definition.shortName), definition.label,
+                                                                definition.defaultValue,
+                                                                qfnui::makeBandKnobFeel (definition), false);
     }
 
     // 2, 3. Selectors in the band's colour.
@@ -67,8 +68,8 @@ void QuillfenAudioProcessorEditor::buildBandControls (int b)
     setupBandKnobFormats (c);
 
     // 8, 9. Tooltips; a band knob's readout shows exactly its dial's.
-    for (size_t i = 0; i < qfnui::bandKnobSpecs.size(); ++i)
-        knobSlots[i]->get()->slider.setTooltip (utf8 (qfnui::bandKnobSpecs[i].tooltip));
+    for (size_t i = 0; i < qfnui::bandKnobDefinitions.size(); ++i)
+        knobSlots[i]->get()->slider.setTooltip (utf8 (qfnui::bandKnobDefinitions[i].tooltip));
 
     if (c.detectSelector != nullptr)
         c.detectSelector->setTooltip (utf8 ("DETECT — RMS averages the level (smooth); PEAK follows transients"));

@@ -64,17 +64,17 @@ struct FrameworkSplit
 
     explicit FrameworkSplit (double rate)
     {
-        const juce::dsp::ProcessSpec spec{rate, 512, 2};
+        const juce::dsp::ProcessSpec definition{rate, 512, 2};
         for (int k = 0; k < 5; ++k)
         {
             lowpass[(size_t) k].setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
             highpass[(size_t) k].setType (juce::dsp::LinkwitzRileyFilterType::highpass);
-            lowpass[(size_t) k].prepare (spec);
-            highpass[(size_t) k].prepare (spec);
+            lowpass[(size_t) k].prepare (definition);
+            highpass[(size_t) k].prepare (definition);
             for (int j = 0; j < k; ++j)
             {
                 allpass[(size_t) j][(size_t) k].setType (juce::dsp::LinkwitzRileyFilterType::allpass);
-                allpass[(size_t) j][(size_t) k].prepare (spec);
+                allpass[(size_t) j][(size_t) k].prepare (definition);
             }
         }
     }
