@@ -15,54 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "GallerySheet.h"
+
 namespace glass = ostryn4::glass;
 namespace ui = ostryn4::ui;
 
 namespace
 {
-constexpr float sheetScale = 2.0f;
-
-/** A dark picture at twice the logical size; components are painted into it at logical positions. */
-class Picture
-{
-public:
-    Picture (int widthPx, int heightPx)
-        : image (juce::Image::RGB, juce::roundToInt ((float) widthPx * sheetScale),
-                 juce::roundToInt ((float) heightPx * sheetScale), true)
-        , context (std::make_unique<juce::Graphics> (image))
-    {
-        context->addTransform (juce::AffineTransform::scale (sheetScale));
-        context->fillAll (glass::windowBackground);
-    }
-
-    juce::Graphics& graphics() { return *context; }
-
-    void caption (const juce::String& text, float x, float y, float w = 200.0f)
-    {
-        context->setColour (glass::textMuted);
-        context->setFont (juce::Font (11.0f));
-        context->drawText (text, juce::Rectangle<float> (x, y, w, 14.0f), juce::Justification::centredLeft, true);
-    }
-
-    void paintComponent (juce::Component& c, int x, int y)
-    {
-        const juce::Graphics::ScopedSaveState state (*context);
-        context->setOrigin (x, y);
-        c.paintEntireComponent (*context, true);
-    }
-
-    void write (const juce::String& name)
-    {
-        context.reset();
-        const auto file = testing_support::writeGalleryImage (name, image);
-        EXPECT_TRUE (file.existsAsFile()) << name;
-    }
-
-private:
-    juce::Image image;
-    std::unique_ptr<juce::Graphics> context;
-};
-
 enum class BoxState
 {
     idle,
@@ -74,7 +33,7 @@ enum class BoxState
 
 /** Brings one value box into a state and paints it into the picture. Focus needs a real window; an idle or
     disabled box is painted on its own, since a window would hand it the focus. */
-void paintBox (Picture& picture, ui::ParameterValueEntry& box, BoxState state, juce::Rectangle<int> where)
+void paintBox (GallerySheet& picture, ui::ParameterValueEntry& box, BoxState state, juce::Rectangle<int> where)
 {
     if (state == BoxState::idle || state == BoxState::disabled)
     {
@@ -174,7 +133,7 @@ TEST (ControlsGallery, ValueEntries)
     const BoxState states[] = {BoxState::idle, BoxState::focused, BoxState::editing, BoxState::refused,
                                BoxState::disabled};
 
-    Picture picture (820, 330);
+    GallerySheet picture (820, 330);
 
     picture.caption ("panel with caption: idle, focused, editing, refused text, disabled", 20, 8, 600);
     picture.caption ("no panel, no caption (a knob's readout): the same states", 20, 98, 600);
@@ -235,7 +194,7 @@ TEST (ControlsGallery, FeelSliders)
     glass::GlassLookAndFeel lookAndFeel;
     controls_testing::TestProcessor processor;
 
-    Picture picture (560, 200);
+    GallerySheet picture (560, 200);
     picture.caption ("feel sliders in the glass look: rotary at 0, 0.5, 1, disabled; linear", 20, 8, 520);
 
     const double values[] = {0.0, 0.5, 1.0, 0.7};
@@ -288,7 +247,7 @@ TEST (ControlsGallery, ShortcutSheet)
         sheet.setRows (editorRows());
         sheet.setVisible (true);
 
-        Picture picture (size.width, size.height);
+        GallerySheet picture (size.width, size.height);
         picture.paintComponent (editor, 0, 0);
         picture.write (size.name);
     }
@@ -338,7 +297,7 @@ TEST (ControlsGallery, OptionsMenu)
                             .withMinimumWidth (250));
     testing_support::runMessageLoopFor (100);
 
-    Picture picture (420, 300);
+    GallerySheet picture (420, 300);
     picture.paintComponent (host, 0, 0);
     picture.write ("controls-options-menu");
 

@@ -14,65 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include "GallerySheet.h"
+
 #include "editor/BandColours.h"
 
 namespace glass = ostryn4::glass;
 
 namespace
 {
-constexpr float sheetScale = 2.0f;
-
 const auto& bandColours = qfnui::bandAccentColours;
-
-/** A dark sheet at twice the logical size; draw in logical pixels through graphics(). */
-class Sheet
-{
-public:
-    Sheet (int widthPx, int heightPx)
-        : image (juce::Image::RGB, juce::roundToInt ((float) widthPx * sheetScale),
-                 juce::roundToInt ((float) heightPx * sheetScale), true)
-        , context (std::make_unique<juce::Graphics> (image))
-    {
-        context->addTransform (juce::AffineTransform::scale (sheetScale));
-        context->fillAll (glass::windowBackground);
-    }
-
-    juce::Graphics& graphics() { return *context; }
-
-    void caption (const juce::String& text, float x, float y, float w = 160.0f)
-    {
-        context->setColour (glass::textMuted);
-        context->setFont (juce::Font (11.0f));
-        context->drawText (text, juce::Rectangle<float> (x, y, w, 14.0f), juce::Justification::centredLeft, true);
-    }
-
-    void paintComponent (juce::Component& c, int x, int y)
-    {
-        juce::Graphics::ScopedSaveState state (*context);
-        context->setOrigin (x, y);
-        c.paintEntireComponent (*context, true);
-    }
-
-    juce::File write (const juce::String& name)
-    {
-        context.reset();
-        return testing_support::writeGalleryImage (name, image);
-    }
-
-private:
-    juce::Image image;
-    std::unique_ptr<juce::Graphics> context;
-};
-
-void expectWritten (const juce::File& file)
-{
-    EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
-}
 } // namespace
 
 TEST (GlassGallery, PillsAndButtons)
 {
-    Sheet sheet (620, 330);
+    GallerySheet sheet (620, 330);
     auto& g = sheet.graphics();
 
     sheet.caption ("pill: idle, pressed, corner limit 4, tall, accent pairs", 20, 8, 500);
@@ -134,12 +89,12 @@ TEST (GlassGallery, PillsAndButtons)
     glass::paintGlassPill (g, {130, 262, 12, 8}, glass::accent, glass::accentLight, 100, false);
     glass::paintGlassButton (g, {170, 262, 10, 6}, 100, false, false);
 
-    expectWritten (sheet.write ("glass-pills-buttons"));
+    sheet.write ("glass-pills-buttons");
 }
 
 TEST (GlassGallery, Panels)
 {
-    Sheet sheet (3 * 260 + 40, 3 * 190 + 30);
+    GallerySheet sheet (3 * 260 + 40, 3 * 190 + 30);
     auto& g = sheet.graphics();
 
     glass::GlassPanelCache cache;
@@ -167,7 +122,7 @@ TEST (GlassGallery, Panels)
                        (float) x, (float) y + 162.0f);
     }
 
-    expectWritten (sheet.write ("glass-panels"));
+    sheet.write ("glass-panels");
 }
 
 TEST (GlassGallery, Knobs)
@@ -176,7 +131,7 @@ TEST (GlassGallery, Knobs)
     const int sizes[] = {40, 60, 80, 100, 140};
     const double values[] = {0.0, 0.003, 0.25, 0.5, 1.0};
 
-    Sheet sheet (20 + 5 * 150, 20 + 5 * 160 + 200);
+    GallerySheet sheet (20 + 5 * 150, 20 + 5 * 160 + 200);
 
     for (int row = 0; row < 5; ++row)
     {
@@ -244,13 +199,13 @@ TEST (GlassGallery, Knobs)
     }
 
     sheet.caption ("sprites 12, 26, 52", 470, (float) y + 90.0f);
-    expectWritten (sheet.write ("glass-knobs"));
+    sheet.write ("glass-knobs");
 }
 
 TEST (GlassGallery, LinearSliders)
 {
     glass::GlassLookAndFeel lookAndFeel;
-    Sheet sheet (520, 240);
+    GallerySheet sheet (520, 240);
 
     const double values[] = {0.0, 0.3, 1.0};
 
@@ -287,7 +242,7 @@ TEST (GlassGallery, LinearSliders)
     }
 
     sheet.caption ("24 x 160", 380, 185);
-    expectWritten (sheet.write ("glass-linear-sliders"));
+    sheet.write ("glass-linear-sliders");
 }
 
 TEST (GlassGallery, SegmentSelectors)
@@ -331,7 +286,7 @@ TEST (GlassGallery, SegmentSelectors)
         },
         2000);
 
-    Sheet sheet (560, 160);
+    GallerySheet sheet (560, 160);
     sheet.paintComponent (mode, 20, 20);
     sheet.paintComponent (os, 220, 20);
     sheet.paintComponent (untitled, 20, 90);
@@ -340,12 +295,12 @@ TEST (GlassGallery, SegmentSelectors)
     sheet.caption ("horizontal with and without caption; vertical; focused in a band accent", 20, 135, 520);
 
     window.removeFromDesktop();
-    expectWritten (sheet.write ("glass-segment-selectors"));
+    sheet.write ("glass-segment-selectors");
 }
 
 TEST (GlassGallery, Meters)
 {
-    Sheet sheet (340, 250);
+    GallerySheet sheet (340, 250);
 
     struct MeterCase
     {
@@ -380,7 +335,7 @@ TEST (GlassGallery, Meters)
     }
 
     sheet.caption ("peak, RMS, hold; HOT is above +6 dB; PLAIN has no accent", 20, 228, 320);
-    expectWritten (sheet.write ("glass-meters"));
+    sheet.write ("glass-meters");
 }
 
 TEST (GlassGallery, Tooltips)
@@ -395,7 +350,7 @@ TEST (GlassGallery, Tooltips)
         juce::String::fromUTF8 (" \xe2\x80\x94 a separator at the very start: all regular"),
     };
 
-    Sheet sheet (420, 300);
+    GallerySheet sheet (420, 300);
     auto& g = sheet.graphics();
     float y = 20.0f;
 
@@ -408,7 +363,7 @@ TEST (GlassGallery, Tooltips)
         y += (float) bounds.getHeight() + 16.0f;
     }
 
-    expectWritten (sheet.write ("glass-tooltips"));
+    sheet.write ("glass-tooltips");
 }
 
 TEST (GlassGallery, ComboBoxAndPopupMenu)
@@ -476,11 +431,11 @@ TEST (GlassGallery, ComboBoxAndPopupMenu)
     menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     testing_support::runMessageLoopFor (50);
 
-    Sheet sheet (420, 300);
+    GallerySheet sheet (420, 300);
     auto& g = sheet.graphics();
     g.fillAll (glass::windowBackground);
     sheet.paintComponent (host, 0, 0);
-    expectWritten (sheet.write ("glass-combo-popup"));
+    sheet.write ("glass-combo-popup");
 
     juce::PopupMenu::dismissAllActiveMenus();
     testing_support::runMessageLoopFor (50);

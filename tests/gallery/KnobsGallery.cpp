@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GallerySheet.h"
+
 #include "editor/BandColours.h"
 
 namespace glass = ostryn4::glass;
@@ -22,52 +24,10 @@ using qfnui::PrecisionKnob;
 
 namespace
 {
-constexpr float sheetScale = 2.0f;
 constexpr float startAngle = juce::MathConstants<float>::pi * 1.2f;
 constexpr float endAngle = juce::MathConstants<float>::pi * 2.8f;
 
 const auto& bandColours = qfnui::bandAccentColours;
-
-/** A dark picture at twice the logical size; components are painted into it at logical positions. */
-class Picture
-{
-public:
-    Picture (int widthPx, int heightPx)
-        : image (juce::Image::RGB, juce::roundToInt ((float) widthPx * sheetScale),
-                 juce::roundToInt ((float) heightPx * sheetScale), true)
-        , context (std::make_unique<juce::Graphics> (image))
-    {
-        context->addTransform (juce::AffineTransform::scale (sheetScale));
-        context->fillAll (glass::windowBackground);
-    }
-
-    juce::Graphics& graphics() { return *context; }
-
-    void caption (const juce::String& text, float x, float y, float w = 200.0f)
-    {
-        context->setColour (glass::textMuted);
-        context->setFont (juce::Font (11.0f));
-        context->drawText (text, juce::Rectangle<float> (x, y, w, 14.0f), juce::Justification::centredLeft, true);
-    }
-
-    void paintComponent (juce::Component& c, int x, int y)
-    {
-        const juce::Graphics::ScopedSaveState state (*context);
-        context->setOrigin (x, y);
-        c.paintEntireComponent (*context, true);
-    }
-
-    void write (const juce::String& name)
-    {
-        context.reset();
-        const auto file = testing_support::writeGalleryImage (name, image);
-        EXPECT_TRUE (file.existsAsFile()) << name;
-    }
-
-private:
-    juce::Image image;
-    std::unique_ptr<juce::Graphics> context;
-};
 
 juce::Colour lightOf (juce::Colour accent)
 {
@@ -148,7 +108,7 @@ TEST (KnobsGallery, DrawingsAtSizesValuesAndStates)
     } columns[] = {{36, 0.0f}, {50, 0.25f}, {52, 0.5f}, {63, 0.62f}, {80, 0.75f}, {100, 1.0f}};
 
     constexpr int labelWidth = 130, cell = 118, rowHeight = 124;
-    Picture picture (labelWidth + cell * (int) std::size (columns) + 10, 30 + rowHeight * (int) std::size (rows));
+    GallerySheet picture (labelWidth + cell * (int) std::size (columns) + 10, 30 + rowHeight * (int) std::size (rows));
     picture.caption ("knob drawings: size in px and value per column; band 3 accent", 10, 6, 600);
 
     for (size_t c = 0; c < std::size (columns); ++c)
@@ -204,7 +164,7 @@ TEST (KnobsGallery, HoverAndFocusRings)
         {"utility, hovered", "quillfenUtility", 36, 36, true, true, false},
     };
 
-    Picture picture (20 + 160 * 3, 30 + 120 * 2);
+    GallerySheet picture (20 + 160 * 3, 30 + 120 * 2);
     picture.caption ("pointer over or keyboard focus; band 5 accent", 10, 6, 400);
 
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -273,7 +233,7 @@ TEST (KnobsGallery, WholeKnobsAtTheEditorsScales)
     for (const auto& s : scales)
         pictureHeight += blockHeight (s);
 
-    Picture picture (1000, pictureHeight);
+    GallerySheet picture (1000, pictureHeight);
     picture.caption ("whole knobs at editor scales 0.82, 1 and 1.35: band knobs on the floating bar (the last one "
                      "disabled), the harmonics amounts, the output row; band 1 accent",
                      10, 6, 980);
@@ -371,7 +331,7 @@ TEST (KnobsGallery, ReadoutStates)
     useAccent (lookAndFeel, accent);
     setPlain (processor, "band1_thresh", -12.0f);
 
-    Picture picture (20 + 130 * 3, 170);
+    GallerySheet picture (20 + 130 * 3, 170);
     picture.caption ("a band knob's readout: compact, focused, editing", 10, 6, 400);
 
     const char* names[] = {"compact", "focused", "editing"};
@@ -405,7 +365,7 @@ TEST (KnobsGallery, ReadoutStates)
 
 TEST (KnobsGallery, WarmHueOfTheBandColours)
 {
-    Picture picture (20 + 70 * 6, 130);
+    GallerySheet picture (20 + 70 * 6, 130);
     picture.caption ("band colours (top) and after the warm hue correction (bottom)", 10, 6, 400);
 
     for (int i = 0; i < 6; ++i)

@@ -11,54 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "GallerySheet.h"
+
 namespace glass = ostryn4::glass;
 using namespace ondrel::updates;
 
 namespace
 {
 const juce::Colour noticeAccent (0xFFFF4A2B);
-
-/** A dark sheet at a given pixel density; draw in logical pixels through graphics(). */
-class Sheet
-{
-public:
-    Sheet (int widthPx, int heightPx, float scaleToUse)
-        : scale (scaleToUse)
-        , image (juce::Image::RGB, juce::roundToInt ((float) widthPx * scale),
-                 juce::roundToInt ((float) heightPx * scale), true)
-        , context (std::make_unique<juce::Graphics> (image))
-    {
-        context->addTransform (juce::AffineTransform::scale (scale));
-        context->fillAll (glass::windowBackground);
-    }
-
-    juce::Graphics& graphics() { return *context; }
-
-    void caption (const juce::String& text, float x, float y, float w = 200.0f)
-    {
-        context->setColour (glass::textMuted);
-        context->setFont (juce::Font (11.0f));
-        context->drawText (text, juce::Rectangle<float> (x, y, w, 14.0f), juce::Justification::centredLeft, true);
-    }
-
-    void paintComponent (juce::Component& c, int x, int y)
-    {
-        juce::Graphics::ScopedSaveState state (*context);
-        context->setOrigin (x, y);
-        c.paintEntireComponent (*context, true);
-    }
-
-    juce::File write (const juce::String& name)
-    {
-        context.reset();
-        return testing_support::writeGalleryImage (name, image);
-    }
-
-private:
-    float scale;
-    juce::Image image;
-    std::unique_ptr<juce::Graphics> context;
-};
 
 juce::MouseEvent mouseEventOn (juce::Component& c)
 {
@@ -132,15 +92,11 @@ public:
     UpdateNotice notice{noticeAccent};
 };
 
-void expectWritten (const juce::File& file)
-{
-    EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
-}
 } // namespace
 
 TEST (UpdateGallery, Chip)
 {
-    Sheet sheet (520, 120, 3.0f);
+    GallerySheet sheet (520, 120, 3.0f);
 
     const auto place = [&] (UpdateChip& chip, const juce::String& label, int x, int y)
     {
@@ -169,12 +125,12 @@ TEST (UpdateGallery, Chip)
     emptyHovered.mouseEnter (mouseEventOn (emptyHovered));
     place (emptyHovered, "no update, hover", 150, 80);
 
-    expectWritten (sheet.write ("update_chip"));
+    sheet.write ("update_chip");
 }
 
 TEST (UpdateGallery, Card)
 {
-    Sheet sheet (1000, 540, 2.0f);
+    GallerySheet sheet (1000, 540, 2.0f);
 
     UpdateCard withUpdate (noticeAccent), withoutUpdate (noticeAccent), narrow (noticeAccent);
 
@@ -188,14 +144,14 @@ TEST (UpdateGallery, Card)
     sheet.caption ("no update, 460 x 400", 520, 12);
     sheet.paintComponent (withoutUpdate, 520, 40);
 
-    expectWritten (sheet.write ("update_card"));
+    sheet.write ("update_card");
 
-    Sheet small (360, 360, 2.0f);
+    GallerySheet small (360, 360, 2.0f);
     narrow.show (answer ("2.1.13.1"), true);
     narrow.setSize (320, 320);
     small.caption ("update 2.1.13.1, 320 x 320", 20, 8);
     small.paintComponent (narrow, 20, 30);
-    expectWritten (small.write ("update_card_narrow"));
+    small.write ("update_card_narrow");
 }
 
 TEST (UpdateGallery, NoticeOverTheEditor)
@@ -206,13 +162,13 @@ TEST (UpdateGallery, NoticeOverTheEditor)
         EditorStandIn editor;
         const juce::String suffix = juce::String (latest).isEmpty() ? "_no_update" : "";
 
-        Sheet header (1120, 800, 1.0f);
+        GallerySheet header (1120, 800, 1.0f);
         header.paintComponent (editor, 0, 0);
-        expectWritten (header.write ("update_notice_header" + suffix));
+        header.write ("update_notice_header" + suffix);
 
         editor.notice.openCard();
-        Sheet open (1120, 800, 1.0f);
+        GallerySheet open (1120, 800, 1.0f);
         open.paintComponent (editor, 0, 0);
-        expectWritten (open.write ("update_notice_card_open" + suffix));
+        open.write ("update_notice_card_open" + suffix);
     }
 }
