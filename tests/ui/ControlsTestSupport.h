@@ -12,11 +12,12 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "support/ParameterOnlyProcessor.h"
 
 namespace controls_testing
 {
 /** A processor whose parameters live in a value tree with an undo manager, as the plug-in's do. */
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public testing_support::ParameterOnlyProcessor
 {
 public:
     TestProcessor()
@@ -40,24 +41,6 @@ public:
             1000.0f));
         return layout;
     }
-
-    const juce::String getName() const override { return "Controls test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState state{*this, &undoManager, "PARAMETERS", makeLayout()};

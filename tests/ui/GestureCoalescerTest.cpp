@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <vector>
+#include "support/ParameterOnlyProcessor.h"
 
 namespace ostryn4::ui
 {
@@ -22,8 +23,8 @@ using Access = GestureCoalescerTestAccess;
 
 namespace
 {
-/** Just enough of a processor to own parameters, as the framework requires for change gestures. */
-class TwoParameterProcessor : public juce::AudioProcessor
+/** Two float parameters, one with a skewed range. */
+class TwoParameterProcessor : public testing_support::ParameterOnlyProcessor
 {
 public:
     TwoParameterProcessor()
@@ -32,24 +33,6 @@ public:
         addParameter (freq = new juce::AudioParameterFloat (
                           { "freq", 1 }, "Freq", juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.25f), 1000.0f));
     }
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioParameterFloat* gain = nullptr;
     juce::AudioParameterFloat* freq = nullptr;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <vector>
+#include "support/ParameterOnlyProcessor.h"
 
 namespace glass_testing
 {
@@ -74,7 +75,7 @@ inline bool hasAccentPixel (const juce::Image& image, juce::Rectangle<int> area)
     return false;
 }
 
-class ChoiceParameterHost : public juce::AudioProcessor
+class ChoiceParameterHost : public testing_support::ParameterOnlyProcessor
 {
 public:
     explicit ChoiceParameterHost (const juce::StringArray& choices, int defaultIndex = 0)
@@ -86,24 +87,6 @@ public:
     }
 
     juce::AudioParameterChoice& getChoice() { return *choice; }
-
-    const juce::String getName() const override { return "ChoiceParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     juce::AudioParameterChoice* choice = nullptr;
