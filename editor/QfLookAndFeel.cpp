@@ -13,18 +13,6 @@ namespace glass = ostryn4::glass;
 
 namespace
 {
-juce::Point<float> pointOnCircle (juce::Point<float> centre, float radius, float angle)
-{
-    return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
-}
-
-juce::Path centredArc (juce::Point<float> centre, float radius, float fromRadians, float toRadians)
-{
-    juce::Path arc;
-    arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromRadians, toRadians, true);
-    return arc;
-}
-
 juce::PathStrokeType crispStroke (float thickness)
 {
     return juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);

@@ -10,18 +10,6 @@ namespace ostryn4::glass
 {
 namespace
 {
-juce::Point<float> pointOnCircle (juce::Point<float> centre, float radius, float angle)
-{
-    return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
-}
-
-juce::Path centredArc (juce::Point<float> centre, float radius, float fromRadians, float toRadians)
-{
-    juce::Path arc;
-    arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromRadians, toRadians, true);
-    return arc;
-}
-
 juce::PathStrokeType roundedStroke (float thickness)
 {
     return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
@@ -45,6 +33,18 @@ void drawSpriteCentred (juce::Graphics& g, const juce::Image& sprite, juce::Poin
     g.drawImage (sprite, juce::Rectangle<float> (centre.x - w / 2.0f, centre.y - h / 2.0f, w, h));
 }
 } // namespace
+
+juce::Point<float> GlassLookAndFeel::pointOnCircle (juce::Point<float> centre, float radius, float angle)
+{
+    return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
+}
+
+juce::Path GlassLookAndFeel::centredArc (juce::Point<float> centre, float radius, float fromRadians, float toRadians)
+{
+    juce::Path arc;
+    arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromRadians, toRadians, true);
+    return arc;
+}
 
 GlassLookAndFeel::GlassLookAndFeel()
 {

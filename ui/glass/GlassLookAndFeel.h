@@ -48,6 +48,12 @@ public:
     juce::Label* createSliderTextBox (juce::Slider& slider) override;
 
 protected:
+    /** A point at an angle (radians, clockwise from twelve o'clock) on a circle: the knob drawings' geometry. */
+    static juce::Point<float> pointOnCircle (juce::Point<float> centre, float radius, float angle);
+
+    /** An open arc on a circle between two such angles. */
+    static juce::Path centredArc (juce::Point<float> centre, float radius, float fromRadians, float toRadians);
+
     KnobSpriteCache knobSprites;
     juce::Colour accent{0x00000000};
     juce::Colour accentLight{0x00000000};
