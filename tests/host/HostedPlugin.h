@@ -4,6 +4,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
+namespace juce
+{
+// The framework's Linux dispatch step; the build has no modal loops, so tests drive the queue with it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 /** Loads the freshly built VST3 bundle through the framework's VST3 hosting, as a host would. */
 struct HostedPlugin : ::testing::Test
 {
@@ -36,6 +44,23 @@ struct HostedPlugin : ::testing::Test
         l.inputBuses.add (in);
         l.outputBuses.add (out);
         return l;
+    }
+
+    /** Runs the host's message loop until the condition holds or the time-out passes. */
+    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+
+        return true;
     }
 
     static std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
