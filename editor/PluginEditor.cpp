@@ -103,16 +103,8 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
         if (finishPendingEdits())
             processorRef.copyStateToOtherSlot();
     };
-    undoButton.onClick = [this]
-    {
-        if (finishPendingEdits())
-            processorRef.undoManager.undo();
-    };
-    redoButton.onClick = [this]
-    {
-        if (finishPendingEdits())
-            processorRef.undoManager.redo();
-    };
+    undoButton.onClick = [this] { undoLastEdit(); };
+    redoButton.onClick = [this] { redoLastEdit(); };
     linkAllButton.setClickingTogglesState (true);
     linkAllButton.setToggleState (processorRef.isLinkAll(), juce::dontSendNotification);
     linkAllButton.onClick = [this]
@@ -281,6 +273,12 @@ QuillfenAudioProcessorEditor::~QuillfenAudioProcessorEditor()
 {
     // No change gesture may stay open on the processor's parameters once the controls are gone.
     finishPendingEdits();
+
+    // The menu's deletion check only drops its result; the menu itself would stay open after the editor. While
+    // ours is open it is the one active menu, so closing all closes just ours.
+    if (optionsMenuWindow != nullptr)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     setLookAndFeel (nullptr);
 }
 

@@ -70,6 +70,12 @@ public:
     static void installReadoutParser (qfnui::PrecisionKnob& knob,
                                       std::function<std::optional<float> (const juce::String&)> parser);
 
+    /** A band edge for the status line: "2.50 kHz" from 1 kHz up, else the plain number, as in "99.5 Hz". */
+    static juce::String formatFrequencyLabel (float hz);
+
+    /** Fades a component and moves it down by offsetY pixels (no transform at 0). */
+    static void setComponentFade (juce::Component& component, float alpha, float offsetY);
+
 private:
     friend struct QuillfenEditorTestAccess;
 
@@ -85,11 +91,32 @@ private:
     void selectBand (int band);
     void startAccentTransition (juce::Colour target);
 
+    /** Toggles "on", "solo" or "mute" of the band on show as one gesture and one undo step. */
+    void toggleSelectedBandFlag (const char* name);
+
+    /** Sets a two-state parameter to its other state as one gesture and one undo step with this name. */
+    void toggleParameterAsUndoStep (const juce::String& parameterID, const juce::String& transactionName);
+
+    /** UNDO and REDO of the header and the keys, after every pending edit has ended. */
+    void undoLastEdit();
+    void redoLastEdit();
+
+    /** The parameter tree writes value changes into the undo history only when it flushes them, normally from a
+        timer; this flushes now, so that an edit lands in the transaction it belongs to. */
+    void recordPendingParameterChanges();
+
     bool updateBandStatus();
     void applyIntroAnimation();
     void applyAccentColour (juce::Colour accent);
+    /** The OS selector's opacity: the harmonics row's intro fade, dimmed further while the selector is disabled. */
+    float getOsSelectorAlpha() const;
+
     void buildShortcutList();
+    juce::PopupMenu buildOptionsMenu();
     void showOptionsMenu();
+    void toggleLowLatency();
+    void showShortcutSheet();
+
     void onVBlank (double timestampSeconds);
     void onFrame (float deltaMs);
 
@@ -108,6 +135,8 @@ private:
         linkAllButton{"LINK ALL"}, optionsButton{"..."};
     ostryn4::ui::ShortcutList shortcutList;
     std::unique_ptr<ostryn4::ui::ShortcutSheet> shortcutSheet;
+    /** The options menu's window while it is open, to close it with the editor. */
+    juce::Component::SafePointer<juce::Component> optionsMenuWindow;
     SpectrumCrossoverDisplay spectrumDisplay;
     ostryn4::glass::FlatMeter inputMeter{"IN"}, outputMeter{"OUT"};
     FloatingBar floatingBar;

@@ -165,24 +165,109 @@ void QuillfenAudioProcessorEditor::startAccentTransition (juce::Colour target)
 }
 
 //==============================================================================
-bool QuillfenAudioProcessorEditor::updateBandStatus()
+void QuillfenAudioProcessorEditor::recordPendingParameterChanges()
 {
-    return true;
+    // Copying the state is the tree's only public way to flush; the copy itself is dropped.
+    processorRef.apvts.copyState();
 }
 
-void QuillfenAudioProcessorEditor::applyIntroAnimation() {}
-
-void QuillfenAudioProcessorEditor::applyAccentColour (juce::Colour) {}
-
-void QuillfenAudioProcessorEditor::buildShortcutList() {}
-
-void QuillfenAudioProcessorEditor::showOptionsMenu() {}
-
-void QuillfenAudioProcessorEditor::onVBlank (double) {}
-
-void QuillfenAudioProcessorEditor::onFrame (float) {}
-
-bool QuillfenAudioProcessorEditor::keyPressed (const juce::KeyPress&)
+void QuillfenAudioProcessorEditor::toggleParameterAsUndoStep (const juce::String& parameterID,
+                                                              const juce::String& transactionName)
 {
+    auto& plugin = processorRef;
+    auto* parameter = plugin.apvts.getParameter (parameterID);
+
+    if (parameter == nullptr)
+        return;
+
+    // Earlier edits still waiting for the tree's flush keep their own steps, and whatever comes after this toggle
+    // (a knob drag going on, say) does not join its step.
+    recordPendingParameterChanges();
+    plugin.undoManager.beginNewTransaction (transactionName);
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
+    parameter->endChangeGesture();
+
+    // The host may have deleted the editor meanwhile: only the processor is used from here on.
+    plugin.apvts.copyState();
+    plugin.undoManager.beginNewTransaction();
+}
+
+void QuillfenAudioProcessorEditor::toggleSelectedBandFlag (const char* name)
+{
+    toggleParameterAsUndoStep (bandParameterId (juce::jlimit (0, 5, selectedBand), name), {});
+}
+
+void QuillfenAudioProcessorEditor::undoLastEdit()
+{
+    if (!finishPendingEdits())
+        return;
+
+    // The edit just ended may not be in the history yet; without this, UNDO would step back past it.
+    recordPendingParameterChanges();
+    processorRef.undoManager.undo();
+}
+
+void QuillfenAudioProcessorEditor::redoLastEdit()
+{
+    if (!finishPendingEdits())
+        return;
+
+    recordPendingParameterChanges();
+    processorRef.undoManager.redo();
+}
+
+bool QuillfenAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Keys that reach us from a value box being typed in are the box's business.
+    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+        return false;
+
+    if (shortcutSheet != nullptr && shortcutSheet->isVisible())
+    {
+        if (key.getKeyCode() == juce::KeyPress::escapeKey)
+        {
+            shortcutSheet->dismiss();
+            return true;
+        }
+
+        return false;
+    }
+
+    const auto character = key.getTextCharacter();
+
+    if (character == '?')
+    {
+        showShortcutSheet();
+        return true;
+    }
+
+    const auto mods = key.getModifiers();
+
+    if (!mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown() && character >= '1' && character <= '6')
+    {
+        selectBand ((int) (character - '1'));
+        return true;
+    }
+
+    for (const auto& row : shortcutList.rows)
+    {
+        if (!row.action)
+            continue;
+
+        for (const auto& rowKey : row.keys)
+        {
+            // KeyPress equality: exact modifiers, either text character unset, key codes equal ignoring case.
+            if (key == rowKey)
+            {
+                // A copy, as the action may delete the editor and with it the list.
+                const auto action = row.action;
+                action();
+                return true;
+            }
+        }
+    }
+
     return false;
 }

@@ -191,11 +191,12 @@ TEST (EditorConstruction, SelectorsTakeTheirColours)
         }
     }
 
+    // The harmonics selectors start in the palette's accent and follow the band on show, band 1 from the start.
     for (auto* selector : { Access::harmInModeSelector (*editor), Access::harmOsSelector (*editor) })
     {
         ASSERT_NE (selector, nullptr);
-        EXPECT_EQ (selector->accent, juce::Colour (0xFFFF4A2B));
-        EXPECT_EQ (selector->accentLight, juce::Colour (0xFFFF7D57));
+        EXPECT_EQ (selector->accent, juce::Colour (0xFFE5533A));
+        EXPECT_EQ (selector->accentLight, juce::Colour (0xFFEB7F6D));
     }
 
     EXPECT_EQ (Access::harmInModeSelector (*editor)->getName(), "Input harmonic mode");

@@ -61,6 +61,34 @@ struct QuillfenEditorTestAccess
     static bool harmonicsImageDirty (const Editor& e) { return e.harmonicsImageDirty; }
     static const juce::Image& harmonicsImage (const Editor& e) { return e.harmonicsImage; }
 
+    static ostryn4::glass::AnimatedColour& accent (Editor& e) { return e.accentAnimation; }
+    static void applyAccentColour (Editor& e, juce::Colour c) { e.applyAccentColour (c); }
+    static float osSelectorAlpha (const Editor& e) { return e.getOsSelectorAlpha(); }
+
+    // Frames, driven by hand with made-up time stamps.
+    static void onVBlank (Editor& e, double seconds) { e.onVBlank (seconds); }
+    static void onFrame (Editor& e, float deltaMs) { e.onFrame (deltaMs); }
+    static double& lastFrameTime (Editor& e) { return e.lastFrameTime; }
+    static double& lastAcceptedVBlank (Editor& e) { return e.lastAcceptedVBlank; }
+    static ostryn4::ui::FrameWatchdog& frameWatchdog (Editor& e) { return e.frameWatchdog; }
+    static float harmonicsGlow (const Editor& e) { return e.harmonicsGlow; }
+
+    static bool updateBandStatus (Editor& e) { return e.updateBandStatus(); }
+    static const juce::String& statusText (const Editor& e) { return e.statusText; }
+    static const juce::String& harmonicsNote (const Editor& e) { return e.harmonicsNote; }
+
+    static const ostryn4::ui::ShortcutList& shortcutList (const Editor& e) { return e.shortcutList; }
+    static ostryn4::ui::ShortcutSheet* shortcutSheet (Editor& e) { return e.shortcutSheet.get(); }
+    static juce::PopupMenu buildOptionsMenu (Editor& e) { return e.buildOptionsMenu(); }
+
+    /** Puts the intro back to its start, so that a test can run its frames by hand. */
+    static void restartIntro (Editor& e)
+    {
+        e.intro.state = ostryn4::glass::IntroAnimation::start;
+        e.intro.elapsedMs = 0.0f;
+        e.applyIntroAnimation();
+    }
+
     /** Ends the intro where it would end by itself, for pictures of the finished editor. */
     static void finishIntro (Editor& e)
     {

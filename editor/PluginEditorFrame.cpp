@@ -1,0 +1,157 @@
+#include "editor/PluginEditor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+void repaintWithin (juce::Component& owner, juce::Rectangle<int> area)
+{
+    const auto visible = area.getIntersection (owner.getLocalBounds());
+
+    if (!visible.isEmpty())
+        owner.repaint (visible);
+}
+} // namespace
+
+void QuillfenAudioProcessorEditor::onVBlank (double timestampSeconds)
+{
+    if (!isShowing())
+        return;
+
+    // The watchdog hears of every vertical blank, also of those skipped below, and so stays quiet.
+    frameWatchdog.lastExternalFrameTime = timestampSeconds;
+
+    if (lastAcceptedVBlank >= 0.0)
+    {
+        const auto sinceAccepted = timestampSeconds - lastAcceptedVBlank;
+
+        // A stamp behind the last accepted one means the clock started afresh: that frame runs, with no time
+        // passed, rather than every frame being skipped until the clock has caught up again.
+        if (sinceAccepted >= 0.0 && sinceAccepted < minFrameInterval)
+            return;
+    }
+
+    lastAcceptedVBlank = timestampSeconds;
+
+    auto deltaMs = 16.666666f;
+
+    if (lastFrameTime >= 0.0)
+    {
+        deltaMs = (float) ((timestampSeconds - lastFrameTime) * 1000.0);
+        deltaMs = deltaMs < 0.0f ? 0.0f : std::min (deltaMs, 100.0f);
+    }
+
+    lastFrameTime = timestampSeconds;
+    onFrame (deltaMs);
+}
+
+void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
+{
+    using ostryn4::glass::IntroAnimation;
+
+    if (!isShowing())
+        return;
+
+    const auto d = std::max (deltaMs, 0.0f);
+
+    // Intro: the frame that starts it does not advance it, so every group is seen at its start once.
+    if (intro.state != IntroAnimation::done)
+    {
+        if (intro.state == IntroAnimation::start)
+            intro.state = IntroAnimation::running;
+        else
+            intro.elapsedMs += d;
+
+        const auto lengthMs = std::max (520.0f, (float) (intro.groupCount - 1) * intro.staggerMs + intro.durationMs);
+
+        if (intro.state == IntroAnimation::running && intro.elapsedMs >= lengthMs)
+            intro.state = IntroAnimation::done;
+
+        applyIntroAnimation();
+        repaint();
+    }
+
+    if (backgroundCache.isFading())
+        backgroundCache.fadeElapsedMs = std::min (backgroundCache.fadeDurationMs, backgroundCache.fadeElapsedMs + d);
+
+    auto& accent = accentAnimation;
+
+    if (accent.durationMs > 0.0f && accent.durationMs > accent.elapsedMs)
+    {
+        accent.elapsedMs = std::min (accent.durationMs, accent.elapsedMs + d);
+        applyAccentColour (accent.getCurrent());
+
+        for (const auto& area : {statusArea, harmonicsArea, headerArea, outputArea})
+            repaintWithin (*this, area);
+    }
+
+    const juce::Component::SafePointer<juce::Component> self (this);
+
+    // An editor that went out of sight during this frame gets no more frames to finish its animations with.
+    if (!isShowing() && (intro.state != IntroAnimation::done || accent.durationMs > accent.elapsedMs))
+    {
+        intro.state = IntroAnimation::done;
+        accent.setImmediately (accent.target);
+        applyIntroAnimation();
+        applyAccentColour (accent.getCurrent());
+    }
+
+    auto& engine = processorRef.engine;
+    inputMeter.targetPeakDb = engine.inputPeakDb.load();
+    inputMeter.targetRmsDb = engine.inputRmsDb.load();
+    outputMeter.targetPeakDb = engine.outputPeakDb.load();
+    outputMeter.targetRmsDb = engine.outputRmsDb.load();
+    inputMeter.tick();
+    outputMeter.tick();
+
+    // The harmonics row glows with the bands' reduction and the input drive; smoothed per frame, not per ms.
+    auto reductionDb = 0.0f;
+
+    for (const auto& gainChange : engine.bandGainChangeDb)
+        reductionDb += std::max (0.0f, -gainChange.load());
+
+    const auto drive = harmInValue != nullptr ? harmInValue->load() : 0.0f;
+    const auto target = juce::jlimit (0.0f, 1.0f, reductionDb / 24.0f + 0.75f * drive);
+    const auto glow = harmonicsGlow + (target - harmonicsGlow) * 0.18f;
+
+    if (std::abs (glow - harmonicsGlow) > 0.003f)
+        repaintWithin (*this, harmonicsFlowArea.expanded (8));
+
+    harmonicsGlow = glow;
+
+    // The display's step may end gestures, and the host may delete the editor while hearing of that.
+    spectrumDisplay.updateFrame (deltaMs);
+
+    if (self == nullptr || !updateBandStatus())
+        return;
+
+    for (auto* selector : {harmInModeSelector.get(), harmOsSelector.get()})
+        if (selector != nullptr)
+            selector->advanceAnimation();
+
+    auto& shown = bandControls[(size_t) juce::jlimit (0, 5, selectedBand)];
+
+    for (auto* selector : {shown.detectSelector.get(), shown.modeSelector.get()})
+        if (selector != nullptr)
+            selector->advanceAnimation();
+
+    // The header follows the processor, whoever changed it: a host loading a state, undo, the A key.
+    const auto usingB = processorRef.isUsingB();
+    slotAButton.setToggleState (!usingB, juce::dontSendNotification);
+    slotBButton.setToggleState (usingB, juce::dontSendNotification);
+    linkAllButton.setToggleState (processorRef.isLinkAll(), juce::dontSendNotification);
+
+    undoButton.setEnabled (processorRef.undoManager.canUndo());
+    redoButton.setEnabled (processorRef.undoManager.canRedo());
+
+    // Only programs chosen elsewhere (the host) reach this; the preset box updates lastProgram itself first.
+    const auto program = processorRef.getCurrentProgram();
+
+    if (program != lastProgram)
+    {
+        lastProgram = program;
+        presetManager.currentPresetName = {};
+        presetBox.setSelectedId (program + 1, juce::dontSendNotification);
+    }
+}
