@@ -102,3 +102,21 @@ TEST (EditorLifecycle, DeletingTheEditorClosesAnOpenPresetDialog)
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&dialog] { return dialog == nullptr; }, 2000));
     EXPECT_FALSE (saved);
 }
+
+TEST (EditorLifecycle, DeletingTheEditorClosesItsOptionsMenu)
+{
+    QuillfenAudioProcessor processor;
+    EditorUnderTest editor (processor);
+    editor.show();
+    auto* optionsButton = Access::headerButtons (*editor)[6];
+
+    editor.window().click (editor.centreOf (*optionsButton));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 2000));
+    const juce::Component::SafePointer<juce::Component> menu (juce::Component::getCurrentlyModalComponent());
+
+    editor.close();
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&menu] { return menu == nullptr; }, 2000));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("lowLatency")->load(), 0.0f);
+}
