@@ -250,7 +250,8 @@ void QuillfenAudioProcessorEditor::paintOutputRow (juce::Graphics& g)
 
 void QuillfenAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    if (selectedBand < 0 || statusArea.isEmpty())
+    // Drawn over the children, the line would also be drawn over the shortcut sheet and its dimming.
+    if (selectedBand < 0 || statusArea.isEmpty() || (shortcutSheet != nullptr && shortcutSheet->isVisible()))
         return;
 
     const auto [p2, o2] = qfnui::getIntroGroup (intro, 2);

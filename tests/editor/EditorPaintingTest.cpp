@@ -83,3 +83,31 @@ TEST (EditorPainting, IntroStartsFromADarkWindow)
 
     EXPECT_GT (brightest.getBrightness(), darkTitleRow.getBrightness() + 0.2f);
 }
+
+TEST (EditorPainting, TheStatusLineStaysUnderTheShortcutSheet)
+{
+    QuillfenAudioProcessor processor;
+    EditorUnderTest editor (processor);
+    editor.show();
+    auto& e = *editor;
+    Access::finishIntro (e);
+
+    // The brightest pixel along the status line's text, left of where the sheet's card begins.
+    const auto brightestOfStatusLine = [&e]
+    {
+        const auto image = snapshot (e, 1.0f);
+        const auto area = Access::areas (e).status;
+        float brightest = 0.0f;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getX() + 150; ++x)
+                brightest = std::max (brightest, image.getPixelAt (x, y).getBrightness());
+
+        return brightest;
+    };
+
+    const auto plain = brightestOfStatusLine();
+    ASSERT_TRUE (editor->keyPressed (juce::KeyPress ('/', juce::ModifierKeys (juce::ModifierKeys::shiftModifier), '?')));
+    const auto underSheet = brightestOfStatusLine();
+    EXPECT_LT (underSheet, plain * 0.6f);
+}

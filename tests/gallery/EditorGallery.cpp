@@ -1,5 +1,8 @@
-// The whole editor at its smallest, default and largest sizes, in a real window, after the intro and with audio
-// running through the processor: editor-924x660.png, editor-1120x800.png and editor-1680x1200.png.
+// The whole editor in a real window with audio running through the processor, once its own frames have finished
+// the intro: at its smallest, default and largest sizes (editor-924x660.png, editor-1120x800.png,
+// editor-1680x1200.png), and after a user's actions: band 4 shown (editor-band4.png), band 3 soloed
+// (editor-band3-solo.png), the options menu open (editor-options-menu.png) and the shortcut sheet open
+// (editor-shortcut-sheet.png).
 
 #include "support/EditorTestAccess.h"
 #include "support/ProcessorAudioRunner.h"
@@ -36,39 +39,60 @@ std::vector<float> musicLikeSignal()
     return x;
 }
 
-void photograph (int width, int height)
+/** The processor's editor in a window of its size, audio running, the intro finished by the editor's own frames. */
+class ShownEditor
 {
-    QuillfenAudioProcessor processor;
-    testing_support::ProcessorAudioRunner audio (processor, musicLikeSignal());
-
-    std::unique_ptr<QuillfenAudioProcessorEditor> editor (
-        dynamic_cast<QuillfenAudioProcessorEditor*> (processor.createEditor()));
-    ASSERT_NE (editor, nullptr);
-    editor->setSize (width, height);
-
+public:
+    ShownEditor (int width, int height)
+        : audio (processor, musicLikeSignal())
+        , editor (dynamic_cast<QuillfenAudioProcessorEditor*> (processor.createEditor()))
     {
-        controls_testing::ShownComponent window (*editor, editor->getLocalBounds(), width, height);
+        editor->setSize (width, height);
+        window = std::make_unique<controls_testing::ShownComponent> (*editor, editor->getLocalBounds(), width, height);
 
         // The pointer rests on an empty part of the header, so no control is hovered and no tooltip shows.
-        window.mouse ({(float) width * 0.3f, 20.0f}, {});
+        rest();
 
-        // The frames run the intro; give it its time, then end it should the frames not have.
         auto& intro = QuillfenEditorTestAccess::intro (*editor);
-        testing_support::runMessageLoopUntil ([&intro] { return intro.state == 0; }, 1500);
-
-        if (intro.state != 0)
-            QuillfenEditorTestAccess::finishIntro (*editor);
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&intro] { return intro.state == 0; }, 3000))
+            << "the frames did not finish the intro";
 
         testing_support::runMessageLoopFor (1200);
         EXPECT_GT (audio.blocks(), 0);
-
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        const auto file =
-            testing_support::writeGalleryImage ("editor-" + juce::String (width) + "x" + juce::String (height), image);
-        EXPECT_TRUE (file.existsAsFile());
-
-        editor.reset();
     }
+
+    ~ShownEditor()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        editor.reset();
+        window.reset();
+    }
+
+    void rest() { window->mouse ({(float) editor->getWidth() * 0.3f, 20.0f}, {}); }
+
+    void key (const juce::KeyPress& k)
+    {
+        editor->grabKeyboardFocus();
+        window->key (k);
+    }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    void write (const juce::String& name, const juce::Image& image)
+    {
+        EXPECT_TRUE (testing_support::writeGalleryImage (name, image).existsAsFile()) << name;
+    }
+
+    QuillfenAudioProcessor processor;
+    testing_support::ProcessorAudioRunner audio;
+    std::unique_ptr<QuillfenAudioProcessorEditor> editor;
+    std::unique_ptr<controls_testing::ShownComponent> window;
+};
+
+void photograph (int width, int height)
+{
+    ShownEditor shown (width, height);
+    shown.write ("editor-" + juce::String (width) + "x" + juce::String (height), shown.snapshot());
 }
 } // namespace
 
@@ -85,4 +109,62 @@ TEST (EditorGallery, Default)
 TEST (EditorGallery, Largest)
 {
     photograph (1680, 1200);
+}
+
+TEST (EditorGallery, BandFourShown)
+{
+    ShownEditor shown (1120, 800);
+    shown.key (juce::KeyPress ('4', 0, '4'));
+    testing_support::runMessageLoopFor (800); // the accent's move and the glass cross-fade take 280 ms
+    EXPECT_EQ (QuillfenEditorTestAccess::selectedBand (*shown.editor), 3);
+    shown.write ("editor-band4", shown.snapshot());
+}
+
+TEST (EditorGallery, BandThreeSoloed)
+{
+    ShownEditor shown (1120, 800);
+    shown.key (juce::KeyPress ('3', 0, '3'));
+    shown.key (juce::KeyPress ('s', 0, 's'));
+    testing_support::runMessageLoopFor (800);
+    EXPECT_GT (shown.processor.apvts.getRawParameterValue ("band3_solo")->load(), 0.5f);
+    shown.write ("editor-band3-solo", shown.snapshot());
+}
+
+TEST (EditorGallery, OptionsMenuOpen)
+{
+    ShownEditor shown (1120, 800);
+    auto* button = QuillfenEditorTestAccess::headerButtons (*shown.editor)[6];
+    shown.window->click (shown.editor->getLocalPoint (button, button->getLocalBounds().getCentre()).toFloat());
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 2000));
+    testing_support::runMessageLoopFor (300);
+
+    // The menu is a window of its own: drawn over the editor's picture where it sits on the screen, which may
+    // reach past the editor's right edge.
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    const auto editorArea = shown.editor->getScreenBounds();
+    const auto menuArea = menu->getScreenBounds().translated (-editorArea.getX(), -editorArea.getY());
+    const auto canvas = shown.editor->getLocalBounds().getUnion (menuArea);
+
+    juce::Image picture (juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colour (0xFF202020));
+        g.drawImageAt (shown.snapshot(), -canvas.getX(), -canvas.getY());
+        g.drawImageAt (menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f),
+                       menuArea.getX() - canvas.getX(), menuArea.getY() - canvas.getY());
+    }
+
+    shown.write ("editor-options-menu", picture);
+}
+
+TEST (EditorGallery, ShortcutSheetOpen)
+{
+    ShownEditor shown (1120, 800);
+    shown.key (juce::KeyPress ('/', juce::ModifierKeys (juce::ModifierKeys::shiftModifier), '?'));
+    testing_support::runMessageLoopFor (300);
+    auto* sheet = QuillfenEditorTestAccess::shortcutSheet (*shown.editor);
+    ASSERT_NE (sheet, nullptr);
+    EXPECT_TRUE (sheet->isVisible());
+    shown.write ("editor-shortcut-sheet", shown.snapshot());
 }
