@@ -1,8 +1,9 @@
-// A burst of crossover steps on the display is still an open host gesture; whatever the editor does next that
-// could clash with it ends that gesture first.
+// An open gesture (a burst of crossover steps on the display, a knob drag) ends before whatever the editor does next
+// that could clash with it; actions that cannot clash leave it open.
 
 #include "EditorTestSupport.h"
 
+#include <functional>
 #include <vector>
 
 using namespace editor_testing;
@@ -105,5 +106,101 @@ TEST (EditorPendingEdits, ACrossoverBurstEndsBeforeAnythingElse)
 
         EXPECT_GE (log.find (crossover, false), 0);
         EXPECT_EQ (log.find (crossover, true, 1), -1);
+    }
+}
+
+TEST (EditorPendingEdits, ActionsThatCouldClashEndAKnobDragFirstAndTheOthersLeaveItAlone)
+{
+    using Act = std::function<void (QuillfenAudioProcessorEditor&)>;
+    const auto click = [] (int button) -> Act
+    {
+        return [button] (QuillfenAudioProcessorEditor& e)
+        {
+            Access::headerButtons (e)[(size_t) button]->triggerClick();
+            testing_support::runMessageLoopFor (30);
+        };
+    };
+    const auto key = [] (juce::KeyPress k) -> Act { return [k] (QuillfenAudioProcessorEditor& e) { e.keyPressed (k); }; };
+
+    // UNDO and REDO are enabled only with a history to step through.
+    const Act withHistory = [] (QuillfenAudioProcessorEditor& e)
+    {
+        e.keyPressed (juce::KeyPress ('m', 0, 'm'));
+        testing_support::runMessageLoopFor (60);
+    };
+    const Act withUndone = [withHistory] (QuillfenAudioProcessorEditor& e)
+    {
+        withHistory (e);
+        e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+        testing_support::runMessageLoopFor (60);
+    };
+
+    struct Case { const char* name; Act act; bool endsTheDrag; Act prepare = {}; };
+    const Case cases[] {
+        { "A, the slot already shown", click (0), true },
+        { "B", click (1), true },
+        { "COPY", click (2), true },
+        { "UNDO", click (3), true, withHistory },
+        { "REDO", click (4), true, withUndone },
+        { "LINK ALL", click (5), true },
+        { "factory program", [] (QuillfenAudioProcessorEditor& e)
+          { Access::presetBox (e).setSelectedId (3, juce::sendNotificationSync); }, true },
+        { "user preset command", [] (QuillfenAudioProcessorEditor& e)
+          { EXPECT_TRUE (Access::presetBox (e).beforePresetAction()); }, true },
+        { "low latency", [] (QuillfenAudioProcessorEditor& e)
+          {
+              const auto menu = Access::buildOptionsMenu (e);
+              juce::PopupMenu::MenuItemIterator it (menu);
+              ASSERT_TRUE (it.next());
+              it.getItem().action();
+          }, true },
+        { "A key", key (juce::KeyPress ('a', 0, 'a')), true },
+        { "undo key", key (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)), true },
+        { "S key", key (juce::KeyPress ('s', 0, 's')), false },
+        { "M key", key (juce::KeyPress ('m', 0, 'm')), false },
+        { "digit of the band shown", key (juce::KeyPress ('1', 0, '1')), false },
+        { "display selects the band shown", [] (QuillfenAudioProcessorEditor& e)
+          { Access::display (e).onBandSelected (0); }, false },
+        { "display drags another band's threshold", [] (QuillfenAudioProcessorEditor& e)
+          { Access::display (e).onThresholdDragStart (1); }, false },
+        { "display drags this band's threshold", [] (QuillfenAudioProcessorEditor& e)
+          { Access::display (e).onThresholdDragStart (0); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        QuillfenAudioProcessor processor;
+        auto& threshold = *processor.apvts.getParameter ("band1_thresh");
+        HostLog log (threshold);
+
+        EditorUnderTest editor (processor);
+        editor.show();
+
+        if (c.prepare)
+            c.prepare (*editor);
+
+        auto& slider = Access::band (*editor, 0).thresholdKnob->slider;
+        const auto start = editor.centreOf (slider);
+        editor.window().press (start);
+        editor.window().drag (start.translated (0.0f, -20.0f));
+        ASSERT_EQ (log.count (HostLog::begin), 1);
+        const auto dragEvents = log.events.size();
+
+        c.act (*editor);
+
+        if (c.endsTheDrag)
+        {
+            // The gesture ended before the action changed anything the host could see.
+            ASSERT_GT (log.events.size(), dragEvents);
+            EXPECT_EQ (log.events[dragEvents].kind, HostLog::end);
+        }
+        else
+        {
+            EXPECT_EQ (log.count (HostLog::end), 0);
+        }
+
+        editor.window().release (start.translated (0.0f, -20.0f));
+        EXPECT_TRUE (log.gesturesBalanced());
     }
 }
