@@ -119,6 +119,8 @@ private:
 
     void onVBlank (double timestampSeconds);
     void onFrame (float deltaMs);
+    /** Repaints the part of an area that lies inside the editor, if any. */
+    void repaintWithin (juce::Rectangle<int> area);
 
     void paintHeader (juce::Graphics& g);
     void paintHarmonicsRow (juce::Graphics& g);

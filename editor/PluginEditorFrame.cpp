@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
+void QuillfenAudioProcessorEditor::repaintWithin (juce::Rectangle<int> area)
 {
-void repaintWithin (juce::Component& owner, juce::Rectangle<int> area)
-{
-    const auto visible = area.getIntersection (owner.getLocalBounds());
+    const auto visible = area.getIntersection (getLocalBounds());
 
     if (!visible.isEmpty())
-        owner.repaint (visible);
+        repaint (visible);
 }
-} // namespace
 
 void QuillfenAudioProcessorEditor::onVBlank (double timestampSeconds)
 {
@@ -83,7 +80,7 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
         applyAccentColour (accent.getCurrent());
 
         for (const auto& area : {statusArea, harmonicsArea, headerArea, outputArea})
-            repaintWithin (*this, area);
+            repaintWithin (area);
     }
 
     const juce::Component::SafePointer<juce::Component> self (this);
@@ -116,7 +113,7 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
     const auto glow = harmonicsGlow + (target - harmonicsGlow) * 0.18f;
 
     if (std::abs (glow - harmonicsGlow) > 0.003f)
-        repaintWithin (*this, harmonicsFlowArea.expanded (8));
+        repaintWithin (harmonicsFlowArea.expanded (8));
 
     harmonicsGlow = glow;
 

@@ -12,14 +12,6 @@ float valueOr (const std::atomic<float>* value, float fallback)
 {
     return value != nullptr ? value->load() : fallback;
 }
-
-void repaintWithin (juce::Component& owner, juce::Rectangle<int> area)
-{
-    const auto visible = area.getIntersection (owner.getLocalBounds());
-
-    if (!visible.isEmpty())
-        owner.repaint (visible);
-}
 } // namespace
 
 juce::String QuillfenAudioProcessorEditor::formatFrequencyLabel (float hz)
@@ -151,7 +143,7 @@ bool QuillfenAudioProcessorEditor::updateBandStatus()
         controls.onButton->setTooltip ("ON engages this band's compressor. Audible pre-saturation and the output "
                                        "exciter can still process when COMP OFF.");
 
-    repaintWithin (*this, bandBarArea);
-    repaintWithin (*this, harmonicsArea);
+    repaintWithin (bandBarArea);
+    repaintWithin (harmonicsArea);
     return true;
 }
