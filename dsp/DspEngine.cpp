@@ -2,8 +2,6 @@
 
 namespace
 {
-constexpr float defaultCrossoversHz[DspEngine::numCrossovers]{120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f};
-
 // Ramp times in seconds.
 constexpr double crossoverRampSeconds = 0.05;
 constexpr double detectorWeightRampSeconds = 0.05;
@@ -45,7 +43,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     trimValues.assign ((size_t) maxBlockSize, 1.0f);
 
     crossovers.prepare ({sampleRate, (juce::uint32) maxBlockSize, 2});
-    crossovers.setFrequencies (defaultCrossoversHz);
+    crossovers.setFrequencies (DspSettings{}.xover.data());
     crossovers.reset();
 
     for (auto& state : bandStates)
