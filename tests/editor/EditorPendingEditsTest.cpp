@@ -122,17 +122,22 @@ TEST (EditorPendingEdits, ActionsThatCouldClashEndAKnobDragFirstAndTheOthersLeav
     };
     const auto key = [] (juce::KeyPress k) -> Act { return [k] (QuillfenAudioProcessorEditor& e) { e.keyPressed (k); }; };
 
-    // UNDO and REDO are enabled only with a history to step through.
-    const Act withHistory = [] (QuillfenAudioProcessorEditor& e)
+    // UNDO and REDO are enabled only with a history to step through, and only once a frame has seen it.
+    const auto untilEnabled = [] (QuillfenAudioProcessorEditor& e, int button)
+    {
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (
+            [&] { return Access::headerButtons (e)[(size_t) button]->isEnabled(); }));
+    };
+    const Act withHistory = [untilEnabled] (QuillfenAudioProcessorEditor& e)
     {
         e.keyPressed (juce::KeyPress ('m', 0, 'm'));
-        testing_support::runMessageLoopFor (60);
+        untilEnabled (e, 3);
     };
-    const Act withUndone = [withHistory] (QuillfenAudioProcessorEditor& e)
+    const Act withUndone = [withHistory, untilEnabled] (QuillfenAudioProcessorEditor& e)
     {
         withHistory (e);
         e.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
-        testing_support::runMessageLoopFor (60);
+        untilEnabled (e, 4);
     };
 
     struct Case { const char* name; Act act; bool endsTheDrag; Act prepare = {}; };
