@@ -274,15 +274,7 @@ TEST (ControlsGallery, OptionsMenu)
     // Menus close at once when the program is not in front, so the host is a window of its own.
     host.addToDesktop (0);
     host.setVisible (true);
-    testing_support::runMessageLoopUntil (
-        [&]
-        {
-            if (!juce::Process::isForegroundProcess())
-                host.toFront (true);
-
-            return juce::Process::isForegroundProcess();
-        },
-        2000);
+    testing_support::bringProgramToFront (host);
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);

@@ -388,15 +388,7 @@ TEST (GlassGallery, ComboBoxAndPopupMenu)
     // Menus close at once when the program is not in front, so the host is a window of its own.
     host.addToDesktop (0);
     host.setVisible (true);
-    testing_support::runMessageLoopUntil (
-        [&]
-        {
-            if (!juce::Process::isForegroundProcess())
-                host.toFront (true);
-
-            return juce::Process::isForegroundProcess();
-        },
-        2000);
+    testing_support::bringProgramToFront (host);
 
     // The real menu, shown inside the host so that it is painted with it.
     juce::PopupMenu menu;

@@ -1,6 +1,7 @@
 #include "support/TestHelpers.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 #include <string>
@@ -38,6 +39,19 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMil
     }
 
     return true;
+}
+
+bool bringProgramToFront (juce::Component& window, int timeoutMilliseconds)
+{
+    return runMessageLoopUntil (
+        [&]
+        {
+            if (!juce::Process::isForegroundProcess())
+                window.toFront (true);
+
+            return juce::Process::isForegroundProcess();
+        },
+        timeoutMilliseconds);
 }
 
 juce::File galleryFolder()

@@ -4,6 +4,11 @@
 
 #include <functional>
 
+namespace juce
+{
+class Component;
+}
+
 namespace testing_support
 {
 /** Runs the message loop of the calling (message) thread for about this long. */
@@ -11,6 +16,10 @@ void runMessageLoopFor (int milliseconds);
 
 /** Runs the message loop until the condition holds or the time-out passes; returns the condition's last answer. */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+
+/** Brings the program to the front with this window, asking again while other test programs take the focus away;
+    menus and tooltips only open while the program is in front. Returns whether it got there in time. */
+bool bringProgramToFront (juce::Component& window, int timeoutMilliseconds = 2000);
 
 /** A folder in the build tree where tests write pictures for people to look at. */
 juce::File galleryFolder();

@@ -167,8 +167,7 @@ TEST (GlassTooltip, WindowShowsTheGlassCardWhenHovering)
         testing_support::runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
 
     // Tooltips only appear while the program is in front.
-    window.toFront (true);
-    testing_support::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); });
+    testing_support::bringProgramToFront (window, 5000);
 
     auto tooltip = std::make_unique<ui::GlassTooltipWindow> (nullptr, 50);
     EXPECT_EQ (tooltip->getName(), "tooltip");
