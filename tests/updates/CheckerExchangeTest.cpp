@@ -9,6 +9,7 @@ namespace
 {
 using namespace ondrel::updates;
 using namespace testing_support;
+using CheckerExchange = UpdateCheckTest;
 using Reply = LoopbackHttpServer::Reply;
 
 constexpr juce::int64 firstPauseWithJitterMs = 60000 + 15000;
@@ -28,9 +29,8 @@ std::string paddedReply (size_t size)
     return head + std::string (size - head.size() - 1, ' ') + "}";
 }
 
-TEST (CheckerExchange, AGoodReplyIsStoredAndAnnounced)
+TEST_F (CheckerExchange, AGoodReplyIsStoredAndAnnounced)
 {
-    ScopedUpdateCheckAllowed allowed;
     const auto settings = sharedSettings();
     FakeTime time;
 
@@ -84,7 +84,7 @@ TEST (CheckerExchange, AGoodReplyIsStoredAndAnnounced)
     EXPECT_EQ (server.getRequests().size(), 1u);
 }
 
-TEST (CheckerExchange, EveryBadReplyFailsAndBacksOff)
+TEST_F (CheckerExchange, EveryBadReplyFailsAndBacksOff)
 {
     struct Case
     {
@@ -120,7 +120,6 @@ TEST (CheckerExchange, EveryBadReplyFailsAndBacksOff)
         { "connection closed without a reply", closeAtOnce, "" },
     };
 
-    ScopedUpdateCheckAllowed allowed;
     const auto settings = sharedSettings();
     int index = 0;
 
@@ -159,9 +158,8 @@ TEST (CheckerExchange, EveryBadReplyFailsAndBacksOff)
     }
 }
 
-TEST (CheckerExchange, TheWatchdogCancelsStalledAndDrippingRequests)
+TEST_F (CheckerExchange, TheWatchdogCancelsStalledAndDrippingRequests)
 {
-    ScopedUpdateCheckAllowed allowed;
 
     for (const auto kind : { Reply::Kind::stall, Reply::Kind::drip })
     {
@@ -189,9 +187,8 @@ TEST (CheckerExchange, TheWatchdogCancelsStalledAndDrippingRequests)
     }
 }
 
-TEST (CheckerExchange, RedirectsAreFollowedOnlyToHttps)
+TEST_F (CheckerExchange, RedirectsAreFollowedOnlyToHttps)
 {
-    ScopedUpdateCheckAllowed allowed;
 
     LoopbackHttpServer target ([] (const LoopbackHttpServer::Request& request)
                                {
@@ -254,7 +251,7 @@ TEST (CheckerExchange, RedirectsAreFollowedOnlyToHttps)
     }
 }
 
-TEST (CheckerExchange, OnlyTheBuiltInServiceOrALocalTestServerIsAsked)
+TEST_F (CheckerExchange, OnlyTheBuiltInServiceOrALocalTestServerIsAsked)
 {
     const auto builtIn = Checker::serviceEndpoint();
     EXPECT_TRUE (builtIn.startsWith ("https://")) << builtIn;
@@ -262,7 +259,6 @@ TEST (CheckerExchange, OnlyTheBuiltInServiceOrALocalTestServerIsAsked)
     EXPECT_TRUE (isAcceptedEndpoint (builtIn)) << builtIn;
 
     // The same service over plain http is refused: the check never starts.
-    ScopedUpdateCheckAllowed allowed;
     FakeTime time;
     auto checker = std::make_shared<Checker> (time.options());
     checker->configure ("Qfn2", "2.1.13", builtIn.replace ("https://", "http://"));

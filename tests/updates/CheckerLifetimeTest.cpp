@@ -6,8 +6,9 @@ namespace
 {
 using namespace ondrel::updates;
 using namespace testing_support;
+using CheckerLifetime = UpdateCheckTest;
 
-TEST (CheckerLifetime, OneSharedCheckerWhileSomebodyHoldsIt)
+TEST_F (CheckerLifetime, OneSharedCheckerWhileSomebodyHoldsIt)
 {
     auto first = Checker::getShared();
     auto second = Checker::getShared();
@@ -22,9 +23,8 @@ TEST (CheckerLifetime, OneSharedCheckerWhileSomebodyHoldsIt)
     EXPECT_NE (third, nullptr);
 }
 
-TEST (CheckerLifetime, DestroyingTheLastHolderDuringAStalledRequestCancelsIt)
+TEST_F (CheckerLifetime, DestroyingTheLastHolderDuringAStalledRequestCancelsIt)
 {
-    ScopedUpdateCheckAllowed allowed;
     LoopbackHttpServer::Reply stall;
     stall.kind = LoopbackHttpServer::Reply::Kind::stall;
     LoopbackHttpServer server ([&] (const LoopbackHttpServer::Request&) { return stall; });
@@ -48,9 +48,8 @@ TEST (CheckerLifetime, DestroyingTheLastHolderDuringAStalledRequestCancelsIt)
     EXPECT_EQ (changes.count.load(), 0);
 }
 
-TEST (CheckerLifetime, DestroyingAfterASuccessSendsNoLateCallback)
+TEST_F (CheckerLifetime, DestroyingAfterASuccessSendsNoLateCallback)
 {
-    ScopedUpdateCheckAllowed allowed;
     LoopbackHttpServer server ([] (const LoopbackHttpServer::Request&)
                                {
                                    LoopbackHttpServer::Reply reply;

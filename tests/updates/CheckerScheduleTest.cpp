@@ -6,13 +6,13 @@ namespace
 {
 using namespace ondrel::updates;
 using namespace testing_support;
+using CheckerSchedule = UpdateCheckTest;
 
 constexpr juce::int64 minuteMs = 60000;
 constexpr juce::int64 dayMs = 24 * 60 * minuteMs;
 
-TEST (CheckerSchedule, FailuresBackOffFromOneMinuteDoublingToSixHours)
+TEST_F (CheckerSchedule, FailuresBackOffFromOneMinuteDoublingToSixHours)
 {
-    ScopedUpdateCheckAllowed allowed;
     FakeTime time;
     auto checker = std::make_shared<Checker> (time.options());
     checker->configure ("Qfn2", "2.1.13", "http://127.0.0.1:" + juce::String (LoopbackHttpServer::findClosedPort()) + "/api/updates");
@@ -40,7 +40,7 @@ TEST (CheckerSchedule, FailuresBackOffFromOneMinuteDoublingToSixHours)
     EXPECT_TRUE (checker->getInfo().latest.isEmpty());
 }
 
-TEST (CheckerSchedule, ACheckIsDueOncePerDayWhenAllowed)
+TEST_F (CheckerSchedule, ACheckIsDueOncePerDayWhenAllowed)
 {
     struct Case
     {
@@ -70,7 +70,6 @@ TEST (CheckerSchedule, ACheckIsDueOncePerDayWhenAllowed)
         { "option on", std::nullopt, nullptr, "1", nullptr, true },
     };
 
-    ScopedUpdateCheckAllowed allowed;
     const auto settings = sharedSettings();
     ASSERT_FALSE (settings->containsKey ("checkForUpdates"));
 
@@ -103,9 +102,8 @@ TEST (CheckerSchedule, ACheckIsDueOncePerDayWhenAllowed)
     }
 }
 
-TEST (CheckerSchedule, NothingStartsWithoutAProductVersionAndAcceptedAddress)
+TEST_F (CheckerSchedule, NothingStartsWithoutAProductVersionAndAcceptedAddress)
 {
-    ScopedUpdateCheckAllowed allowed;
     const auto endpoint = "http://127.0.0.1:" + juce::String (LoopbackHttpServer::findClosedPort()) + "/api/updates";
 
     struct Case
@@ -138,9 +136,8 @@ TEST (CheckerSchedule, NothingStartsWithoutAProductVersionAndAcceptedAddress)
     EXPECT_FALSE (checker.checkIfDue());
 }
 
-TEST (CheckerSchedule, OneCheckAtATime)
+TEST_F (CheckerSchedule, OneCheckAtATime)
 {
-    ScopedUpdateCheckAllowed allowed;
     LoopbackHttpServer::Reply stall;
     stall.kind = LoopbackHttpServer::Reply::Kind::stall;
     LoopbackHttpServer server ([&] (const LoopbackHttpServer::Request&) { return stall; });
@@ -159,7 +156,7 @@ TEST (CheckerSchedule, OneCheckAtATime)
     EXPECT_EQ (server.getRequests().size(), 1u);
 }
 
-TEST (CheckerSchedule, CachedValuesAreCheckedLikeAReply)
+TEST_F (CheckerSchedule, CachedValuesAreCheckedLikeAReply)
 {
     const auto settings = sharedSettings();
 

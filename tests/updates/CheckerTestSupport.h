@@ -5,6 +5,8 @@
 #include "ui/SharedSettingsFile.h"
 #include "updates/Checker.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <optional>
@@ -35,6 +37,37 @@ public:
 private:
     static constexpr const char* name = "ONDREL_NO_UPDATE_CHECK";
     std::optional<std::string> saved;
+};
+
+/** Starts the test as a user who has never run the program, with no shared settings file, and leaves none behind:
+    every test sets up its own answers, times and options. The file is the test process's own, below its scratch home.
+*/
+class ScopedFreshSettings
+{
+public:
+    ScopedFreshSettings() { forget(); }
+    ~ScopedFreshSettings() { forget(); }
+
+private:
+    static void forget()
+    {
+        const auto file = ostryn4::ui::detail::SharedSettingsFile::getDefaultFile();
+
+        if (file.isAChildOf (juce::File (std::getenv ("HOME"))))
+            file.deleteFile();
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFreshSettings)
+};
+
+/** A test of the update check from a clean start, with checks allowed; the objects a test makes end before the
+    settings are forgotten.
+*/
+class UpdateCheckTest : public ::testing::Test
+{
+private:
+    ScopedFreshSettings freshSettings;
+    ScopedUpdateCheckAllowed allowed;
 };
 
 /** Clocks and a random source that only move when the test says so. The random source always answers the top of

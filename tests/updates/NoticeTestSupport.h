@@ -40,15 +40,6 @@ inline void storeAnswer (const juce::String& latest, const juce::String& page = 
     checker->sendSynchronousChangeMessage();
 }
 
-/** Clears what earlier tests in the same process may have stored. */
-inline void clearStoredAnswer()
-{
-    auto settings = ostryn4::ui::detail::SharedSettingsFile::instance();
-
-    for (auto* name : {"latest", "page", "download", "checkedAt", "dismissed"})
-        settings->setValue (juce::String ("updates.Qfn2.") + name, juce::String());
-}
-
 /** A window of the editor's size with a notice over all of it and one header control beneath the notice, so that
     clicks travel the real way from the window down to whichever component takes them. */
 class NoticeWindow

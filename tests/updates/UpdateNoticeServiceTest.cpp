@@ -16,12 +16,11 @@ namespace
 {
 using namespace ondrel::updates;
 using namespace testing_support;
+using UpdateNoticeService = UpdateCheckTest;
 using Reply = LoopbackHttpServer::Reply;
 
-TEST (UpdateNoticeService, ANewerVersionFromTheServiceShowsTheChipAndTheCardOpensOnAClick)
+TEST_F (UpdateNoticeService, ANewerVersionFromTheServiceShowsTheChipAndTheCardOpensOnAClick)
 {
-    ScopedUpdateCheckAllowed allowed;
-    clearStoredAnswer();
 
     LoopbackHttpServer server (
         [] (const LoopbackHttpServer::Request&)
@@ -51,10 +50,8 @@ TEST (UpdateNoticeService, ANewerVersionFromTheServiceShowsTheChipAndTheCardOpen
     EXPECT_TRUE (notice.isCardOpen());
 }
 
-TEST (UpdateNoticeService, TheLastNoticeGoingCancelsTheRequestAndTheCheckerEndsSoonAfter)
+TEST_F (UpdateNoticeService, TheLastNoticeGoingCancelsTheRequestAndTheCheckerEndsSoonAfter)
 {
-    ScopedUpdateCheckAllowed allowed;
-    clearStoredAnswer();
 
     Reply stall;
     stall.kind = Reply::Kind::stall;
@@ -77,10 +74,8 @@ TEST (UpdateNoticeService, TheLastNoticeGoingCancelsTheRequestAndTheCheckerEndsS
     EXPECT_TRUE (runMessageLoopUntil ([&] { return watch.expired(); }, 10000));
 }
 
-TEST (UpdateNoticeService, ANoticeThatIsNotTheLastLeavesTheCheckToTheOthers)
+TEST_F (UpdateNoticeService, ANoticeThatIsNotTheLastLeavesTheCheckToTheOthers)
 {
-    ScopedUpdateCheckAllowed allowed;
-    clearStoredAnswer();
 
     Reply stall;
     stall.kind = Reply::Kind::stall;

@@ -1,3 +1,4 @@
+#include "CheckerTestSupport.h"
 #include "NoticeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,7 @@ using namespace testing_support;
 class UpdateNoticeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { clearStoredAnswer(); }
-
+    ScopedFreshSettings freshSettings;
     FakeOpener opener;
 };
 
