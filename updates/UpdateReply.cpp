@@ -3,6 +3,8 @@
 #include "updates/ServiceAddress.h"
 #include "updates/VersionText.h"
 
+#include <cstring>
+
 namespace ondrel::updates
 {
 namespace
@@ -128,24 +130,36 @@ bool isValidUtf8 (const void* data, size_t numBytes)
 
 bool isNestingWithin (const juce::String& json, int maxDepth)
 {
+    // Scans bytes rather than decoded characters: everything that matters here is ASCII, no byte of a multi-byte
+    // sequence is, and the scan stops at the terminator whatever the bytes are.
+    const auto* text = json.toRawUTF8();
     auto depth = 0;
-    auto inString = false;
+    char quote = 0; // the quote character of the string the scan is in, else 0
     auto escaped = false;
 
-    for (auto c : json)
+    for (; *text != 0; ++text)
     {
-        if (inString)
+        const auto c = *text;
+
+        if (quote != 0)
         {
             if (escaped)
                 escaped = false;
             else if (c == '\\')
                 escaped = true;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
         }
-        else if (c == '"')
+        else if (c == '"' || c == '\'')
         {
-            inString = true;
+            // The parser takes strings in either quote character.
+            quote = c;
+        }
+        else if (c == '-')
+        {
+            // The parser reads whatever follows a minus as the first digit of a number, even a bracket or a quote.
+            if (text[1] < '0' || text[1] > '9')
+                return false;
         }
         else if (c == '[' || c == '{')
         {
@@ -170,7 +184,10 @@ UpdateInfo parseReplyText (const juce::String& json,
     info.product = product;
     info.installedVersion = installedVersion;
 
-    if (! isNestingWithin (json, maxReplyNesting))
+    // The nesting check reads the text as the parser does only when it is well-formed UTF-8.
+    const auto* bytes = json.toRawUTF8();
+
+    if (! isValidUtf8 (bytes, std::strlen (bytes)) || ! isNestingWithin (json, maxReplyNesting))
         return info;
 
     juce::var parsed;

@@ -136,6 +136,35 @@ TEST (UpdateReply, DownloadMustBeThePlatformMemberOfAnObject)
     EXPECT_TRUE (parse (R"({"latest": "2.2", "download": ["https://updates.example.org/q"]})").download.isEmpty());
 }
 
+/** Parses on a thread with a small stack, so that a parse that recursed deeply fails here at once, whatever stack
+    the test program's own threads have.
+*/
+UpdateInfo parseOnSmallStack (const juce::String& json)
+{
+    struct ParseThread : juce::Thread
+    {
+        explicit ParseThread (const juce::String& text) : juce::Thread ("Reply parse", 256 * 1024), json (text) {}
+
+        void run() override { info = parse (json); }
+
+        const juce::String json;
+        UpdateInfo info;
+    };
+
+    ParseThread thread (json);
+    thread.startThread();
+    thread.waitForThreadToExit (-1);
+    return thread.info;
+}
+
+/** A reply whose "x" begins with the given text and then repeats a unit as often as fits in the largest body. */
+juce::String repeatedUpToTheSizeCap (const juce::String& head, const juce::String& unit)
+{
+    const auto start = R"({"latest": "2.2", "x": )" + head;
+    const auto room = maxReplyBytes - (int) start.getNumBytesAsUTF8();
+    return start + juce::String::repeatedString (unit, room / unit.length());
+}
+
 TEST (UpdateReply, RefusesDeepNestingBeforeParsing)
 {
     // Far deeper than the parser's recursion could survive.
@@ -149,15 +178,80 @@ TEST (UpdateReply, RefusesDeepNestingBeforeParsing)
     for (int depth = 1; depth < maxReplyNesting; ++depth)
         nested = "[" + nested + "]";
 
-    EXPECT_EQ (parse (R"({"latest": "2.2", "x": )" + nested + "}").latest, "2.2"); // exactly at the limit
-    EXPECT_TRUE (parse (R"({"latest": "2.2", "x": [)" + nested + "]}").latest.isEmpty());
+    // Strings in either quote character that hold brackets and the other quote: only the real brackets count.
+    for (const auto* text : { R"("'[{")", R"('"[{')", R"("\"'[")", R"('\'"[')", R"("\\")", R"('\\')" })
+    {
+        SCOPED_TRACE (text);
+        const auto head = juce::String (R"({"latest": "2.2", "s": )") + text + R"(, "x": )";
+        EXPECT_EQ (parse (head + nested + "}").latest, "2.2"); // exactly at the limit
+        EXPECT_TRUE (parse (head + "[" + nested + "]}").latest.isEmpty());
+    }
 }
 
-TEST (UpdateReply, CountsOnlyBracketsOutsideStrings)
+TEST (UpdateReply, ReadsNestingAsTheParserDoes)
 {
-    EXPECT_TRUE (isNestingWithin (R"({"a": "[[[[[[[[", "b": "\"{{{{{{{"})", 1));
-    EXPECT_FALSE (isNestingWithin (R"({"a": "\\", "b": [1]})", 1));
-    EXPECT_TRUE (isNestingWithin (R"([] [] [] [])", 1));
+    struct Case
+    {
+        const char* json;
+        int maxDepth;
+        bool within;
+    };
+
+    const Case cases[] = {
+        { R"({"a": "[[[[[[[[", "b": "\"{{{{{{{"})", 1, true },
+        { R"({"a": "\\", "b": [1]})", 1, false },
+        { R"([] [] [] [])", 1, true },
+        { R"({"a": '[[[[', "b": '{{{{'})", 1, true },
+        { R"({"x": ['"', [[1]]]})", 3, false }, // a double quote inside single quotes opens nothing
+        { R"({"x": ['"', [[1]]]})", 4, true },
+        { R"({"x": ["'", [[1]]]})", 3, false },
+        { R"({"x": ['\'', [[1]]]})", 3, false }, // an escaped quote does not end its string
+        { R"({"x": ['\'[[[[', 1]})", 2, true },
+        { R"({"x": ["\"", [[1]]]})", 3, false },
+        { R"({"x": ["\"[[[[", 1]})", 2, true },
+        { R"({"x": ['\\', [[1]]]})", 3, false }, // an escaped backslash does end it
+        { R"({"x": [-1, -2.5e-3, "-", '-[']})", 2, true },
+        { R"({"x": [-], "y": [[1]]})", 2, false }, // the parser reads "]" as a digit of the number
+        { R"({"x": [-'], "y": [[1]]})", 2, false },
+        { R"({"x": [- 1]})", 2, false },
+        { R"({"x": -)", 2, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isNestingWithin (c.json, c.maxDepth), c.within) << c.json << " within " << c.maxDepth;
+}
+
+TEST (UpdateReply, HostileBodiesAreRefusedBeforeTheParserRecurses)
+{
+    // Each would otherwise send the parser thousands of levels deep.
+    const auto behindSingleQuotes = repeatedUpToTheSizeCap (R"(['"', )", "[");
+    const auto closersReadAsDigits = repeatedUpToTheSizeCap ({}, "[-],");
+
+    for (const auto& body : { behindSingleQuotes, closersReadAsDigits })
+    {
+        SCOPED_TRACE (body.substring (0, 40));
+        ASSERT_FALSE (isNestingWithin (body, maxReplyNesting));
+        EXPECT_TRUE (parseOnSmallStack (body).latest.isEmpty());
+    }
+}
+
+TEST (UpdateReply, RefusesTextThatIsNotUtf8)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String body;
+    };
+
+    const Case cases[] = {
+        { "a stray byte at the very end", juce::String (juce::CharPointer_UTF8 ("{\"latest\": \"2.2\"}\xff")) },
+        // The parser reads this lead byte as a tab and skips the quote after it as part of the same character.
+        { "a quote hidden in a broken character",
+          repeatedUpToTheSizeCap (juce::String (juce::CharPointer_UTF8 ("[\xc9'")), "[") },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (parseOnSmallStack (c.body).latest.isEmpty()) << c.name;
 }
 
 TEST (UpdateReply, ChecksUtf8)
