@@ -5,11 +5,12 @@
 namespace ondrel::updates
 {
 
-RequestWatchdog::RequestWatchdog (int timeoutMs, std::function<void()> onTimeout)
+RequestWatchdog::RequestWatchdog (int timeoutMs, std::function<void()> onTimeout, std::function<void()> afterDeadline)
 {
-    // The thread owns the callback, so whatever it captures is released when the thread ends.
-    thread = std::thread ([this, timeoutMs, callback = std::move (onTimeout)]() mutable
-                          { run (timeoutMs, std::move (callback)); });
+    // The thread owns the callbacks, so whatever they capture is released when the thread ends.
+    thread = std::thread (
+        [this, timeoutMs, callback = std::move (onTimeout), hook = std::move (afterDeadline)]() mutable
+        { run (timeoutMs, std::move (callback), std::move (hook)); });
 }
 
 RequestWatchdog::~RequestWatchdog()
@@ -30,7 +31,7 @@ void RequestWatchdog::stop()
         thread.join();
 }
 
-void RequestWatchdog::run (int timeoutMs, std::function<void()> onTimeout)
+void RequestWatchdog::run (int timeoutMs, std::function<void()> onTimeout, std::function<void()> afterDeadline)
 {
     using Clock = std::chrono::steady_clock;
 
@@ -60,7 +61,12 @@ void RequestWatchdog::run (int timeoutMs, std::function<void()> onTimeout)
 
         lock.unlock();
 
-        if (onTimeout != nullptr)
+        if (afterDeadline != nullptr)
+            afterDeadline();
+
+        // stop() may have come in since the lock was let go, from a request that ended just as the time ran out: such
+        // a request must not be cancelled.
+        if (! stopped && onTimeout != nullptr)
             onTimeout();
 
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -14,8 +15,11 @@ namespace ondrel::updates
 class RequestWatchdog
 {
 public:
-    /** Starts the watchdog thread at once; throws std::system_error when no thread can be started. */
-    RequestWatchdog (int timeoutMs, std::function<void()> onTimeout);
+    /** Starts the watchdog thread at once; throws std::system_error when no thread can be started. afterDeadline,
+        when given, runs on the watchdog thread once the time-out has passed and the watchdog has let go of its lock,
+        just before it looks again whether it was stopped; tests use it to stop the watchdog at that moment.
+    */
+    RequestWatchdog (int timeoutMs, std::function<void()> onTimeout, std::function<void()> afterDeadline = {});
 
     /** Stops the watchdog. */
     ~RequestWatchdog();
@@ -26,11 +30,11 @@ public:
     void stop();
 
 private:
-    void run (int timeoutMs, std::function<void()> onTimeout);
+    void run (int timeoutMs, std::function<void()> onTimeout, std::function<void()> afterDeadline);
 
     std::mutex mutex;
     std::condition_variable condition;
-    bool stopped = false;
+    std::atomic<bool> stopped { false }; // set under the mutex, so that a waiting thread cannot miss it
     std::thread thread;
 
     RequestWatchdog (const RequestWatchdog&) = delete;

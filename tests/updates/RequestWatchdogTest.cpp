@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <system_error>
 
 namespace
 {
@@ -49,6 +50,42 @@ TEST (RequestWatchdog, AHangGivesExactlyOneCallback)
         EXPECT_EQ (calls.load(), 1) << timeoutMs;
         EXPECT_NE (callbackThread, std::this_thread::get_id()) << timeoutMs;
     }
+}
+
+TEST (RequestWatchdog, AStopAsTheDeadlinePassesStillMeansNoCallback)
+{
+    // The request ends at the very moment the time is up: after the watchdog has seen the deadline pass and let go of
+    // its lock, before it calls. The stop comes from the watchdog's own thread here, at exactly that point; there it
+    // stops the watchdog and then refuses to join its own thread.
+    std::promise<RequestWatchdog*> made;
+    auto madeFuture = made.get_future();
+    std::promise<void> hookDone;
+    std::atomic<int> calls { 0 };
+    std::error_code stopError;
+
+    RequestWatchdog watchdog (
+        0,
+        [&] { ++calls; },
+        [&]
+        {
+            try
+            {
+                madeFuture.get()->stop();
+            }
+            catch (const std::system_error& e)
+            {
+                stopError = e.code();
+            }
+
+            hookDone.set_value();
+        });
+
+    made.set_value (&watchdog);
+    hookDone.get_future().wait();
+    watchdog.stop();
+
+    EXPECT_EQ (stopError, std::errc::resource_deadlock_would_occur);
+    EXPECT_EQ (calls.load(), 0);
 }
 
 TEST (RequestWatchdog, HugeTimeOutsDoNotOverflow)
