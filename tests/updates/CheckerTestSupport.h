@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,34 +40,39 @@ private:
     std::optional<std::string> saved;
 };
 
-/** Starts the test as a user who has never run the program, with no shared settings file, and leaves none behind:
-    every test sets up its own answers, times and options. The file is the test process's own, below its scratch home.
+/** Each test starts as a user who has never run the program and leaves nothing behind for the tests after it: no
+    shared settings file before or after (the test process's own, below its scratch home), and no shared checker
+    still winding down a request once the test is over.
 */
-class ScopedFreshSettings
+class FreshUpdateState : public ::testing::Test
 {
-public:
-    ScopedFreshSettings() { forget(); }
-    ~ScopedFreshSettings() { forget(); }
+protected:
+    FreshUpdateState() { forgetSettings(); }
+    ~FreshUpdateState() override { forgetSettings(); }
+
+    void TearDown() override
+    {
+        // A notice that goes while its request still runs leaves the shared checker to the message loop, which lets
+        // go of it once the worker has ended; until then the worker may still write the settings.
+        const std::weak_ptr<ondrel::updates::Checker> shared = ondrel::updates::Checker::getShared();
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return shared.expired(); }, 30000))
+            << "the shared checker outlived the test";
+    }
 
 private:
-    static void forget()
+    static void forgetSettings()
     {
         const auto file = ostryn4::ui::detail::SharedSettingsFile::getDefaultFile();
 
         if (file.isAChildOf (juce::File (std::getenv ("HOME"))))
             file.deleteFile();
     }
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedFreshSettings)
 };
 
-/** A test of the update check from a clean start, with checks allowed; the objects a test makes end before the
-    settings are forgotten.
-*/
-class UpdateCheckTest : public ::testing::Test
+/** A test of the update check from a clean start, with checks allowed. */
+class UpdateCheckTest : public FreshUpdateState
 {
 private:
-    ScopedFreshSettings freshSettings;
     ScopedUpdateCheckAllowed allowed;
 };
 

@@ -8,10 +8,9 @@ namespace
 using namespace ondrel::updates;
 using namespace testing_support;
 
-class UpdateNoticeTest : public ::testing::Test
+class UpdateNoticeTest : public FreshUpdateState
 {
 protected:
-    ScopedFreshSettings freshSettings;
     FakeOpener opener;
 };
 
