@@ -334,6 +334,11 @@ std::vector<std::string> fuzzPieces()
         pieces.push_back (times ("["));
         pieces.push_back (times ("[") + "1" + times ("]"));
         pieces.push_back (times ("{\"k\":") + "1" + times ("}"));
+        pieces.push_back (times ("[-],"));
+
+        // Nesting right after a string that holds the other quote, or its own quote escaped.
+        for (const auto* quoted : { R"('"')", R"("'")", R"('\'')", R"("\"")" })
+            pieces.push_back (std::string ("[") + quoted + ", " + times ("[") + "1" + times ("]") + "]");
     }
 
     return pieces;
