@@ -63,6 +63,10 @@ void SegmentSelector::selectAsGesture (int index)
 
 void SegmentSelector::mouseDown (const juce::MouseEvent& e)
 {
+    // The framework still sends mouse events to disabled components.
+    if (!isEnabled())
+        return;
+
     const auto index = getSegmentAt (e.getPosition());
 
     if (index >= 0)
@@ -88,6 +92,9 @@ void SegmentSelector::mouseExit (const juce::MouseEvent&)
 
 bool SegmentSelector::keyPressed (const juce::KeyPress& key)
 {
+    if (!isEnabled())
+        return false;
+
     const auto mods = key.getModifiers();
     const auto plain = !(mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
     const auto code = key.getKeyCode();
@@ -110,6 +117,12 @@ bool SegmentSelector::keyPressed (const juce::KeyPress& key)
 
 void SegmentSelector::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheelDetails)
 {
+    if (!isEnabled())
+    {
+        juce::Component::mouseWheelMove (e, wheelDetails);
+        return;
+    }
+
     const auto steps = wheel.consume (wheelDetails, e.eventTime.toMilliseconds());
 
     if (steps == 0)

@@ -1,7 +1,8 @@
 #pragma once
 
 // A segmented switch bound to a choice parameter: a dark rounded body with one segment per item and an accent pill
-// that glides to the selected one. Clicks, arrow keys and the wheel each change the parameter as one gesture.
+// that glides to the selected one. Clicks, arrow keys and the wheel each change the parameter as one gesture; a
+// disabled selector ignores them all.
 
 #include "ui/KnobFeel.h"
 #include "ui/glass/GlassPalette.h"

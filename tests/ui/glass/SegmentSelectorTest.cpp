@@ -181,6 +181,7 @@ TEST (SegmentSelector, ArrowKeysStepOneItemAsOneGesture)
         int from;
         bool used;
         int to;
+        bool enabled = true;
     } cases[] = {
         {right, {}, 0, true, 1},
         {down, {}, 1, true, 2},
@@ -193,12 +194,15 @@ TEST (SegmentSelector, ArrowKeysStepOneItemAsOneGesture)
         {down, juce::ModifierKeys::altModifier, 1, false, 1},
         {'a', {}, 1, false, 1},
         {juce::KeyPress::returnKey, {}, 1, false, 1},
+        {right, {}, 0, false, 0, false}, // disabled: left to the parent
+        {left, {}, 2, false, 2, false},
     };
 
     for (const auto& c : cases)
     {
         ChoiceParameterHost host (threeItems, c.from);
         glass::SegmentSelector selector (host.getChoice(), threeItems, false, {});
+        selector.setEnabled (c.enabled);
         GestureRecorder recorder (host.getChoice());
 
         EXPECT_EQ (selector.keyPressed (juce::KeyPress (c.key, c.modifiers, 0)), c.used)
