@@ -1,8 +1,8 @@
 // The whole editor in a real window with audio running through the processor, once its own frames have finished
 // the intro: at its smallest, default and largest sizes (editor-924x660.png, editor-1120x800.png,
 // editor-1680x1200.png), and after a user's actions: band 4 shown (editor-band4.png), band 3 soloed
-// (editor-band3-solo.png), the options menu open (editor-options-menu.png) and the shortcut sheet open
-// (editor-shortcut-sheet.png).
+// (editor-band3-solo.png), band 1 switched off with its controls dimmed (editor-band1-off.png), the options menu
+// open (editor-options-menu.png) and the shortcut sheet open (editor-shortcut-sheet.png).
 
 #include "support/EditorTestAccess.h"
 #include "support/ProcessorAudioRunner.h"
@@ -128,6 +128,16 @@ TEST (EditorGallery, BandThreeSoloed)
     testing_support::runMessageLoopFor (800);
     EXPECT_GT (shown.processor.apvts.getRawParameterValue ("band3_solo")->load(), 0.5f);
     shown.write ("editor-band3-solo", shown.snapshot());
+}
+
+TEST (EditorGallery, BandOneSwitchedOff)
+{
+    ShownEditor shown (1120, 800);
+    shown.key (juce::KeyPress ('b', 0, 'b'));
+    testing_support::runMessageLoopFor (300);
+    EXPECT_LT (shown.processor.apvts.getRawParameterValue ("band1_on")->load(), 0.5f);
+    EXPECT_FALSE (QuillfenEditorTestAccess::band (*shown.editor, 0).modeSelector->isEnabled());
+    shown.write ("editor-band1-off", shown.snapshot());
 }
 
 TEST (EditorGallery, OptionsMenuOpen)

@@ -252,7 +252,7 @@ TEST (GlassGallery, SegmentSelectors)
     glass_testing::ChoiceParameterHost detectHost ({"RMS", "Peak"}, 0);
 
     juce::Component window;
-    window.setBounds (0, 0, 560, 200);
+    window.setBounds (0, 0, 560, 310);
     window.setOpaque (true);
 
     glass::SegmentSelector mode (modeHost.getChoice(), {"DET ONLY", "AUDIBLE"}, false, "MODE");
@@ -286,13 +286,39 @@ TEST (GlassGallery, SegmentSelectors)
         },
         2000);
 
-    GallerySheet sheet (560, 160);
+    // Disabled: OS as in Detector Only mode, and the DETECT and MODE pair of a band switched off (its parent).
+    glass::SegmentSelector osOff (osHost.getChoice(), {"OFF", "2X", "4X"}, false, "OS");
+    juce::Component bandOff;
+    glass::SegmentSelector detectOff (detectHost.getChoice(), {"RMS", "PEAK"}, true, "DETECT");
+    glass::SegmentSelector modeOff (modeHost.getChoice(), {"DOWN", "UP"}, true, "MODE");
+
+    for (auto* c : std::initializer_list<glass::SegmentSelector*>{&detectOff, &modeOff})
+    {
+        c->accent = bandColours[1];
+        c->accentLight = bandColours[1].brighter (0.35f);
+        bandOff.addAndMakeVisible (c);
+    }
+
+    window.addAndMakeVisible (osOff);
+    window.addAndMakeVisible (bandOff);
+    osOff.setBounds (20, 170, 140, 40);
+    bandOff.setBounds (400, 170, 140, 100);
+    detectOff.setBounds (0, 0, 60, 100);
+    modeOff.setBounds (80, 0, 60, 100);
+    osOff.setEnabled (false);
+    bandOff.setEnabled (false);
+
+    GallerySheet sheet (560, 310);
     sheet.paintComponent (mode, 20, 20);
     sheet.paintComponent (os, 220, 20);
     sheet.paintComponent (untitled, 20, 90);
     sheet.paintComponent (detect, 400, 20);
     sheet.paintComponent (focused, 480, 20);
     sheet.caption ("horizontal with and without caption; vertical; focused in a band accent", 20, 135, 520);
+    sheet.paintComponent (osOff, 20, 170);
+    sheet.paintComponent (detectOff, 400, 170);
+    sheet.paintComponent (modeOff, 480, 170);
+    sheet.caption ("disabled: OS itself; DETECT and MODE in a disabled parent", 20, 285, 520);
 
     window.removeFromDesktop();
     sheet.write ("glass-segment-selectors");

@@ -135,8 +135,16 @@ void SegmentSelector::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         selectAsGesture (index);
 }
 
+void SegmentSelector::enablementChanged()
+{
+    repaint();
+}
+
 void SegmentSelector::paint (juce::Graphics& g)
 {
+    const juce::Graphics::ScopedSaveState saved (g);
+    const ScopedDimIfDisabled dim (g, *this);
+
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
     float bodyTop = 0.0f;

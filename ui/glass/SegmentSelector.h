@@ -2,7 +2,7 @@
 
 // A segmented switch bound to a choice parameter: a dark rounded body with one segment per item and an accent pill
 // that glides to the selected one. Clicks, arrow keys and the wheel each change the parameter as one gesture; a
-// disabled selector ignores them all.
+// disabled selector ignores them all and paints dimmed.
 
 #include "ui/KnobFeel.h"
 #include "ui/glass/GlassPalette.h"
@@ -34,6 +34,7 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheelDetails) override;
+    void enablementChanged() override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
 

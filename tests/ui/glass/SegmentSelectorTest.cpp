@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace glass = ostryn4::glass;
 using glass_testing::ChoiceParameterHost;
 using glass_testing::GestureRecorder;
@@ -288,4 +290,91 @@ TEST (SegmentSelector, ClicksAndTheWheelSelectUnderTheMouse)
     EXPECT_EQ (indexOf (host.getChoice()), 0);
     EXPECT_EQ (recorder.gestureStarts, 5);
     EXPECT_EQ (recorder.gestureEnds, 5);
+}
+
+TEST (SegmentSelector, DisabledSelectorPaintsAsOneLayerAtTheDisabledOpacity)
+{
+    ChoiceParameterHost host (threeItems, 1);
+    juce::Component parent;
+    glass::SegmentSelector selector (host.getChoice(), threeItems, false, "OS");
+    parent.addAndMakeVisible (selector);
+    selector.setBounds (0, 0, 180, 40);
+
+    const auto enabledImage = glass_testing::paintComponent (selector);
+    ASSERT_EQ (glass_testing::maxAlpha (enabledImage, enabledImage.getBounds()), 255);
+
+    const struct
+    {
+        const char* name;
+        bool parentEnabled, selfEnabled;
+    } cases[] = {
+        {"disabled itself", true, false},
+        {"inside a disabled parent", false, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        parent.setEnabled (c.parentEnabled);
+        selector.setEnabled (c.selfEnabled);
+        const auto image = glass_testing::paintComponent (selector);
+
+        // Every pixel, caption, body, pill and labels alike, at the disabled opacity of its enabled self.
+        int worst = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                worst = juce::jmax (worst, std::abs ((int) image.getPixelAt (x, y).getAlpha() -
+                                                     juce::roundToInt (enabledImage.getPixelAt (x, y).getAlpha() *
+                                                                       glass::disabledOpacity)));
+
+        EXPECT_LE (worst, 2) << c.name;
+    }
+}
+
+TEST (SegmentSelector, RepaintsWhenItsEnabledStateChanges)
+{
+    // Records the repaints the selector asks for, in place of the window that would carry them out.
+    struct RepaintProbe : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            ++repaints;
+            return true;
+        }
+
+        bool invalidate (const juce::Rectangle<int>&) override { return invalidateAll(); }
+        void releaseResources() override {}
+
+        int repaints = 0;
+    };
+
+    ChoiceParameterHost host (threeItems);
+    juce::Component parent;
+    glass::SegmentSelector selector (host.getChoice(), threeItems, false, "OS");
+    parent.addAndMakeVisible (selector);
+    parent.setVisible (true);
+    selector.setBounds (0, 0, 180, 40);
+
+    auto* probe = new RepaintProbe();
+    selector.setCachedComponentImage (probe);
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"disabled", [&] { selector.setEnabled (false); }},
+        {"enabled again", [&] { selector.setEnabled (true); }},
+        {"parent disabled", [&] { parent.setEnabled (false); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        probe->repaints = 0;
+        c.change();
+        EXPECT_GT (probe->repaints, 0) << c.name;
+    }
+
+    selector.setCachedComponentImage (nullptr);
 }
