@@ -308,16 +308,15 @@ bool FeelSlider::keyPressed (const juce::KeyPress& key)
     {
         const auto code = key.getKeyCode();
         const auto fine = mods.isShiftDown();
+        const auto up = code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey;
 
-        if (code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey)
+        if (up || code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey)
         {
-            stepBy (-1, fine);
-            return true;
-        }
+            // Like the wheel, arrows do nothing while a mouse drag is open: a burst would nest its gesture inside
+            // the drag's, and its end would end the framework's drag as well.
+            if (getThumbBeingDragged() < 0)
+                stepBy (up ? 1 : -1, fine);
 
-        if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
-        {
-            stepBy (1, fine);
             return true;
         }
     }

@@ -178,6 +178,62 @@ TEST_F (FeelSliderTest, ArrowKeysStepOnTheGridAndLeaveModifiedArrowsAlone)
     EXPECT_EQ (log.count (HostLog::value), 4);
 }
 
+TEST_F (FeelSliderTest, KeysAndTheWheelDuringADragLeaveTheDragAsTheOnlyGesture)
+{
+    slider.setWantsKeyboardFocus (true);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> interrupt;
+    };
+
+    const Case cases[] = {
+        {"up arrow", [this] { shown->key (juce::KeyPress (juce::KeyPress::upKey)); }},
+        {"shift + left arrow",
+         [this] { shown->key (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys (shift), 0)); }},
+        {"wheel notch", [this] { shown->wheel (at (0, -25), 0.1f); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        setUnit (0.5f);
+        shown->press (at());
+        shown->drag (at (0, -25));
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [this]
+            {
+                if (!slider.hasKeyboardFocus (false))
+                    slider.grabKeyboardFocus();
+
+                return slider.hasKeyboardFocus (false);
+            }))
+            << c.name;
+
+        c.interrupt();
+
+        // Had the interruption opened a burst, its quiet time would end it here.
+        clock.nowMs += 1000;
+        testing_support::runMessageLoopUntil ([this] { return !slider.isWheelGestureOpen(); }, 1000);
+
+        shown->drag (at (0, -50));
+        shown->release (at (0, -50));
+
+        EXPECT_NEAR (unit(), 0.7f, 1.0e-4f) << c.name << ": the held mouse moves the value to the end";
+        EXPECT_EQ (log.count (HostLog::begin), 1) << c.name;
+        EXPECT_TRUE (log.gesturesBalanced()) << c.name;
+        EXPECT_EQ (log.valuesOutsideGestures(), 0) << c.name;
+
+        // Once the mouse is up, the arrows step again.
+        log.clear();
+        shown->key (juce::KeyPress (juce::KeyPress::upKey));
+        EXPECT_NEAR (unit(), 0.75f, 1.0e-4f) << c.name;
+        slider.endWheelGesture();
+        EXPECT_EQ (log.count (HostLog::begin), 1) << c.name;
+        EXPECT_TRUE (log.gesturesBalanced()) << c.name;
+    }
+}
+
 TEST_F (FeelSliderTest, ResetClickIsOneGestureAndOnlyWithTheResetModifierAlone)
 {
     struct Case
