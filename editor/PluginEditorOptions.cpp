@@ -11,6 +11,7 @@ juce::String utf8 (const char* text)
 void QuillfenAudioProcessorEditor::buildShortcutList()
 {
     using ostryn4::ui::makeKeyPressArray;
+    using ostryn4::ui::makeKeyText;
     const auto command = juce::ModifierKeys::commandModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
     auto& list = shortcutList;
@@ -20,8 +21,9 @@ void QuillfenAudioProcessorEditor::buildShortcutList()
     // Key codes are lower-case letters without a text character, so either case of the letter matches.
     list.section = "QUILLFEN";
     list.addShortcut (juce::KeyPress ('z', command, 0), "Undo", [this] { undoLastEdit(); });
-    list.addRow (makeKeyPressArray ({juce::KeyPress ('z', command | shift, 0), juce::KeyPress ('y', command, 0)}),
-                 "CMD SHIFT Z or CMD Y", "Redo", [this] { redoLastEdit(); });
+    const juce::KeyPress redoZ ('z', command | shift, 0), redoY ('y', command, 0);
+    list.addRow (makeKeyPressArray ({redoZ, redoY}), makeKeyText (redoZ) + " or " + makeKeyText (redoY), "Redo",
+                 [this] { redoLastEdit(); });
     list.addRow ({}, "1 to 6", utf8 ("Show that band — the control bar retargets"), {});
     list.addShortcut (juce::KeyPress ('s', 0, 0), "Solo the shown band", [this] { toggleSelectedBandFlag ("solo"); });
     list.addShortcut (juce::KeyPress ('m', 0, 0), "Mute the shown band", [this] { toggleSelectedBandFlag ("mute"); });

@@ -1,6 +1,6 @@
 #include "ui/ShortcutList.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ui/KnobFeel.h"
 
 namespace ostryn4::ui
 {
@@ -63,17 +63,16 @@ void ShortcutList::addShortcut (const juce::KeyPress& key, juce::String descript
 
 void ShortcutList::addControlsSection()
 {
-    const auto proTools = juce::PluginHostType().isProTools();
+    const auto scheme = getModifierScheme();
 
     section = "CONTROLS";
 
-    // The modifiers named here are those of getModifierScheme for the same host.
     addRow ({}, "Drag", "Adjust", {});
-    addRow ({}, proTools ? "CMD + drag" : "SHIFT + drag", "Fine adjust, 10x finer", {});
+    addRow ({}, getModifierKeyName (scheme.fineModifier) + " + drag", "Fine adjust, 10x finer", {});
     addRow ({}, "Wheel", "Step on the parameter grid", {});
     addRow ({}, "SHIFT + wheel", "Fine steps", {});
     addRow ({}, "Double-click", "Reset to default; value box: type an exact value", {});
-    addRow ({}, proTools ? "ALT + click" : "CMD + click", "Reset to default", {});
+    addRow ({}, getModifierKeyName (scheme.resetModifier) + " + click", "Reset to default", {});
     addRow ({}, "ARROWS", "Nudge one grid step; SHIFT = fine", {});
 }
 
@@ -87,19 +86,36 @@ juce::Array<juce::KeyPress> makeKeyPressArray (std::initializer_list<juce::KeyPr
     return result;
 }
 
+juce::String getModifierKeyName (juce::ModifierKeys::Flags modifier)
+{
+#if JUCE_MAC
+    if (modifier == juce::ModifierKeys::commandModifier)
+        return "CMD";
+#endif
+
+    // Elsewhere the command modifier is the Ctrl key itself.
+    if (modifier == juce::ModifierKeys::ctrlModifier)
+        return "CTRL";
+
+    if (modifier == juce::ModifierKeys::altModifier)
+        return "ALT";
+
+    if (modifier == juce::ModifierKeys::shiftModifier)
+        return "SHIFT";
+
+    return {};
+}
+
 juce::String makeKeyText (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers();
+    const auto held = key.getModifiers().getRawFlags();
     juce::StringArray words;
 
-    if (mods.isCtrlDown())
-        words.add ("CTRL");
-
-    if (mods.isAltDown())
-        words.add ("ALT");
-
-    if (mods.isShiftDown())
-        words.add ("SHIFT");
+    // Outside macOS the command and Ctrl modifiers are one key, named once.
+    for (const auto modifier : {juce::ModifierKeys::commandModifier, juce::ModifierKeys::ctrlModifier,
+                                juce::ModifierKeys::altModifier, juce::ModifierKeys::shiftModifier})
+        if ((held & modifier) != 0)
+            words.addIfNotAlreadyThere (getModifierKeyName (modifier));
 
     words.add (keyName (key));
     return words.joinIntoString (" ");

@@ -41,8 +41,12 @@ struct ShortcutList
 
 juce::Array<juce::KeyPress> makeKeyPressArray (std::initializer_list<juce::KeyPress> keys);
 
-/** How a key press is written in the guide: "CTRL", "ALT", "SHIFT" for the modifiers held, then the key's name in
-    capitals ("CTRL Z", "SHIFT F1", "ESC", "?"). */
+/** How a modifier key is written in the guide, by its name on this platform: the command modifier is "CMD" on
+    macOS and "CTRL" elsewhere (where it is the Ctrl key); then "CTRL", "ALT" and "SHIFT". */
+juce::String getModifierKeyName (juce::ModifierKeys::Flags modifier);
+
+/** How a key press is written in the guide: the names of the modifiers held ("CTRL", "ALT", "SHIFT" in this order,
+    after "CMD" on macOS), then the key's name in capitals ("CTRL Z", "SHIFT F1", "ESC", "?"). */
 juce::String makeKeyText (const juce::KeyPress& key);
 
 } // namespace ostryn4::ui

@@ -55,7 +55,7 @@ TEST (EditorOptions, ShortcutRowsInTheirSections)
     struct Case { const char* keyText; const char* description; std::vector<juce::KeyPress> keys; bool acts; };
     const Case quillfen[] {
         { "CTRL Z", "Undo", { juce::KeyPress ('z', juce::ModifierKeys (ctrl), 0) }, true },
-        { "CMD SHIFT Z or CMD Y", "Redo",
+        { "CTRL SHIFT Z or CTRL Y", "Redo",
           { juce::KeyPress ('z', juce::ModifierKeys (ctrl | juce::ModifierKeys::shiftModifier), 0),
             juce::KeyPress ('y', juce::ModifierKeys (ctrl), 0) }, true },
         { "1 to 6", "Show that band \xe2\x80\x94 the control bar retargets", {}, false },

@@ -88,10 +88,10 @@ std::vector<ui::ShortcutRow> editorRows()
 
     list.section = "QUILLFEN";
     list.addShortcut (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0), "Undo", [] {});
-    list.addRow (ui::makeKeyPressArray (
-                     {juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0),
-                      juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0)}),
-                 "CMD SHIFT Z or CMD Y", "Redo", [] {});
+    const juce::KeyPress redoZ ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+    const juce::KeyPress redoY ('y', juce::ModifierKeys::commandModifier, 0);
+    list.addRow (ui::makeKeyPressArray ({redoZ, redoY}), ui::makeKeyText (redoZ) + " or " + ui::makeKeyText (redoY),
+                 "Redo", [] {});
     list.addRow ({}, "1 to 6", juce::String::fromUTF8 ("Show that band \xe2\x80\x94 the control bar retargets"), {});
     list.addShortcut (juce::KeyPress ('s'), "Solo the shown band", [] {});
     list.addShortcut (juce::KeyPress ('m'), "Mute the shown band", [] {});

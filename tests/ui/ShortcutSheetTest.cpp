@@ -44,6 +44,10 @@ TEST (ShortcutKeyText, WritesModifiersOnceThenTheKeyName)
         {K ('z', ctrl, 0), "CTRL Z"},
         {K ('z', ctrlShift, 0), "CTRL SHIFT Z"},
         {K ('y', M (M::ctrlModifier | M::altModifier), 0), "CTRL ALT Y"},
+        // The command modifier by its name here: Ctrl, the key that works.
+        {K ('z', M (M::commandModifier), 0), "CTRL Z"},
+        {K ('z', M (M::commandModifier | M::shiftModifier), 0), "CTRL SHIFT Z"},
+        {K ('y', M (M::commandModifier | M::ctrlModifier), 0), "CTRL Y"},
         {K ('s'), "S"},
         {K ('/', M (M::shiftModifier), '?'), "SHIFT ?"},
         {K (K::escapeKey), "ESC"},
@@ -75,7 +79,7 @@ TEST (ShortcutList, RowsTakeTheCurrentSectionAndShortcutsTheirKeyText)
     list.addRow (makeKeyPressArray (
                      {juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0),
                       juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0)}),
-                 "CMD SHIFT Z or CMD Y", "Redo", {});
+                 "CTRL SHIFT Z or CTRL Y", "Redo", {});
 
     ASSERT_EQ (list.rows.size(), 9u);
 
@@ -84,7 +88,7 @@ TEST (ShortcutList, RowsTakeTheCurrentSectionAndShortcutsTheirKeyText)
                                  {"Wheel", "Step on the parameter grid"},
                                  {"SHIFT + wheel", "Fine steps"},
                                  {"Double-click", "Reset to default; value box: type an exact value"},
-                                 {"CMD + click", "Reset to default"},
+                                 {"CTRL + click", "Reset to default"},
                                  {"ARROWS", "Nudge one grid step; SHIFT = fine"}};
 
     for (size_t i = 0; i < 7; ++i)
