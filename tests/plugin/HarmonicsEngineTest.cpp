@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+
+#include "plugin/PluginProcessor.h"
+#include "support/AudioTestSignals.h"
+#include "support/ProcessorRig.h"
+
+namespace
+{
+using testing_support::Signal;
+using Rig = testing_support::ProcessorRig;
+
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+Signal slice (const Signal& x, size_t from, size_t to)
+{
+    return {x.begin() + (std::ptrdiff_t) from, x.begin() + (std::ptrdiff_t) to};
+}
+
+// Crossovers at their lowest (20 to 100 Hz), so that a tone of a few hundred hertz or more lies wholly in the top
+// band and its drive stage sees the whole tone.
+void putTonesInTheTopBand (Rig& rig)
+{
+    for (int i = 0; i < numCrossovers; ++i)
+        rig.set (crossoverParameterId (i), 20.0f);
+}
+
+// Loads the rig's own state without its behaviour version, as a state saved before version 2 existed loads.
+void loadAsVersionOne (Rig& rig)
+{
+    juce::MemoryBlock saved;
+    rig.p.getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->removeAttribute ("dspVersion");
+
+    juce::MemoryBlock old;
+    juce::AudioProcessor::copyXmlToBinary (*xml, old);
+    rig.p.setStateInformation (old.getData(), (int) old.getSize());
+    ASSERT_EQ (rig.p.getDspVersion(), 1);
+}
+
+// Amplitude of harmonic n of a steady tone, over a window of whole periods, in dB relative to an amplitude.
+double harmonicDb (const Signal& y, double toneHz, int n, double relativeTo)
+{
+    return dsp_test::toDb (2.0 * std::abs (dsp_test::dft (y, n * toneHz, rate)) / (double) y.size() / relativeTo);
+}
+
+//==============================================================================
+// The drive stage's curve, k = 5 drive + 1, blended with the input by the wet share.
+double driveCurve (double x, double drive, double wetShare)
+{
+    const auto k = 5.0 * drive + 1.0;
+    return x + (std::tanh (k * x) / std::tanh (k) - x) * wetShare;
+}
+
+// The wet share of the drive: it reaches 1 at a drive of 0.1; version 1 is always fully wet.
+double driveWetShare (double drive, int dspVersion)
+{
+    return dspVersion >= 2 ? std::clamp (drive / 0.1, 0.0, 1.0) : 1.0;
+}
+
+// The level compensation of the audible drive: -6 dB at full drive.
+double compensationGain (double drive, bool on)
+{
+    return on ? std::pow (10.0, -6.0 * drive / 20.0) : 1.0;
+}
+
+//==============================================================================
+// The exciter without its level match: x + h lowpass (tanh (k x) / tanh (k) - x), with k = 12 h^2 + 1 and a one-pole
+// low-pass at 18000 - 16000 h^2 Hz, no lower than 2000 Hz.
+Signal excite (const Signal& x, double h)
+{
+    const auto k = 12.0 * h * h + 1.0;
+    const auto cornerHz = std::max (18000.0 - 16000.0 * h * h, 2000.0);
+    const auto a = std::exp (-2.0 * M_PI * cornerHz / rate);
+    auto low = 0.0;
+
+    Signal y (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto r = std::tanh (k * x[i]) / std::tanh (k) - x[i];
+        low = (low - r) * a + r;
+        y[i] = (float) (x[i] + h * low);
+    }
+    return y;
+}
+
+constexpr double matchGainLow = 0.5012;
+constexpr double matchGainHigh = 1.9953;
+} // namespace
+
+//==============================================================================
+TEST (HarmonicsEngine, DetectorOnlyDriveDeepensTheReductionAsTheSaturatedLevelSays)
+{
+    // An RMS detector on a steady tone reads its RMS level L; the drive saturates that reading to
+    // tanh ((5 d + 1) L) / tanh (5 d + 1), blended in by the same wet share as the audible drive, and the static curve
+    // turns it into a steady gain. The harmonics mode is left at its default, Detector Only.
+    constexpr double toneHz = 1000.0;
+    constexpr double level = 0.1; // RMS, -20 dB
+    constexpr double threshDb = -30.0, ratio = 4.0;
+
+    struct Case
+    {
+        int dspVersion;
+        float drive;
+    };
+    const Case cases[]{{2, 0.0f}, {2, 0.02f}, {2, 0.05f}, {2, 0.1f}, {2, 0.5f}, {2, 1.0f}, {1, 0.05f}};
+
+    const auto x = dsp_test::sine (toneHz, rate, 48000, (float) (level * std::sqrt (2.0)));
+
+    for (const auto& c : cases)
+    {
+        Rig rig (rate, block);
+        putTonesInTheTopBand (rig);
+        rig.setAllBands ("detector", 0.0f);
+        rig.setAllBands ("thresh", (float) threshDb);
+        rig.setAllBands ("ratio", (float) ratio);
+        if (c.dspVersion == 1)
+            loadAsVersionOne (rig);
+        rig.set (ParamIDs::harmIn, c.drive);
+        rig.settle();
+
+        const auto y = rig.run (x);
+
+        const auto k = 5.0 * c.drive + 1.0;
+        const auto saturated = c.drive > 0.0f ? std::tanh (k * level) / std::tanh (k) : level;
+        const auto detected = level + (saturated - level) * driveWetShare (c.drive, c.dspVersion);
+        const auto expectedDb = (1.0 / ratio - 1.0) * (dsp_test::toDb (detected) - threshDb);
+
+        const auto steady = slice (y, 24000, 48000);
+        const auto gainDb = dsp_test::toDb (dsp_test::rms (steady) / level);
+        EXPECT_NEAR (gainDb, expectedDb, 0.05) << "version " << c.dspVersion << ", drive " << c.drive;
+
+        // The audio itself is not shaped: no harmonics beyond the compressor's own.
+        for (const auto n : {2, 3, 5})
+            EXPECT_LT (harmonicDb (steady, toneHz, n, level), -90.0) << "drive " << c.drive << ", harmonic " << n;
+    }
+}
+
+TEST (HarmonicsEngine, AudibleDriveGivesTheHarmonicSeriesOfItsCurve)
+{
+    // Audible drive shapes the band by its curve, blended in by the wet share and trimmed by the compensation; a
+    // steady tone comes out with the curve's odd harmonics and no even ones. The bands are off, so the compressors
+    // leave the shaped band alone.
+    constexpr double toneHz = 1000.0;
+    constexpr float amplitude = 0.5f;
+
+    struct Case
+    {
+        int dspVersion;
+        float drive;
+        bool compensate;
+    };
+    const Case cases[]{{2, 1.0f, true},  {2, 1.0f, false},  {2, 0.5f, true},  {2, 0.3f, false}, {2, 0.1f, true},
+                       {2, 0.05f, true}, {2, 0.02f, false}, {1, 0.05f, true}, {1, 0.5f, false}};
+
+    const auto x = dsp_test::sine (toneHz, rate, 24000, amplitude);
+    const auto reference = dsp_test::sine (toneHz, rate, 4800, amplitude);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "version " << c.dspVersion << ", drive " << c.drive << ", compensation "
+                                         << c.compensate);
+        Rig rig (rate, block);
+        putTonesInTheTopBand (rig);
+        rig.setAllBands ("on", 0.0f);
+        if (c.dspVersion == 1)
+            loadAsVersionOne (rig);
+        rig.set (ParamIDs::harmInMode, 1.0f);
+        rig.set (ParamIDs::harmIn, c.drive);
+        rig.set (ParamIDs::harmComp, c.compensate ? 1.0f : 0.0f);
+        rig.settle();
+
+        const auto steady = slice (rig.run (x), 19200, 24000);
+
+        auto expected = reference;
+        for (auto& v : expected)
+            v = (float) (driveCurve (v, c.drive, driveWetShare (c.drive, c.dspVersion)) *
+                         compensationGain (c.drive, c.compensate));
+
+        for (int n = 1; n <= 7; ++n)
+        {
+            const auto measuredDb = harmonicDb (steady, toneHz, n, amplitude);
+            const auto expectedDb = harmonicDb (expected, toneHz, n, amplitude);
+
+            if (expectedDb > -90.0)
+                EXPECT_NEAR (measuredDb, expectedDb, 0.05) << "harmonic " << n;
+            else
+                EXPECT_LT (measuredDb, -90.0) << "harmonic " << n;
+        }
+    }
+}
+
+TEST (HarmonicsEngine, ExciterAddsTheHarmonicsOfItsCurve)
+{
+    // The exciter adds the low-passed residue of its curve to the band sum: harmonics relative to the tone, which
+    // the level match does not change. Its smallest step already excites. The tones keep the harmonics below half
+    // the sample rate clear of the products folded back from above it.
+    struct Case
+    {
+        float amount;
+        double toneHz;
+    };
+    const Case cases[]{{0.001f, 1000.0}, {0.2f, 3500.0}, {0.5f, 2900.0}, {0.7f, 1000.0}, {1.0f, 500.0}};
+    constexpr float amplitude = 0.5f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "amount " << c.amount << ", " << c.toneHz << " Hz");
+        Rig rig (rate, block);
+        rig.setAllBands ("on", 0.0f);
+        rig.set (ParamIDs::harmOut, c.amount);
+        rig.settle();
+
+        const auto steady = slice (rig.run (dsp_test::sine (c.toneHz, rate, 24000, amplitude)), 19200, 24000);
+        const auto expected =
+            slice (excite (dsp_test::sine (c.toneHz, rate, 24000, amplitude), c.amount), 19200, 24000);
+
+        const auto fundamental = harmonicDb (steady, c.toneHz, 1, amplitude);
+        const auto expectedFundamental = harmonicDb (expected, c.toneHz, 1, amplitude);
+
+        for (int n = 2; n <= 7 && n * c.toneHz < rate / 2; ++n)
+        {
+            const auto measuredDb = harmonicDb (steady, c.toneHz, n, amplitude) - fundamental;
+            const auto expectedDb = harmonicDb (expected, c.toneHz, n, amplitude) - expectedFundamental;
+
+            if (expectedDb > -100.0)
+                EXPECT_NEAR (measuredDb, expectedDb, 0.05) << "harmonic " << n;
+            else
+                EXPECT_LT (measuredDb, -100.0) << "harmonic " << n;
+        }
+    }
+}
+
+TEST (HarmonicsEngine, ExciterLevelMatchHoldsTheInputLevelWithinItsLimits)
+{
+    // The match gain settles at the ratio of the exciter's input and output levels, held to -6..+6 dB: a quiet tone
+    // that the exciter lifts by some 20 dB stays 6 dB lower than its lift, a tone over full scale that it flattens
+    // stays 6 dB higher, and in between the output keeps the input's level.
+    struct Case
+    {
+        const char* what;
+        float amount;
+        double toneHz;
+        float amplitude;
+    };
+    // Tones of whole periods per 512-sample chunk, so that every chunk measures the same ratio.
+    const Case cases[]{
+        {"-100 dB, at the lower limit", 1.0f, 187.5, 1.0e-5f},
+        {"quiet, at the lower limit", 0.6f, 375.0, 0.01f},
+        {"over full scale, at the upper limit", 1.0f, 187.5, 8.0f},
+        {"within the limits", 0.5f, 750.0, 0.5f},
+        {"within the limits", 1.0f, 1500.0, 0.9f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.what << ": amount " << c.amount << ", " << c.toneHz << " Hz, amplitude "
+                                         << c.amplitude);
+        Rig rig (rate, block);
+        rig.setAllBands ("on", 0.0f);
+        rig.set (ParamIDs::harmOut, c.amount);
+        rig.settle();
+
+        const auto x = dsp_test::sine (c.toneHz, rate, 48000, c.amplitude);
+        const auto y = rig.run (x);
+
+        const auto excited = excite (x, c.amount);
+        const auto unmatchedRatio = dsp_test::rms (excited, 24576) / dsp_test::rms (x, 24576);
+        const auto matchGain = std::clamp (1.0 / unmatchedRatio, matchGainLow, matchGainHigh);
+        const auto expectedDb = dsp_test::toDb (matchGain * unmatchedRatio);
+
+        EXPECT_NEAR (dsp_test::toDb (dsp_test::rms (y, 24576) / dsp_test::rms (x, 24576)), expectedDb, 0.02);
+    }
+}
+
+TEST (HarmonicsEngine, ExciterLevelMatchMovesAFifthOfTheWayEachChunk)
+{
+    // A quiet tone the exciter lifts far beyond 6 dB: from 1 after the reset, the match gain moves a fifth of the way
+    // to its lower limit after every 512-sample chunk, and applies from the next chunk on.
+    Rig rig (rate, block);
+    rig.setAllBands ("on", 0.0f);
+    rig.set (ParamIDs::harmOut, 1.0f);
+    rig.settle();
+
+    constexpr int chunks = 40;
+    const auto y = rig.run (dsp_test::sine (375.0, rate, block * chunks, 0.001f));
+    const auto chunkRms = [&] (int j) { return dsp_test::rms (y, (size_t) (j * block), (size_t) ((j + 1) * block)); };
+    const auto gain = [] (int j) { return matchGainLow + (1.0 - matchGainLow) * std::pow (0.8, j); };
+
+    for (int j = 1; j < chunks; ++j)
+        EXPECT_NEAR (chunkRms (j) / chunkRms (chunks - 1), gain (j) / gain (chunks - 1), 1.0e-3) << "chunk " << j;
+}
+
+TEST (HarmonicsEngine, AudibleDriveBlocksDcWithItsOnePole)
+{
+    // Each driven band passes a one-pole DC blocker, y = x - x1 + p y1, with its pole at 5 Hz (0.995 in version 1),
+    // so the wet path's low end falls as that filter's does. A quiet impulse keeps the curve linear.
+    struct Case
+    {
+        int dspVersion;
+        float drive;
+        double pole;
+    };
+    const Case cases[]{{2, 0.0f, std::exp (-10.0 * M_PI / rate)}, {1, 0.001f, 0.995}};
+
+    Signal impulse (48000, 0.0f);
+    impulse[0] = 1.0e-3f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "version " << c.dspVersion);
+        Rig rig (rate, block);
+        rig.setAllBands ("on", 0.0f);
+        if (c.dspVersion == 1)
+            loadAsVersionOne (rig);
+        rig.set (ParamIDs::harmInMode, 1.0f);
+        rig.set (ParamIDs::harmIn, c.drive);
+        rig.settle();
+
+        const auto y = rig.run (impulse);
+        const auto blocker = [&] (double hz)
+        {
+            const auto z = std::polar (1.0, -2.0 * M_PI * hz / rate);
+            return std::abs ((1.0 - z) / (1.0 - c.pole * z));
+        };
+
+        for (const auto hz : {2.0, 5.0, 10.0, 20.0, 40.0, 80.0})
+        {
+            EXPECT_NEAR (dsp_test::magnitudeDb (y, hz, rate) - dsp_test::magnitudeDb (y, 1000.0, rate),
+                         dsp_test::toDb (blocker (hz) / blocker (1000.0)), 0.02)
+                << hz << " Hz";
+        }
+    }
+}
+
+TEST (HarmonicsEngine, OversamplingLowersTheFoldedProductsUnlessLowLatencyForbidsIt)
+{
+    // Full audible drive on a 7 kHz tone: its harmonics above 24 kHz fold back onto odd multiples of 1 kHz. 2x
+    // oversampling lowers them, 4x further, and the latency holds the oversampler's; low latency forbids
+    // oversampling and its latency, leaving the drive exactly as without oversampling.
+    constexpr double toneHz = 7000.0;
+    const auto x = dsp_test::sine (toneHz, rate, 24000, 0.5f);
+
+    DspEngine prepared;
+    prepared.prepare (rate, block);
+    const int oversamplerLatency[]{0, prepared.getOversamplerLatency2x(), prepared.getOversamplerLatency4x()};
+    ASSERT_GT (oversamplerLatency[1], 0);
+
+    const auto drive = [&] (int harmOs, bool lowLatency)
+    {
+        Rig rig (rate, block);
+        putTonesInTheTopBand (rig);
+        rig.setAllBands ("on", 0.0f);
+        rig.set (ParamIDs::harmInMode, 1.0f);
+        rig.set (ParamIDs::harmIn, 1.0f);
+        rig.set (ParamIDs::harmOs, (float) harmOs);
+        rig.set (ParamIDs::lowLatency, lowLatency ? 1.0f : 0.0f);
+        rig.settle();
+
+        const auto steady = slice (rig.run (x), 14400, 24000);
+        EXPECT_EQ (rig.p.engine.latencySamples.load(), lowLatency ? 0 : oversamplerLatency[harmOs])
+            << "oversampling " << harmOs << ", low latency " << lowLatency;
+        return steady;
+    };
+
+    const auto foldedDb = [&] (const Signal& y)
+    {
+        auto folded = 0.0;
+        for (auto hz = 1000.0; hz < rate / 2; hz += 2000.0)
+            if (hz != toneHz && hz != 3 * toneHz)
+                folded += std::norm (dsp_test::dft (y, hz, rate));
+
+        return dsp_test::toDb (std::sqrt (folded) / std::abs (dsp_test::dft (y, toneHz, rate)));
+    };
+
+    const auto off = drive (0, false);
+    const auto twice = drive (1, false);
+    const auto fourTimes = drive (2, false);
+
+    EXPECT_GT (foldedDb (off), -30.0) << "the drive folds products back";
+    EXPECT_LT (foldedDb (twice), foldedDb (off) - 20.0);
+    EXPECT_LT (foldedDb (fourTimes), foldedDb (twice) - 40.0);
+
+    EXPECT_EQ (drive (1, true), off);
+    EXPECT_EQ (drive (2, true), off);
+}
+
+TEST (HarmonicsEngine, AudibleShareAndCompensationGlideLinearly)
+{
+    // Switching to audible drive crossfades from the dry band to the driven one over 30 ms, and switching the
+    // compensation on trims over 50 ms, both sample by sample: between processors that always had the old and the
+    // new setting, the output moves along a straight line.
+    struct Case
+    {
+        const char* id;
+        float from, to;
+        double rampMs;
+    };
+    const Case cases[]{{ParamIDs::harmInMode, 0.0f, 1.0f, 30.0}, {ParamIDs::harmComp, 0.0f, 1.0f, 50.0}};
+
+    const auto before = dsp_test::sine (750.0, rate, 4800, 0.5f);
+    const auto after = dsp_test::sine (750.0, rate, 4800, 0.5f, 2.0 * M_PI * 750.0 * 4800 / rate);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        const auto prepare = [&] (Rig& rig, float value)
+        {
+            putTonesInTheTopBand (rig);
+            rig.setAllBands ("on", 0.0f);
+            rig.set (ParamIDs::harmInMode, 1.0f);
+            rig.set (ParamIDs::harmComp, 0.0f);
+            rig.set (ParamIDs::harmIn, 1.0f);
+            rig.set (c.id, value);
+            rig.settle();
+            rig.run (before);
+        };
+
+        Rig switched (rate, block), old (rate, block), fresh (rate, block);
+        prepare (switched, c.from);
+        prepare (old, c.from);
+        prepare (fresh, c.to);
+
+        switched.set (c.id, c.to);
+        const auto y = switched.run (after);
+        const auto a = old.run (after);
+        const auto b = fresh.run (after);
+
+        const auto rampSamples = c.rampMs * rate / 1000.0;
+        for (size_t i = 0; i < y.size(); ++i)
+        {
+            if (std::abs (b[i] - a[i]) < 0.02f)
+                continue;
+
+            ASSERT_NEAR ((y[i] - a[i]) / (b[i] - a[i]), std::min (1.0, (double) (i + 1) / rampSamples), 0.01)
+                << "sample " << i;
+        }
+    }
+}
+
+TEST (HarmonicsEngine, DriveGlidesIn20MsOnceAChunk)
+{
+    // A new drive amount is reached along a 20 ms line; each chunk of the host block takes the line's value at its
+    // first sample. With 64-sample chunks holding one period of a 750 Hz tone, each chunk's third harmonic is that
+    // of the curve at its chunk's drive. Without compensation, whose own glide would follow the drive's.
+    constexpr int chunk = 64;
+    constexpr double toneHz = 750.0;
+    constexpr float amplitude = 0.5f;
+
+    Rig rig (rate, chunk);
+    putTonesInTheTopBand (rig);
+    rig.setAllBands ("on", 0.0f);
+    rig.set (ParamIDs::harmInMode, 1.0f);
+    rig.set (ParamIDs::harmComp, 0.0f);
+    rig.settle();
+    rig.run (dsp_test::sine (toneHz, rate, 4800, amplitude));
+
+    rig.set (ParamIDs::harmIn, 1.0f);
+    const auto y = rig.run (dsp_test::sine (toneHz, rate, 40 * chunk, amplitude));
+    const auto period = dsp_test::sine (toneHz, rate, chunk, amplitude);
+
+    for (int j = 1; j < 40; ++j)
+    {
+        const auto drive = std::min (1.0, (j * chunk + 1) / (0.02 * rate));
+        auto expected = period;
+        for (auto& v : expected)
+            v = (float) driveCurve (v, drive, driveWetShare (drive, 2));
+
+        const auto measured = slice (y, (size_t) (j * chunk), (size_t) ((j + 1) * chunk));
+        EXPECT_NEAR (harmonicDb (measured, toneHz, 3, amplitude), harmonicDb (expected, toneHz, 3, amplitude), 0.1)
+            << "chunk " << j;
+    }
+}
+
+TEST (HarmonicsEngine, ExciterFadesOutOverItsRampThenLeavesTheSumAlone)
+{
+    // Switched off, the exciter keeps working while its amount glides to 0 over 50 ms; from the first chunk that
+    // starts at 0 on, the band sum passes untouched.
+    const auto before = dsp_test::sine (1000.0, rate, 4800, 0.5f);
+    const auto after = dsp_test::sine (1000.0, rate, 4608, 0.5f);
+
+    Rig excited (rate, block), plain (rate, block);
+    for (auto* rig : {&excited, &plain})
+    {
+        rig->setAllBands ("on", 0.0f);
+        rig->settle();
+    }
+    excited.set (ParamIDs::harmOut, 1.0f);
+    excited.run (before);
+    plain.run (before);
+
+    excited.set (ParamIDs::harmOut, 0.0f);
+    const auto y = excited.run (after);
+    const auto r = plain.run (after);
+
+    // The ramp ends at sample 2400, within the fifth chunk.
+    for (int j = 0; j < 9; ++j)
+    {
+        const auto from = (size_t) (j * block), to = from + block;
+        if (j < 5)
+            EXPECT_NE (slice (y, from, to), slice (r, from, to)) << "chunk " << j;
+        else
+            EXPECT_EQ (slice (y, from, to), slice (r, from, to)) << "chunk " << j;
+    }
+}
