@@ -67,22 +67,29 @@ double compensationGain (double drive, bool on)
 }
 
 //==============================================================================
-// The exciter without its level match: x + h lowpass (tanh (k x) / tanh (k) - x), with k = 12 h^2 + 1 and a one-pole
-// low-pass at 18000 - 16000 h^2 Hz, no lower than 2000 Hz.
-Signal excite (const Signal& x, double h)
+// The exciter's one-pole low-pass: its corner, 18000 - 16000 h0^2 Hz held within 2000..18000, follows the amount a
+// chunk starts at.
+double exciterPole (double h0)
+{
+    return std::exp (-2.0 * M_PI * std::clamp (18000.0 - 16000.0 * h0 * h0, 2000.0, 18000.0) / rate);
+}
+
+// One sample through the exciter, before its level match: x + h lowpass (tanh (k x) / tanh (k) - x), k = 12 h^2 + 1.
+double exciteSample (double x, double h, double pole, double& low)
 {
     const auto k = 12.0 * h * h + 1.0;
-    const auto cornerHz = std::max (18000.0 - 16000.0 * h * h, 2000.0);
-    const auto a = std::exp (-2.0 * M_PI * cornerHz / rate);
-    auto low = 0.0;
+    const auto residue = std::tanh (k * x) / std::tanh (k) - x;
+    low = (low - residue) * pole + residue;
+    return x + h * low;
+}
 
+// A signal through the exciter at a steady amount, before its level match.
+Signal excite (const Signal& x, double h)
+{
+    auto low = 0.0;
     Signal y (x.size());
     for (size_t i = 0; i < x.size(); ++i)
-    {
-        const auto r = std::tanh (k * x[i]) / std::tanh (k) - x[i];
-        low = (low - r) * a + r;
-        y[i] = (float) (x[i] + h * low);
-    }
+        y[i] = (float) exciteSample (x[i], h, exciterPole (h), low);
     return y;
 }
 
@@ -247,7 +254,7 @@ TEST (HarmonicsEngine, ExciterLevelMatchHoldsTheInputLevelWithinItsLimits)
     };
     // Tones of whole periods per 512-sample chunk, so that every chunk measures the same ratio.
     const Case cases[]{
-        {"-100 dB, at the lower limit", 1.0f, 187.5, 1.0e-5f},
+        {"-120 dB, at the lower limit", 1.0f, 187.5, 1.0e-6f},
         {"quiet, at the lower limit", 0.6f, 375.0, 0.01f},
         {"over full scale, at the upper limit", 1.0f, 187.5, 8.0f},
         {"within the limits", 0.5f, 750.0, 0.5f},
@@ -296,7 +303,8 @@ TEST (HarmonicsEngine, ExciterLevelMatchMovesAFifthOfTheWayEachChunk)
 TEST (HarmonicsEngine, AudibleDriveBlocksDcWithItsOnePole)
 {
     // Each driven band passes a one-pole DC blocker, y = x - x1 + p y1, with its pole at 5 Hz (0.995 in version 1),
-    // so the wet path's low end falls as that filter's does. A quiet impulse keeps the curve linear.
+    // so the wet path's low end falls as that filter's does. A quiet impulse keeps the curve linear. Version 1 drives
+    // only above an amount of 0.0001, which the smallest step passes.
     struct Case
     {
         int dspVersion;
@@ -389,23 +397,25 @@ TEST (HarmonicsEngine, OversamplingLowersTheFoldedProductsUnlessLowLatencyForbid
 
 TEST (HarmonicsEngine, AudibleShareAndCompensationGlideLinearly)
 {
-    // Switching to audible drive crossfades from the dry band to the driven one over 30 ms, and switching the
-    // compensation on trims over 50 ms, both sample by sample: between processors that always had the old and the
-    // new setting, the output moves along a straight line.
+    // Switching between Detector Only and audible drive crossfades between the dry and the driven band over 30 ms,
+    // and switching the compensation trims over 50 ms, both sample by sample: between processors that always had
+    // the old and the new setting, the output moves along a straight line.
     struct Case
     {
         const char* id;
         float from, to;
         double rampMs;
     };
-    const Case cases[]{{ParamIDs::harmInMode, 0.0f, 1.0f, 30.0}, {ParamIDs::harmComp, 0.0f, 1.0f, 50.0}};
+    const Case cases[]{{ParamIDs::harmInMode, 0.0f, 1.0f, 30.0},
+                       {ParamIDs::harmComp, 0.0f, 1.0f, 50.0},
+                       {ParamIDs::harmComp, 1.0f, 0.0f, 50.0}};
 
     const auto before = dsp_test::sine (750.0, rate, 4800, 0.5f);
     const auto after = dsp_test::sine (750.0, rate, 4800, 0.5f, 2.0 * M_PI * 750.0 * 4800 / rate);
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.id);
+        SCOPED_TRACE (testing::Message() << c.id << " from " << c.from << " to " << c.to);
         const auto prepare = [&] (Rig& rig, float value)
         {
             putTonesInTheTopBand (rig);
@@ -474,12 +484,15 @@ TEST (HarmonicsEngine, DriveGlidesIn20MsOnceAChunk)
     }
 }
 
-TEST (HarmonicsEngine, ExciterFadesOutOverItsRampThenLeavesTheSumAlone)
+TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
 {
-    // Switched off, the exciter keeps working while its amount glides to 0 over 50 ms; from the first chunk that
-    // starts at 0 on, the band sum passes untouched.
-    const auto before = dsp_test::sine (1000.0, rate, 4800, 0.5f);
-    const auto after = dsp_test::sine (1000.0, rate, 4608, 0.5f);
+    // Switched on and later off, the exciter's amount glides over 50 ms, sample by sample; each chunk fixes the
+    // low-pass corner from the amount it starts at and applies the match gain the chunks before it left; the
+    // exciter works until the amount has glided back to 0 and then leaves the band sum alone. A processor without
+    // the exciter gives the band sum it works on.
+    constexpr int chunks = 40, onAt = 4 * block, offAt = 20 * block;
+    constexpr double rampSamples = 0.05 * rate;
+    const auto x = dsp_test::sine (700.0, rate, chunks * block, 0.4f);
 
     Rig excited (rate, block), plain (rate, block);
     for (auto* rig : {&excited, &plain})
@@ -487,21 +500,53 @@ TEST (HarmonicsEngine, ExciterFadesOutOverItsRampThenLeavesTheSumAlone)
         rig->setAllBands ("on", 0.0f);
         rig->settle();
     }
-    excited.set (ParamIDs::harmOut, 1.0f);
-    excited.run (before);
-    plain.run (before);
 
-    excited.set (ParamIDs::harmOut, 0.0f);
-    const auto y = excited.run (after);
-    const auto r = plain.run (after);
-
-    // The ramp ends at sample 2400, within the fifth chunk.
-    for (int j = 0; j < 9; ++j)
+    Signal y;
+    for (const auto& [from, to, amount] :
+         {std::tuple{0, onAt, 0.0f}, {onAt, offAt, 1.0f}, {offAt, chunks * block, 0.0f}})
     {
-        const auto from = (size_t) (j * block), to = from + block;
-        if (j < 5)
-            EXPECT_NE (slice (y, from, to), slice (r, from, to)) << "chunk " << j;
-        else
-            EXPECT_EQ (slice (y, from, to), slice (r, from, to)) << "chunk " << j;
+        excited.set (ParamIDs::harmOut, amount);
+        const auto piece = excited.run (slice (x, (size_t) from, (size_t) to));
+        y.insert (y.end(), piece.begin(), piece.end());
+    }
+    const auto sum = plain.run (x);
+
+    const auto amountAt = [&] (int i)
+    {
+        if (i < onAt)
+            return 0.0;
+        if (i < offAt)
+            return std::min (1.0, (i - onAt + 1) / rampSamples);
+        return std::max (0.0, 1.0 - (i - offAt + 1) / rampSamples);
+    };
+
+    auto low = 0.0, matchGain = 1.0;
+
+    for (int start = 0; start < chunks * block; start += block)
+    {
+        const auto target = start >= onAt && start < offAt ? 1.0 : 0.0;
+        const auto h0 = start > 0 ? amountAt (start - 1) : 0.0;
+        const auto active = target > 0.0001 || h0 > 0.0001;
+        const auto pole = exciterPole (h0);
+        auto energyIn = 0.0, energyOut = 0.0;
+
+        for (int i = start; i < start + block; ++i)
+        {
+            const double in = sum[(size_t) i];
+            auto expected = in;
+
+            if (active)
+            {
+                const auto out = exciteSample (in, amountAt (i), pole, low);
+                energyIn += in * in;
+                energyOut += out * out;
+                expected = out * matchGain;
+            }
+
+            ASSERT_NEAR (y[(size_t) i], expected, 1.0e-4) << "sample " << i;
+        }
+
+        if (energyOut > 1.0e-12)
+            matchGain += (std::clamp (std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh) - matchGain) * 0.2;
     }
 }
