@@ -43,9 +43,9 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
 
     const auto active = dc.drive > activeAbove || settings.dspVersion >= 2;
 
-    // The stage keeps running while the audible share fades out after a switch to Detector Only; oversampling stops
-    // at once.
-    dc.stageRuns = active && (audible || audibleValues[(size_t) (n - 1)] > 0.001f);
+    // The stage keeps running while the audible share fades out after a switch to Detector Only, up to the chunk in
+    // which the fade ends (a fading share is largest at a chunk's start); oversampling stops at once.
+    dc.stageRuns = active && (audible || audibleValues[0] > 0.001f);
     dc.oversample = active && audible && settings.harmOs > 0 && !settings.lowLatency;
 }
 

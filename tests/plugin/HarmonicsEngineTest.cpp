@@ -407,6 +407,7 @@ TEST (HarmonicsEngine, AudibleShareAndCompensationGlideLinearly)
         double rampMs;
     };
     const Case cases[]{{ParamIDs::harmInMode, 0.0f, 1.0f, 30.0},
+                       {ParamIDs::harmInMode, 1.0f, 0.0f, 30.0},
                        {ParamIDs::harmComp, 0.0f, 1.0f, 50.0},
                        {ParamIDs::harmComp, 1.0f, 0.0f, 50.0}};
 
