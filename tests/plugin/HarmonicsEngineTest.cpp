@@ -551,3 +551,26 @@ TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
             matchGain += (std::clamp (std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh) - matchGain) * 0.2;
     }
 }
+
+TEST (HarmonicsEngine, LoadingAStateClearsTheDriveAndExciterMemories)
+{
+    // After a state load the engine starts from silence: the DC blockers, oversamplers and the exciter's low-pass
+    // keep nothing of the audio before it.
+    Rig rig (rate, block);
+    rig.set (ParamIDs::harmInMode, 1.0f);
+    rig.set (ParamIDs::harmIn, 0.7f);
+    rig.set (ParamIDs::harmOs, 2.0f);
+    rig.set (ParamIDs::harmOut, 0.8f);
+
+    auto x = dsp_test::noise (4800, 0.5f, 19);
+    for (auto& v : x)
+        v += 0.3f;
+    rig.run (x);
+
+    juce::MemoryBlock state;
+    rig.p.getStateInformation (state);
+    rig.p.setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto y = rig.run (Signal (2048, 0.0f));
+    EXPECT_EQ (y, Signal (2048, 0.0f));
+}
