@@ -9,6 +9,15 @@ namespace
 constexpr float dbPerNeper = 8.68588963806503655f;  // 20 / ln (10)
 constexpr float nepersPerDb = 0.11512925464970229f; // ln (10) / 20
 
+// The detector reads no sample beyond +120 dB above full scale. No audio comes near it, and the squares and the
+// envelope of anything larger that a broken source may send stay finite, so the envelope releases from here.
+constexpr float detectorCeiling = 1.0e6f;
+
+inline float detectorSample (float x) noexcept
+{
+    return std::clamp (x, -detectorCeiling, detectorCeiling);
+}
+
 inline float gainToDb (float x) noexcept
 {
     return dbPerNeper * std::log (x);
@@ -122,7 +131,7 @@ float BandState::processFrame (float frame[2], int numChannels) noexcept
 
     for (int c = 0; c < m; ++c)
     {
-        auto x = frame[c];
+        auto x = detectorSample (frame[c]);
 
         if (hpfOn)
         {
@@ -200,7 +209,7 @@ float BandState::processChunk (float* channel0, float* channel1, int numSamples)
 
         for (int c = 0; c < (Stereo ? 2 : 1); ++c)
         {
-            auto x = in[c];
+            auto x = detectorSample (in[c]);
 
             if (hpfOn)
             {

@@ -189,8 +189,7 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     {
         auto* x = chunk.getWritePointer (c);
         for (int i = 0; i < n; ++i)
-            if (!std::isfinite (x[i]))
-                x[i] = 0.0f;
+            x[i] = std::isfinite (x[i]) ? std::clamp (x[i], -inputCeiling, inputCeiling) : 0.0f;
     }
 
     const auto latency = getLatencySamples (settings);

@@ -26,6 +26,11 @@ public:
     static constexpr int numBands = 6;
     static constexpr int numCrossovers = 5;
 
+    /** Input samples beyond this magnitude count as this: far above any audio and far enough below the float limit
+        that no filter of the chain overflows on what a broken source sends. NaN and infinity count as silence.
+    */
+    static constexpr float inputCeiling = 1.0e30f;
+
     /** Level figures never read below this (dB). */
     static constexpr float meterFloorDb = -100.0f;
 

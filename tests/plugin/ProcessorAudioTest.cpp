@@ -359,3 +359,70 @@ TEST (ProcessorAudio, BypassDelaysByTheLatencyAndLeavesTheMetersAlone)
     EXPECT_EQ (rig.p.engine.inputPeakDb.load(), inputPeak);
     EXPECT_EQ (rig.p.engine.postFifo.getNumReady(), ready);
 }
+
+TEST (ProcessorAudio, OneHugeSampleLeavesEveryBandCompressing)
+{
+    // A plug-in before ours going unstable may send one enormous but finite sample. Every band compresses its tone
+    // again within its release time, and once its detector has come down from the sample, as deeply as a
+    // processor that never saw it.
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    constexpr float releaseMs = 50.0f;
+    constexpr size_t spikeAt = 9600;
+    constexpr double recoverySeconds = 2.5;
+    const auto x = bandTones (rate, (int) rate * 3, 0.25f);
+
+    struct Case
+    {
+        float spike;
+        int detector;
+    };
+    const Case cases[]{{1.0e30f, 1}, {1.0e30f, 0}, {3.0e38f, 1}, {3.0e38f, 0}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "spike " << c.spike << (c.detector == 1 ? ", peak" : ", RMS"));
+
+        Rig hit (rate, block), clean (rate, block);
+        for (auto* r : {&hit, &clean})
+        {
+            r->setAllBands ("thresh", -30.0f);
+            r->setAllBands ("detector", (float) c.detector);
+            r->setAllBands ("release", releaseMs);
+        }
+
+        auto input = x;
+        input[spikeAt] = c.spike;
+
+        // Every band's gain change after each block, of both processors.
+        std::vector<std::array<float, numBands>> hitChanges, cleanChanges;
+        for (size_t start = 0; start < x.size(); start += block)
+        {
+            const auto end = std::min (x.size(), start + block);
+            hit.run (slice (input, start, end));
+            clean.run (slice (x, start, end));
+
+            hitChanges.emplace_back();
+            cleanChanges.emplace_back();
+            for (size_t b = 0; b < (size_t) numBands; ++b)
+            {
+                hitChanges.back()[b] = hit.p.engine.bandGainChangeDb[b].load();
+                cleanChanges.back()[b] = clean.p.engine.bandGainChangeDb[b].load();
+            }
+        }
+
+        const auto blockAfter = [] (double seconds) { return (spikeAt + (size_t) (seconds * rate)) / block; };
+
+        for (size_t b = 0; b < (size_t) numBands; ++b)
+        {
+            SCOPED_TRACE (testing::Message() << "band " << b + 1);
+            ASSERT_LT (cleanChanges.back()[b], -3.0f) << "the tone is compressed";
+
+            const auto afterRelease = hitChanges[blockAfter (releaseMs * 0.001)][b];
+            EXPECT_TRUE (std::isfinite (afterRelease) && afterRelease < -3.0f) << afterRelease;
+
+            for (auto i = blockAfter (recoverySeconds); i < hitChanges.size(); ++i)
+                ASSERT_NEAR (hitChanges[i][b], cleanChanges[i][b], 0.01f) << "block " << i;
+        }
+    }
+}
