@@ -8,10 +8,16 @@ QuillfenAudioProcessor::QuillfenAudioProcessor()
       apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
 {
     for (size_t i = 0; i < globalValues.size(); ++i)
+    {
         globalValues[i] = apvts.getRawParameterValue (ParamIDs::globals[i]);
+        lastGlobalValues[i] = globalValues[i]->load();
+    }
 
-    for (int i = 0; i < numCrossovers; ++i)
-        crossoverValues[(size_t) i] = apvts.getRawParameterValue (crossoverParameterId (i));
+    for (size_t i = 0; i < crossoverValues.size(); ++i)
+    {
+        crossoverValues[i] = apvts.getRawParameterValue (crossoverParameterId ((int) i));
+        lastCrossoverValues[i] = crossoverValues[i]->load();
+    }
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -19,6 +25,7 @@ QuillfenAudioProcessor::QuillfenAudioProcessor()
         {
             const auto id = bandParameterId (b, bandParameterShortNames[(size_t) k]);
             bandValues[(size_t) b][(size_t) k] = apvts.getRawParameterValue (id);
+            lastBandValues[(size_t) b][(size_t) k] = bandValues[(size_t) b][(size_t) k]->load();
             apvts.addParameterListener (id, this);
         }
     }

@@ -42,7 +42,10 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
     void handleAsyncUpdate() override;
-    DspSettings makeDspSettings() const noexcept;
+    /** The engine's settings for the next block, read once from the parameters. Audio thread only: a value that is
+        not a finite number counts as the parameter's last finite value.
+    */
+    DspSettings makeDspSettings() noexcept;
 
     //==============================================================================
     // Saved state
@@ -86,6 +89,11 @@ private:
     std::array<std::array<std::atomic<float>*, numBandParameters>, numBands> bandValues {};
     std::array<std::atomic<float>*, ParamIDs::globals.size()> globalValues {};
     std::array<std::atomic<float>*, numCrossovers> crossoverValues {};
+
+    // The last finite value of each of the above that reached the engine; the audio thread's own.
+    std::array<std::array<float, numBandParameters>, numBands> lastBandValues {};
+    std::array<float, ParamIDs::globals.size()> lastGlobalValues {};
+    std::array<float, numCrossovers> lastCrossoverValues {};
 
     juce::ValueTree slotA, slotB;
     juce::CriticalSection slotLock; // a host may save or load state on its own thread while the editor switches slots

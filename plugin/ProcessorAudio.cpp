@@ -11,6 +11,18 @@ void copyMonoInputToSecondChannel (int numInputChannels, juce::AudioBuffer<float
 
 // How often the message thread looks for a latency change of the audio thread.
 constexpr int latencyPollHz = 30;
+
+// A host may send a normalised value that is not a number, which the parameter passes on as its plain value; the
+// engine keeps the last finite one instead, since a NaN setting would poison a band's state for good.
+float finiteOrLast (const std::atomic<float>* value, float& last) noexcept
+{
+    const auto v = value->load (std::memory_order_relaxed);
+
+    if (std::isfinite (v))
+        last = v;
+
+    return last;
+}
 } // namespace
 
 void QuillfenAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -54,9 +66,9 @@ void QuillfenAudioProcessor::timerCallback()
         handleAsyncUpdate();
 }
 
-DspSettings QuillfenAudioProcessor::makeDspSettings() const noexcept
+DspSettings QuillfenAudioProcessor::makeDspSettings() noexcept
 {
-    const auto global = [this] (size_t index) { return globalValues[index]->load (std::memory_order_relaxed); };
+    const auto global = [this] (size_t index) { return finiteOrLast (globalValues[index], lastGlobalValues[index]); };
     const auto isOn = [] (float v) { return v > 0.5f; };
 
     DspSettings s;
@@ -71,13 +83,13 @@ DspSettings QuillfenAudioProcessor::makeDspSettings() const noexcept
     s.lookaheadMs = global (8);
 
     for (size_t i = 0; i < s.xover.size(); ++i)
-        s.xover[i] = crossoverValues[i]->load (std::memory_order_relaxed);
+        s.xover[i] = finiteOrLast (crossoverValues[i], lastCrossoverValues[i]);
 
     s.dspVersion = dspVersion.load();
 
     for (size_t b = 0; b < s.bands.size(); ++b)
     {
-        const auto v = [&] (BandParam::Index k) { return bandValues[b][(size_t) k]->load (std::memory_order_relaxed); };
+        const auto v = [&] (BandParam::Index k) { return finiteOrLast (bandValues[b][k], lastBandValues[b][k]); };
         auto& band = s.bands[b];
 
         band.thresh = v (BandParam::thresh);

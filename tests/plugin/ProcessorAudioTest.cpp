@@ -426,3 +426,51 @@ TEST (ProcessorAudio, OneHugeSampleLeavesEveryBandCompressing)
         }
     }
 }
+
+TEST (ProcessorAudio, ParameterValueThatIsNotANumberForOneBlockLeavesNoLastingTrace)
+{
+    // A host sends NaN as a normalised value for one block, then a normal value again: the output stays finite and
+    // plays as a processor that never saw the NaN does. (A switch or choice makes a legal value of the NaN itself,
+    // which may be heard for that block.)
+    constexpr double rate = 44100.0;
+    constexpr int block = 441;
+    const auto x = bandTones (rate, block * 30, 0.25f);
+    constexpr size_t nanBlock = 5;
+    const auto tailFrom = x.size() - 10 * block;
+
+    const auto prepared = [] (Rig& rig)
+    {
+        rig.setAllBands ("thresh", -30.0f);
+        rig.set (ParamIDs::lookaheadMs, 2.0f);
+    };
+
+    Rig reference (rate, block);
+    prepared (reference);
+    const auto expected = reference.run (x);
+    const auto expectedLevel = dsp_test::rms (expected, tailFrom);
+
+    for (auto* parameter : reference.p.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID;
+        SCOPED_TRACE (id);
+
+        Rig rig (rate, block);
+        prepared (rig);
+        auto* target = rig.p.apvts.getParameter (id);
+        const auto normal = target->getValue();
+
+        Signal y;
+        for (size_t b = 0; b * block < x.size(); ++b)
+        {
+            if (b == nanBlock || b == nanBlock + 1)
+                target->setValueNotifyingHost (b == nanBlock ? std::numeric_limits<float>::quiet_NaN() : normal);
+
+            const auto piece = rig.run (slice (x, b * block, (b + 1) * block));
+            y.insert (y.end(), piece.begin(), piece.end());
+        }
+
+        ASSERT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v); }));
+        EXPECT_LT (dsp_test::rms (difference (y, expected), tailFrom), 0.01 * expectedLevel)
+            << "the tail plays at " << dsp_test::toDb (dsp_test::rms (y, tailFrom) / expectedLevel) << " dB";
+    }
+}
