@@ -9,6 +9,14 @@ bool isNeverLinked (const juce::String& shortName)
 {
     return shortName == "on" || shortName == "solo" || shortName == "mute";
 }
+
+// Asked on the host's audio thread too, where the message manager's own check would take a lock. The message thread
+// is read afresh on every call: a plug-in client may hand that role to the host's thread later on.
+bool isMessageThread() noexcept
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
 } // namespace
 
 void QuillfenAudioProcessor::setParameterValue (const juce::String& parameterID, float plainValue)
@@ -77,7 +85,7 @@ void QuillfenAudioProcessor::setLinkAll (bool on)
 void QuillfenAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     // Changes from the host's audio thread (or any other) are neither linked nor recorded.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! isMessageThread())
         return;
 
     const auto underscore = parameterID.indexOfChar ('_');

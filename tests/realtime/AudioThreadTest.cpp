@@ -197,3 +197,47 @@ TEST (AudioThread, EngineRunsBothBehaviourVersionsWithoutAllocating)
         }
     }
 }
+
+TEST (AudioThread, HostAutomationOnTheAudioThreadAddsNothingToTheFrameworksDelivery)
+{
+    // A VST3 host's automation reaches the processor on the audio thread before each block: the framework sets the
+    // parameter and calls its listeners there. That delivery locks the parameter's own listener list; what the
+    // processor's listener does on top must be nothing, with link-all on as well. A twin whose listener is detached
+    // shows what the framework alone costs.
+    QuillfenAudioProcessor listening, detached;
+
+    for (int b = 0; b < numBands; ++b)
+        for (const auto* name : bandParameterShortNames)
+            detached.apvts.removeParameterListener (bandParameterId (b, name), &detached);
+
+    const auto signal = dsp_test::noise (256, 0.5f, 5);
+
+    const auto automate = [&signal] (QuillfenAudioProcessor& p)
+    {
+        p.setLinkAll (true);
+        p.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        return onAudioThread (
+            [&]
+            {
+                for (int round = 0; round < 4; ++round)
+                {
+                    for (auto* parameter : p.getParameters())
+                        parameter->setValueNotifyingHost (round % 2 == 0 ? 0.25f : 0.75f);
+
+                    for (int c = 0; c < 2; ++c)
+                        buffer.copyFrom (c, 0, signal.data(), 256);
+
+                    p.processBlock (buffer, midi);
+                }
+            });
+    };
+
+    const auto own = automate (listening);
+    const auto framework = automate (detached);
+
+    EXPECT_EQ (own.allocations + own.frees + own.sleeps, 0) << describe (own);
+    EXPECT_EQ (own.locks, framework.locks) << describe (own) << "; the framework alone: " << describe (framework);
+}
