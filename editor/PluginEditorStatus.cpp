@@ -8,9 +8,14 @@ bool isSet (const std::atomic<float>* value)
     return value != nullptr && value->load() > 0.5f;
 }
 
-float valueOr (const std::atomic<float>* value, float fallback)
+// A host may send anything; a crossover that is not a finite number reads as its default, as in the display.
+float crossoverHz (const std::atomic<float>* value, size_t index, float whenMissing)
 {
-    return value != nullptr ? value->load() : fallback;
+    if (value == nullptr)
+        return whenMissing;
+
+    const auto hz = value->load();
+    return std::isfinite (hz) ? hz : crossoverDefaultsHz[index];
 }
 } // namespace
 
@@ -53,8 +58,8 @@ bool QuillfenAudioProcessorEditor::updateBandStatus()
 
     const auto soloExcluded = anySolo && !solo;
 
-    const auto low = b == 0 ? 20.0f : valueOr (crossoverValues[i - 1], 20.0f);
-    const auto high = b == 5 ? 20000.0f : valueOr (crossoverValues[i], 20000.0f);
+    const auto low = b == 0 ? 20.0f : crossoverHz (crossoverValues[i - 1], i - 1, 20.0f);
+    const auto high = b == 5 ? 20000.0f : crossoverHz (crossoverValues[i], i, 20000.0f);
 
     const auto key = b + 8 * (int) on + 16 * (int) mute + 32 * (int) soloExcluded + 64 * (int) upward +
                      128 * (int) audible + 256 * (int) lowLatency;

@@ -3,6 +3,7 @@
 
 #include "EditorTestSupport.h"
 
+#include <limits>
 #include <map>
 
 using namespace editor_testing;
@@ -131,6 +132,34 @@ TEST (EditorStatus, RebuiltOnlyWhenAnInputChanges)
     setPlain (processor, "xover3", 1500.0f);
     EXPECT_TRUE (Access::updateBandStatus (e));
     EXPECT_EQ (os->getTooltip(), "marker");
+}
+
+TEST (EditorStatus, CrossoverThatIsNotANumberReadsAsItsDefault)
+{
+    // A host may send NaN for a crossover: the line shows the crossover's default, and with nothing else changing,
+    // the next frames leave the line alone.
+    struct Case { int band; const char* id; const char* line; };
+    const Case cases[] { { 0, "xover1", "BAND 1   20 Hz - 120 Hz   DOWNWARD" },
+                         { 1, "xover1", "BAND 2   120 Hz - 350 Hz   DOWNWARD" },
+                         { 4, "xover5", "BAND 5   3.50 kHz - 10.00 kHz   DOWNWARD" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        QuillfenAudioProcessor processor;
+        setPlain (processor, c.id, 1234.0f);
+        processor.apvts.getParameter (c.id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+        EditorUnderTest editor (processor);
+        auto& e = *editor;
+        Access::selectBand (e, c.band);
+        EXPECT_EQ (Access::statusText (e), c.line);
+
+        auto* os = Access::harmOsSelector (e);
+        os->setTooltip ("marker");
+        EXPECT_TRUE (Access::updateBandStatus (e));
+        EXPECT_EQ (os->getTooltip(), "marker") << "rebuilt although nothing changed";
+    }
 }
 
 TEST (EditorStatus, ABandSwitchedOffLocksItsControlsButNotItsChips)

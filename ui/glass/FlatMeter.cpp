@@ -6,6 +6,16 @@
 
 namespace ostryn4::glass
 {
+namespace
+{
+// A level that is not a finite number would stay in the ballistics for good; it reads as the floor every level
+// starts at.
+float finiteOrFloor (float db) noexcept
+{
+    return std::isfinite (db) ? db : -100.0f;
+}
+} // namespace
+
 FlatMeter::FlatMeter (juce::String meterName)
     : name (std::move (meterName))
 {
@@ -24,8 +34,10 @@ void FlatMeter::setAccent (juce::Colour c)
 
 void FlatMeter::tick()
 {
-    shownPeakDb += (targetPeakDb - shownPeakDb) * (targetPeakDb > shownPeakDb ? 0.85f : 0.24f);
-    shownRmsDb += (targetRmsDb - shownRmsDb) * (targetRmsDb > shownRmsDb ? 0.5f : 0.14f);
+    const auto peakDb = finiteOrFloor (targetPeakDb);
+    const auto rmsDb = finiteOrFloor (targetRmsDb);
+    shownPeakDb += (peakDb - shownPeakDb) * (peakDb > shownPeakDb ? 0.85f : 0.24f);
+    shownRmsDb += (rmsDb - shownRmsDb) * (rmsDb > shownRmsDb ? 0.5f : 0.14f);
 
     if (holdDb <= shownPeakDb)
     {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace glass = ostryn4::glass;
 
 namespace
@@ -157,4 +160,42 @@ TEST (FlatMeter, NarrowMeterLeavesOutBarsWithoutWidth)
 
     const auto image = glass_testing::paintComponent (meter);
     EXPECT_EQ (glass_testing::maxAlpha (image, {0, 22, 2, 60}), 0);
+}
+
+TEST (FlatMeter, LevelsThatAreNotFiniteReadAsTheFloor)
+{
+    // A meter given NaN or infinity for a frame goes on exactly as one given the floor of -100 dB: its bars, its hold
+    // and the hold's fall, and it follows the next finite level as usual.
+    for (const auto bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE (bad);
+        glass::FlatMeter meter ("IN"), floored ("IN");
+
+        const auto feed = [&] (float peakDb, float rmsDb, int ticks)
+        {
+            for (int i = 0; i < ticks; ++i)
+            {
+                meter.targetPeakDb = peakDb;
+                meter.targetRmsDb = rmsDb;
+                floored.targetPeakDb = std::isfinite (peakDb) ? peakDb : -100.0f;
+                floored.targetRmsDb = std::isfinite (rmsDb) ? rmsDb : -100.0f;
+                meter.tick();
+                floored.tick();
+
+                ASSERT_EQ (meter.getShownPeakDb(), floored.getShownPeakDb());
+                ASSERT_EQ (meter.getShownRmsDb(), floored.getShownRmsDb());
+                ASSERT_EQ (meter.getHoldDb(), floored.getHoldDb());
+            }
+        };
+
+        feed (-6.0f, -12.0f, 10);
+        feed (bad, bad, 1);
+        feed (-20.0f, -26.0f, 60);
+        feed (bad, -30.0f, 1);
+        feed (-3.0f, bad, 1);
+        feed (-3.0f, -9.0f, 10);
+        EXPECT_NEAR (meter.getShownPeakDb(), -3.0f, 0.01f);
+        EXPECT_EQ (glass::FlatMeter::getReadoutText (meter.getHoldDb()), "-3.0");
+    }
 }
