@@ -4,7 +4,6 @@
 #include "presets/PresetFormat.h"
 #include "presets/PresetNames.h"
 #include "presets/PresetStore.h"
-#include "presets/PresetText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,10 +42,12 @@ PresetResult notOurPreset()
     return { PresetError::outsideFolders, "That is not one of this plugin's presets." };
 }
 
-/** Other spellings of `fileName` in the folder (letter case only), so that one preset keeps one file. */
-void removeCaseVariants (const fs::path& folder, const std::string& fileName)
+/** Older copies of the preset under other spellings of `fileName` (letter case only), so that one preset keeps
+    one file; files holding other presets stay. */
+void removeCaseVariants (const fs::path& folder, const std::string& fileName, const std::string& name,
+                         const std::string& productCode)
 {
-    for (const auto& variant : findFileIgnoringCase (folder, fileName))
+    for (const auto& variant : findPresetFiles (folder, fileName, name, productCode))
         if (variant.filename().native() != fileName)
             ::unlink (variant.c_str());
 }
@@ -176,7 +177,7 @@ PresetResult PresetManager::savePreset (const juce::String& name, bool overwrite
 
         if (replaceFileAtomically (target.native(), text))
         {
-            removeCaseVariants (folder, fileName);
+            removeCaseVariants (folder, fileName, validated, folders.productCode);
             written = true;
             break;
         }
@@ -286,9 +287,10 @@ PresetResult PresetManager::renamePreset (const PresetEntry& entry, const juce::
 
     const auto newFileName = presetFileStem (validated) + presetExtension;
     const auto oldFileName = oldPath.filename().native();
-    const bool sameFile = asciiLower (newFileName) == asciiLower (oldFileName);
 
-    if (PresetEntry found; ! sameFile && folders.findPreset (validated, found))
+    // The preset's own file is no obstacle (a change of letter case); any other file the new name would use or
+    // that already holds it belongs to another preset, even when its file name differs only in letter case.
+    if (PresetEntry found; folders.findPreset (validated, found, oldPath))
         return existingNameResult (found.name);
 
     data.name = validated;

@@ -101,6 +101,14 @@ bool isValidProductFolderName (const std::string& name)
     return true;
 }
 
+/** The product code and name in a plain file's header; false when it has no readable header. */
+bool readPresetHeaderOf (const fs::path& path, std::string& productCode, std::string& name)
+{
+    std::string head;
+    size_t position = 0;
+    return readFileHead (path, head) && parsePresetHeader (head, position, productCode, name).code == PresetError::ok;
+}
+
 /** The folder in lexically normal form, ending in a separator, as bytes. */
 std::string normalisedFolder (const fs::path& folder)
 {
@@ -158,7 +166,8 @@ bool isPlainFile (const fs::path& path)
     return ::lstat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-std::vector<fs::path> findFileIgnoringCase (const fs::path& folder, const std::string& fileName)
+std::vector<fs::path> findPresetFiles (const fs::path& folder, const std::string& fileName, const std::string& name,
+                                       const std::string& productCode)
 {
     std::vector<fs::path> found;
     fs::path exact;
@@ -169,20 +178,28 @@ std::vector<fs::path> findFileIgnoringCase (const fs::path& folder, const std::s
     if (isPlainFile (exact))
         found.push_back (exact);
 
-    // Names that differ only in letter case stand for one preset, as on case-insensitive file systems.
-    const auto wanted = asciiLower (fileName);
+    // Names that differ only in letter case stand for one preset, as on case-insensitive file systems; but a file
+    // copied in from elsewhere may hold another preset whose file name differs only in case, so the header decides.
+    const auto wantedFile = asciiLower (fileName);
+    const auto wantedName = asciiLower (name);
+    std::vector<fs::path> variants;
     std::error_code error;
     fs::directory_iterator it (folder, fs::directory_options::skip_permission_denied, error);
 
     for (; ! error && it != fs::directory_iterator(); it.increment (error))
     {
-        const auto name = it->path().filename().native();
+        const auto& path = it->path();
+        const auto variant = path.filename().native();
+        std::string code, stored;
 
-        if (name != fileName && name.size() == fileName.size() && asciiLower (name) == wanted
-            && isPlainFile (it->path()))
-            found.push_back (it->path());
+        if (variant != fileName && variant.size() == fileName.size() && asciiLower (variant) == wantedFile
+            && isPlainFile (path) && readPresetHeaderOf (path, code, stored) && code == productCode
+            && asciiLower (stored) == wantedName)
+            variants.push_back (path);
     }
 
+    std::sort (variants.begin(), variants.end());
+    found.insert (found.end(), variants.begin(), variants.end());
     return found;
 }
 
@@ -246,19 +263,17 @@ std::vector<PresetEntry> scanPresetFolders (const PresetFolders& folders)
             if (fileName.empty() || ! hasPresetExtension (fileName) || ! isPlainFile (path))
                 continue;
 
-            std::string head, productCode, name;
-            size_t position = 0;
+            std::string productCode, name;
 
-            if (! readFileHead (path, head) || parsePresetHeader (head, position, productCode, name).code != 0
-                || productCode != folders.productCode)
-                continue;
-
-            if (! seenNames.insert (asciiLower (name)).second)
+            if (! readPresetHeaderOf (path, productCode, name) || productCode != folders.productCode)
                 continue;
 
             auto pathText = pathToUtf8 (path);
 
             if (pathText.empty())
+                continue;
+
+            if (! seenNames.insert (asciiLower (name)).second)
                 continue;
 
             result.push_back ({ std::move (name), std::move (pathText) });
@@ -269,7 +284,7 @@ std::vector<PresetEntry> scanPresetFolders (const PresetFolders& folders)
     return result;
 }
 
-bool PresetFolders::findPreset (const std::string& name, PresetEntry& found) const
+bool PresetFolders::findPreset (const std::string& name, PresetEntry& found, const fs::path& ignoring) const
 {
     std::string validated;
 
@@ -285,7 +300,14 @@ bool PresetFolders::findPreset (const std::string& name, PresetEntry& found) con
         if (! utf8ToPath (folderText, folder))
             continue;
 
-        const auto matches = findFileIgnoringCase (folder, fileName);
+        auto matches = findPresetFiles (folder, fileName, validated, productCode);
+
+        if (! ignoring.empty())
+            std::erase_if (matches, [&ignoring] (const fs::path& match)
+                           {
+                               std::error_code error;
+                               return fs::equivalent (match, ignoring, error);
+                           });
 
         if (matches.empty())
             continue;
@@ -293,10 +315,7 @@ bool PresetFolders::findPreset (const std::string& name, PresetEntry& found) con
         found.path = matches.front().native();
         found.name = validated;
 
-        std::string head, headerCode, storedName;
-        size_t position = 0;
-
-        if (readFileHead (matches.front(), head) && parsePresetHeader (head, position, headerCode, storedName).code == 0)
+        if (std::string headerCode, storedName; readPresetHeaderOf (matches.front(), headerCode, storedName))
             found.name = storedName;
 
         return true;

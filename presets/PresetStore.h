@@ -40,9 +40,11 @@ bool joinPresetPath (const std::filesystem::path& folder, const std::string& fil
 /** True when `path` itself (not what a link points to) is a regular file. */
 bool isPlainFile (const std::filesystem::path& path);
 
-/** Plain files in `folder` whose names equal `fileName` apart from ASCII letter case, the exact name first. */
-std::vector<std::filesystem::path> findFileIgnoringCase (const std::filesystem::path& folder,
-                                                         const std::string& fileName);
+/** The files in `folder` that saving the preset `name` as `fileName` would replace: the file of exactly that name,
+    whatever it holds, then (in byte order) the files whose names differ from it only in ASCII letter case and whose
+    header carries `productCode` and `name` in any letter case. A file holding another preset is never among them. */
+std::vector<std::filesystem::path> findPresetFiles (const std::filesystem::path& folder, const std::string& fileName,
+                                                    const std::string& name, const std::string& productCode);
 
 inline constexpr size_t presetHeadBytes = 4096;
 inline constexpr int maxEntriesPerFolder = 2000;

@@ -7,6 +7,7 @@
 #include "support/TestHelpers.h"
 
 #include <cerrno>
+#include <map>
 #include <thread>
 
 using namespace ondrel::presets;
@@ -240,6 +241,60 @@ TEST_F (PresetManagerTest, SavingAnExistingNameNeedsOverwrite)
     ASSERT_EQ (manager->savePreset ("Cold Glue", false).code, 0);
     EXPECT_EQ (folderListing (folder), (std::vector<std::string> { "Cold Glue.odpreset", "warm glue.odpreset" }));
     EXPECT_EQ (changes, 3);
+}
+
+TEST_F (PresetManagerTest, SaveAndRenameNeverTakeAnotherPresetsFile)
+{
+    // File name -> the name in its header; an empty name stands for a file that is no preset. Copied-in files can
+    // differ from each other only in letter case, which this file system keeps apart.
+    using Files = std::map<std::string, std::string>;
+    using Action = std::function<PresetResult()>;
+
+    const auto save = [this] (const char* name, bool overwrite) -> Action
+    { return [=, this] { return manager->savePreset (name, overwrite); }; };
+    const auto rename = [this] (const char* fileName, const char* from, const char* to) -> Action
+    { return [=, this] { return manager->renamePreset ({ from, (folder / fileName).native() }, to); }; };
+    const auto taken = [] (const std::string& name) { return "A preset called \"" + name + "\" already exists."; };
+
+    const Files twoAs { { "A_.odpreset", "A?" }, { "a_.odpreset", "a_" } };
+    const Files fooAndBar { { "x.odpreset", "Foo" }, { "X.odpreset", "Bar" } };
+
+    struct Case { const char* what; Files before; Action action; int code; std::string message; Files after; };
+    const Case cases[] {
+        { "replacing a_ leaves A? alone", twoAs, save ("a_", true), 0, "", twoAs },
+        { "saving a_ asks about a_ only", twoAs, save ("a_", false), 11, taken ("a_"), twoAs },
+        { "a_ beside A? is a preset of its own", { { "A_.odpreset", "A?" } }, save ("a_", false), 0, "", twoAs },
+        { "a file that is no preset is not replaced", { { "A_.odpreset", "" } }, save ("a_", true), 0, "",
+          { { "A_.odpreset", "" }, { "a_.odpreset", "a_" } } },
+        { "an older copy of the same preset goes", { { "A_.odpreset", "A_" } }, save ("a_", true), 0, "",
+          { { "a_.odpreset", "a_" } } },
+        { "renaming Foo to X is refused while X holds Bar", fooAndBar, rename ("x.odpreset", "Foo", "X"), 11,
+          taken ("Bar"), fooAndBar },
+        { "renaming Foo to x is refused while X holds x", { { "Foo.odpreset", "Foo" }, { "X.odpreset", "x" } },
+          rename ("Foo.odpreset", "Foo", "x"), 11, taken ("x"), { { "Foo.odpreset", "Foo" }, { "X.odpreset", "x" } } },
+        { "renaming Foo to a_ beside A?", { { "x.odpreset", "Foo" }, { "A_.odpreset", "A?" } },
+          rename ("x.odpreset", "Foo", "a_"), 0, "", twoAs },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fs::remove_all (folder);
+
+        for (const auto& [fileName, name] : c.before)
+            name.empty() ? writeBytes (folder / fileName, "no preset") : (void) writePreset (folder, fileName, name);
+
+        const auto result = c.action();
+        EXPECT_EQ (result.code, c.code);
+        EXPECT_EQ (result.message, c.message);
+
+        Files after;
+
+        for (const auto& fileName : folderListing (folder))
+            after[fileName] = storedName (fileName);
+
+        EXPECT_EQ (after, c.after);
+    }
 }
 
 TEST_F (PresetManagerTest, SaveFailuresChangeNothing)

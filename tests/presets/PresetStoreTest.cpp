@@ -217,13 +217,21 @@ TEST_F (PresetStore, ResolvesOnlyPathsDirectlyInAFolder)
 TEST_F (PresetStore, FindsTheFileANameWouldUseInAnyLetterCase)
 {
     writePreset (second, "Warm Glue.odpreset", "Warm Glue");
-    writeBytes (first / "Broken.odpreset", "not a preset");
+    writeBytes (first / "broken.odpreset", "not a preset");
+    writeBytes (first / "Damaged.odpreset", "not a preset");
+    writePreset (first, "A_.odpreset", "A?");
+    writePreset (first, "Other.odpreset", "other", "Othr");
 
     struct Case { std::string name; bool found; std::string storedName; fs::path path; };
     const Case cases[] {
         { "Warm Glue", true, "Warm Glue", second / "Warm Glue.odpreset" },
         { "  warm GLUE ", true, "Warm Glue", second / "Warm Glue.odpreset" },
-        { "broken", true, "broken", first / "Broken.odpreset" }, // unreadable header: the name asked for
+        { "broken", true, "broken", first / "broken.odpreset" }, // unreadable header: the name asked for
+        { "A?", true, "A?", first / "A_.odpreset" },
+        // Files whose names differ only in letter case but hold no preset, another preset or another product's.
+        { "damaged", false, "", {} },
+        { "a_", false, "", {} },
+        { "other", false, "", {} },
         { "Cold Glue", false, "", {} },
         { "", false, "", {} },
     };
