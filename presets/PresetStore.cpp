@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace ondrel::presets
 {
@@ -107,6 +107,18 @@ bool readPresetHeaderOf (const fs::path& path, std::string& productCode, std::st
     std::string head;
     size_t position = 0;
     return readFileHead (path, head) && parsePresetHeader (head, position, productCode, name).code == PresetError::ok;
+}
+
+/** 0 for the file the entry's name is saved as, 1 for that file name in other letter case, 2 for any other. */
+int fileNameRank (const PresetEntry& entry)
+{
+    const auto own = presetFileStem (entry.name) + presetExtension;
+    const auto fileName = fs::path (entry.path).filename().native();
+
+    if (fileName == own)
+        return 0;
+
+    return asciiLower (fileName) == asciiLower (own) ? 1 : 2;
 }
 
 /** The folder in lexically normal form, ending in a separator, as bytes. */
@@ -236,16 +248,29 @@ bool comparePresetNames (const PresetEntry& a, const PresetEntry& b)
     return byBytes (a.name, b.name);
 }
 
+bool isPreferredPresetFile (const PresetEntry& a, const PresetEntry& b)
+{
+    const auto rankA = fileNameRank (a);
+    const auto rankB = fileNameRank (b);
+
+    if (rankA != rankB)
+        return rankA < rankB;
+
+    return fs::path (a.path).filename().native() < fs::path (b.path).filename().native();
+}
+
 std::vector<PresetEntry> scanPresetFolders (const PresetFolders& folders)
 {
     std::vector<PresetEntry> result;
-    std::unordered_set<std::string> seenNames;
 
-    for (const auto& folderText : folders.folders)
+    // Lower-cased name -> the folder it was found in and its place in the result.
+    std::unordered_map<std::string, std::pair<size_t, size_t>> listed;
+
+    for (size_t folderIndex = 0; folderIndex < folders.folders.size(); ++folderIndex)
     {
         fs::path folder;
 
-        if (! utf8ToPath (folderText, folder))
+        if (! utf8ToPath (folders.folders[folderIndex], folder))
             continue;
 
         std::error_code error;
@@ -273,10 +298,15 @@ std::vector<PresetEntry> scanPresetFolders (const PresetFolders& folders)
             if (pathText.empty())
                 continue;
 
-            if (! seenNames.insert (asciiLower (name)).second)
-                continue;
+            PresetEntry entry { std::move (name), std::move (pathText) };
+            const auto [seen, isNew] = listed.try_emplace (asciiLower (entry.name), folderIndex, result.size());
 
-            result.push_back ({ std::move (name), std::move (pathText) });
+            // An earlier folder keeps its preset; within one folder a duplicate (a file manager's copy, say) must
+            // not stand in for the file that saving the name writes.
+            if (isNew)
+                result.push_back (std::move (entry));
+            else if (seen->second.first == folderIndex && isPreferredPresetFile (entry, result[seen->second.second]))
+                result[seen->second.second] = std::move (entry);
         }
     }
 

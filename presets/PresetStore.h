@@ -46,6 +46,11 @@ bool isPlainFile (const std::filesystem::path& path);
 std::vector<std::filesystem::path> findPresetFiles (const std::filesystem::path& folder, const std::string& fileName,
                                                     const std::string& name, const std::string& productCode);
 
+/** Of two files in one folder whose headers carry the same name apart from letter case, true when `a` rather than
+    `b` stands for that preset: the file the name is saved as wins, then that file name in other letter case, then
+    the lower file name, so that the choice never depends on the order the folder lists them in. */
+bool isPreferredPresetFile (const PresetEntry& a, const PresetEntry& b);
+
 inline constexpr size_t presetHeadBytes = 4096;
 inline constexpr int maxEntriesPerFolder = 2000;
 inline constexpr size_t maxListedPresets = 1000;

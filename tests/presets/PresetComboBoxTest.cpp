@@ -215,6 +215,42 @@ TEST_F (PresetComboBoxTest, ChoosingAUserPresetThroughTheMenuAppliesAndTicksIt)
         }
 }
 
+TEST_F (PresetComboBoxTest, ChoosingASavedNameLoadsTheFileThatWasSaved)
+{
+    auto& mix = *processor.apvts.getParameter ("mix");
+    auto older = makePreset ("Shared");
+    older.params = { { "mix", mix.convertTo0to1 (2.0f) } };
+
+    // A duplicate of an older "Shared" made before or after the save, under names that a folder may list before or
+    // after the preset's own file.
+    for (const std::string copyName : { "Shared copy", "Copy of Shared", "Shared (2)", "SHARED" })
+    {
+        for (const bool copyFirst : { true, false })
+        {
+            SCOPED_TRACE (copyName + (copyFirst ? ", made first" : ", made later"));
+            fs::remove_all (folder);
+            const auto copyPath = folder / (copyName + ".odpreset");
+
+            if (copyFirst)
+                writeBytes (copyPath, serialised (older));
+
+            mix.setValueNotifyingHost (mix.convertTo0to1 (1.25f));
+            ASSERT_EQ (manager->savePreset ("Shared", true).code, 0);
+
+            if (! copyFirst)
+                writeBytes (copyPath, serialised (older));
+
+            mix.setValueNotifyingHost (mix.convertTo0to1 (0.5f));
+            auto menu = box->createUserPresetMenu();
+            EXPECT_EQ (manager->menuEntries.size(), 1u);
+
+            choose (userItemId (menu, "Shared"));
+            EXPECT_FLOAT_EQ (mix.convertFrom0to1 (mix.getValue()), 1.25f);
+            EXPECT_EQ (box->getText(), "Shared");
+        }
+    }
+}
+
 TEST_F (PresetComboBoxTest, FactoryProgramsApplyEveryTimeEvenAfterAUserPresetOfTheSameName)
 {
     ASSERT_EQ (manager->savePreset ("Default", false).code, 0);

@@ -142,6 +142,46 @@ TEST_F (PresetStore, ScanListsOnlyThisProductsPlainPresetFiles)
     EXPECT_EQ (names (scanPresetFolders (missingFirst)), (std::vector<std::string> { "alpha", "warm glue" }));
 }
 
+TEST (PresetFolders, TheFileANameIsSavedAsStandsForItsDuplicates)
+{
+    const std::string f = "/f/";
+
+    // Two files of one folder whose headers carry the same name apart from letter case; `first` wins whichever
+    // order the folder lists them in.
+    struct Case { PresetEntry first, second; };
+    const Case cases[] {
+        { { "Shared", f + "Shared.odpreset" }, { "Shared", f + "Shared copy.odpreset" } },
+        { { "Shared", f + "Shared.odpreset" }, { "Shared", f + "Copy of Shared.odpreset" } },
+        { { "Shared", f + "Shared.odpreset" }, { "Shared", f + "SHARED.odpreset" } },
+        { { "Shared", f + "SHARED.odpreset" }, { "Shared", f + "Copy of Shared.odpreset" } },
+        { { "A?", f + "A_.odpreset" }, { "A?", f + "A!.odpreset" } },
+        { { "Shared", f + "Shared.odpreset" }, { "shared", f + "shared.odpreset" } },
+        { { "Shared", f + "A copy.odpreset" }, { "Shared", f + "B copy.odpreset" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (isPreferredPresetFile (c.first, c.second)) << c.first.path << " over " << c.second.path;
+        EXPECT_FALSE (isPreferredPresetFile (c.second, c.first)) << c.first.path << " over " << c.second.path;
+    }
+}
+
+TEST_F (PresetStore, ScanListsTheFileANameIsSavedAsNotItsDuplicate)
+{
+    // File-manager copies of older versions, beside and before the preset's own file.
+    writePreset (first, "Shared copy.odpreset", "Shared");
+    writePreset (first, "Shared.odpreset", "Shared");
+    writePreset (first, "Shared (2).odpreset", "Shared");
+    writePreset (first, "Copy of Shared.odpreset", "Shared");
+    writePreset (first, "Only copy.odpreset", "Lonely");
+    writePreset (second, "Lonely.odpreset", "Lonely");
+
+    const auto listed = scanPresetFolders (folders);
+    ASSERT_EQ (names (listed), (std::vector<std::string> { "Lonely", "Shared" }));
+    EXPECT_EQ (listed[0].path, (first / "Only copy.odpreset").native()) << "an earlier folder still wins";
+    EXPECT_EQ (listed[1].path, (first / "Shared.odpreset").native());
+}
+
 TEST_F (PresetStore, ScanStopsAtAThousandPresets)
 {
     const auto text = serialised (makePreset ("P"));
