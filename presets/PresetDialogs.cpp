@@ -87,7 +87,14 @@ void PresetManager::showNameDialog (const juce::String& title, const juce::Strin
     window->addTextEditor ("name", initialText, {});
 
     if (auto* editor = window->getTextEditor ("name"))
+    {
         editor->setInputRestrictions ((int) 64);
+
+        // The window puts its buttons first in its focus order; sharing their place, the field (laid out above
+        // them) comes first, so the keyboard lands in it whenever the window takes the focus, at once or when the
+        // display hands it over later.
+        editor->setExplicitFocusOrder (1);
+    }
 
     window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

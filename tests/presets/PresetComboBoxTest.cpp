@@ -1,6 +1,7 @@
 #include "PresetUiSupport.h"
 
 #include "presets/PresetComboBox.h"
+#include "support/DisplayKeyboard.h"
 
 using namespace ondrel::presets;
 using namespace preset_testing;
@@ -331,6 +332,43 @@ TEST_F (PresetComboBoxTest, UserCommandsOpenTheirDialogs)
     choose (base + 100 + 5);
     choose (base + 1299);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST_F (PresetComboBoxTest, NameDialogsTakeTheKeyboardAsTheyOpen)
+{
+    ASSERT_EQ (manager->savePreset ("Warm Glue", false).code, 0);
+
+    // The menu's "Save preset..." and its rename item for "Warm Glue"; typing replaces the name offered.
+    struct Case { const char* title; bool rename; juce::String typed; std::vector<std::string> files; };
+    const Case cases[] {
+        { "Save preset", false, "Bright Air 2", { "Bright Air 2.odpreset", "Warm Glue.odpreset" } },
+        { "Rename preset", true, "Dark", { "Bright Air 2.odpreset", "Dark.odpreset" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        auto menu = box->createUserPresetMenu();
+        const auto& entries = manager->menuEntries;
+        const auto warmGlue = std::find_if (entries.begin(), entries.end(), [] (auto& e) { return e.name == "Warm Glue"; });
+        choose (c.rename ? base + 500 + (int) (warmGlue - entries.begin()) : base + 1);
+
+        auto* window = waitForDialog (c.title);
+        ASSERT_NE (window, nullptr);
+        juce::Component::SafePointer<juce::Component> safe (window);
+
+        // The display gives the new window its input focus; from then on every key goes there.
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [&safe] { return safe != nullptr && safe->getPeer() != nullptr && safe->getPeer()->isFocused(); }));
+
+        ASSERT_TRUE (testing_support::typeOnDisplay (c.typed.toStdString()));
+        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return window->getTextEditorContents ("name") == c.typed; }))
+            << window->getTextEditorContents ("name");
+
+        ASSERT_TRUE (testing_support::pressKeyOnDisplay ("Return"));
+        ASSERT_TRUE (waitUntilClosed (safe));
+        EXPECT_EQ (folderListing (folder), c.files);
+    }
 }
 
 TEST_F (PresetComboBoxTest, ShowPresetFolderCreatesAndOpensIt)
