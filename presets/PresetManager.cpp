@@ -288,8 +288,8 @@ PresetResult PresetManager::renamePreset (const PresetEntry& entry, const juce::
     const auto newFileName = presetFileStem (validated) + presetExtension;
     const auto oldFileName = oldPath.filename().native();
 
-    // The preset's own file is no obstacle (a change of letter case); any other file the new name would use or
-    // that already holds it belongs to another preset, even when its file name differs only in letter case.
+    // Only the preset's own file may stand where the new name goes (a change of letter case); any other file
+    // there, even one whose name differs only in letter case, is another preset's.
     if (PresetEntry found; folders.findPreset (validated, found, oldPath))
         return existingNameResult (found.name);
 

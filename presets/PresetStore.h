@@ -19,7 +19,8 @@ std::vector<std::string> presetFolderCandidates (const std::string& baseFolder, 
 /** The default preset folders of a product: its folder below the per-user configuration folder. */
 std::vector<std::string> userPresetFolders (const std::string& productName);
 
-/** Every preset of the product in the folders (earlier folders win a name), sorted by name. */
+/** Every preset of the product in the folders, sorted by name; earlier folders win a name, and within a folder
+    the file the name is saved as wins over duplicates. */
 std::vector<PresetEntry> scanPresetFolders (const PresetFolders& folders);
 
 /** Case-insensitive order first, then exact order to break ties. */

@@ -106,8 +106,9 @@ struct PresetFolders
     {
     }
 
-    /** Finds the file `name` would be saved as, in any folder, or another file holding that preset; `found` gets
-        its path and stored name. The file `ignoring` (a preset being renamed) is passed over. */
+    /** Finds the file `name` would be saved as, or one holding that preset under its file name in other letter
+        case, in any folder; `found` gets its path and stored name. The file `ignoring` (a preset being renamed) is
+        passed over. */
     bool findPreset (const std::string& name, PresetEntry& found, const std::filesystem::path& ignoring = {}) const;
 
     /** True when `path` names a preset file directly inside one of the folders (it need not exist yet, but
