@@ -2,6 +2,7 @@
 
 #include "dsp/BandCompressor.h"
 #include "support/AudioTestSignals.h"
+#include "support/CompressorReference.h"
 
 namespace
 {
@@ -38,89 +39,6 @@ float peakOf (const std::vector<float>& x, size_t from)
         p = std::max (p, std::abs (x[i]));
     return p;
 }
-
-// The frame algorithm written out plainly, with log10 and pow, as the reference for the engine's faster loop.
-struct PlainBand
-{
-    BandSettings s;
-    float weight, drive, fs;
-    int dspVersion, lookahead, ringLength;
-    float attackCoef, releaseCoef, rmsCoef, gainCoef, hpfCoef, driveNorm = 1.0f, driveMix;
-    bool hpfOn;
-    float meanSquare = 0, envelope = 0, gain = 1, hx[2]{}, hy[2]{};
-    std::vector<float> ring;
-    int ringPos = 0;
-
-    PlainBand (double rate, const BandSettings& settings, float detectorWeight, float detectorDrive, int version,
-               int lookaheadSamples)
-        : s (settings)
-        , weight (detectorWeight)
-        , drive (detectorDrive)
-        , fs ((float) rate)
-        , dspVersion (version)
-        , lookahead (lookaheadSamples)
-        , ringLength ((int) std::ceil (rate * 0.01) + 4)
-    {
-        const auto coef = [this] (float ms) { return ms * 0.001f > 0 ? std::exp (-1.0f / (fs * ms * 0.001f)) : 0.0f; };
-        attackCoef = coef (s.attack);
-        releaseCoef = coef (s.release);
-        rmsCoef = std::exp (-1.0f / (fs * 0.05f));
-        gainCoef = std::exp (-1.0f / (fs * 0.02f));
-        hpfOn = s.detHpfHz > 1.0f;
-        hpfCoef = std::exp (-2.0f * (float) M_PI * s.detHpfHz / fs);
-        if (drive > 0)
-            driveNorm = std::tanh (drive + 1.0f);
-        driveMix = dspVersion >= 2 ? std::clamp (drive / 5.0f / 0.1f, 0.0f, 1.0f) : 1.0f;
-        ring.assign ((size_t) ringLength * 2, 0.0f);
-    }
-
-    float frame (float f[2], int nch)
-    {
-        const auto m = std::min (nch, 2);
-        float sum = 0, peak = 0;
-        for (int c = 0; c < m; ++c)
-        {
-            auto x = f[c];
-            if (hpfOn)
-            {
-                const auto y = hpfCoef * (hy[c] + x - hx[c]);
-                hx[c] = x;
-                hy[c] = y;
-                x = y;
-            }
-            sum += x * x;
-            peak = std::max (peak, std::abs (x));
-        }
-        meanSquare = rmsCoef * meanSquare + (1 - rmsCoef) * (sum / (float) std::max (1, m));
-        auto level = std::sqrt (meanSquare + 1e-12f) * (1 - weight) + peak * weight;
-        if (drive > 0)
-        {
-            const auto sat = std::tanh ((drive + 1) * level) / driveNorm;
-            level = driveMix >= 1 ? sat : level + (sat - level) * driveMix;
-        }
-        envelope = (envelope - level) * (level > envelope ? attackCoef : releaseCoef) + level;
-        const auto over = 20 * std::log10 (std::max (envelope, 1e-6f)) - s.thresh;
-        const auto gainDb = s.upward ? std::min (std::min (s.range, 30.0f), -softKneeGainDb (-over, s.ratio, s.knee))
-                                     : std::max (softKneeGainDb (over, s.ratio, s.knee), -s.range);
-        const auto target = std::pow (10.0f, (gainDb + s.makeup) / 20);
-        gain = (gain - target) * gainCoef + target;
-        if (lookahead > 0)
-        {
-            ring[(size_t) (2 * ringPos)] = f[0];
-            ring[(size_t) (2 * ringPos + 1)] = nch > 1 ? f[1] : f[0];
-            ringPos = (ringPos + 1) % ringLength;
-            auto q = ringPos - lookahead - 1;
-            if (q < 0)
-                q += ringLength;
-            f[0] = ring[(size_t) (2 * q)];
-            if (nch > 1)
-                f[1] = ring[(size_t) (2 * q + 1)];
-        }
-        for (int c = 0; c < m; ++c)
-            f[c] *= gain;
-        return gainDb;
-    }
-};
 
 BandSettings band (float thresh, float ratio, float knee = 0.0f)
 {
@@ -206,7 +124,7 @@ TEST (BandCompressor, MatchesTheStraightforwardMathsWithin1e4Db)
             b->prepare (rate);
             b->setup (settings, c.weight, c.drive, c.dspVersion, c.lookahead);
         }
-        PlainBand plain (rate, settings, c.weight, c.drive, c.dspVersion, c.lookahead);
+        dsp_test::ReferenceBand plain (rate, settings, c.weight, c.drive, c.dspVersion, c.lookahead);
 
         auto l = left, r = right;
         double worstDb = 0.0;
@@ -288,7 +206,7 @@ TEST (BandCompressor, SteadyStateFollowsTheStaticCurve)
         const auto out = b.run (in);
 
         const auto levelDb = c.amplitudeDb - (c.detectorWeight < 0.5f ? 3.0103f : 0.0f);
-        const auto expectedDb = softKneeGainDb (levelDb - c.thresh, c.ratio, c.knee);
+        const auto expectedDb = dsp_test::kneeCurveDb (levelDb - c.thresh, c.ratio, c.knee);
         const auto measuredDb = dsp_test::toDb (peakOf (out, (size_t) length / 2) / amplitude);
 
         EXPECT_NEAR (measuredDb, expectedDb, 0.2)
