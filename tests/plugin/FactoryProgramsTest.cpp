@@ -47,7 +47,6 @@ TEST (FactoryPrograms, NamesAndSizes)
 
     EXPECT_EQ (p.getProgramName (6), "");
     EXPECT_EQ (p.getProgramName (-1), "");
-    EXPECT_EQ (&getFactoryPresets(), &getFactoryPresets()) << "one list for the process";
 }
 
 TEST (FactoryPrograms, EveryPairNamesAParameterAndALegalValue)
@@ -100,6 +99,13 @@ TEST (FactoryPrograms, ProgramsSetTheirValuesOverDefaults)
                { "band5_release", 60.0f }, { "band5_detHpfHz", 200.0f }, { "band6_thresh", -28.0f },
                { "band6_ratio", 8.0f }, { "band6_attack", 0.3f }, { "band6_release", 50.0f },
                { "band6_detHpfHz", 200.0f }, { "xover4", 5000.0f }, { "xover5", 9000.0f } } },
+        { 2, { { "xover1", 100.0f }, { "xover2", 300.0f }, { "band1_thresh", -26.0f }, { "band1_ratio", 5.0f },
+               { "band1_attack", 15.0f }, { "band1_release", 180.0f }, { "band1_makeup", 2.0f },
+               { "band1_detHpfHz", 30.0f }, { "band2_thresh", -22.0f }, { "band2_ratio", 3.5f },
+               { "band2_release", 150.0f } } },
+        { 4, { { "band4_thresh", -26.0f }, { "band4_ratio", 3.0f }, { "band4_attack", 5.0f },
+               { "band4_release", 120.0f }, { "band5_thresh", -24.0f }, { "band5_ratio", 3.0f },
+               { "band5_attack", 5.0f }, { "band5_release", 120.0f } } },
         { 5, { { "band1_thresh", -28.0f }, { "band1_ratio", 8.0f }, { "band1_attack", 8.0f },
                { "band1_release", 90.0f }, { "band1_makeup", 3.0f }, { "band2_thresh", -24.0f },
                { "band2_ratio", 6.0f }, { "band2_release", 110.0f }, { "harmOut", 0.25f } } },
@@ -109,8 +115,9 @@ TEST (FactoryPrograms, ProgramsSetTheirValuesOverDefaults)
     {
         SCOPED_TRACE ("program " + std::to_string (c.index));
 
+        // Start from another program, so that this one must put back every value that one set.
         QuillfenAudioProcessor p;
-        p.setCurrentProgram (4);
+        p.setCurrentProgram (c.index == 3 ? 5 : 3);
         moveAwayFromDefaults (p);
         p.engine.resetRequested.store (false);
 

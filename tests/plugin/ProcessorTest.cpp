@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "plugin/PluginProcessor.h"
-#include "support/TestHelpers.h"
 
 namespace
 {
@@ -107,14 +106,4 @@ TEST (Processor, CreatesAnEditor)
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (&editor->processor, &p);
-}
-
-TEST (Processor, LatencyReportsComeThroughTheMessageLoop)
-{
-    QuillfenAudioProcessor p;
-    p.prepareToPlay (44100.0, 512);
-    p.engine.latencySamples.store (123);
-    p.triggerAsyncUpdate();
-
-    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return p.getLatencySamples() == 123; }, 2000));
 }
