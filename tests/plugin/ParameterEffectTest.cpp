@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "StateTestSupport.h"
 #include "support/AudioTestSignals.h"
 #include "support/CompressorReference.h"
 #include "support/ProcessorRig.h"
@@ -531,6 +532,68 @@ TEST (ParameterEffect, EachBandReadsItsOwnSettings)
             {
                 EXPECT_NEAR (changeDb, 0.0, 1.0) << "band " << k + 1 << "'s threshold, band " << b + 1 << "'s tone";
             }
+        }
+    }
+}
+
+TEST (ParameterEffect, MixGlidesToItsNewValueIn20Ms)
+{
+    // Mix moves from 1 to 0.25 at the start of a block. With y = (1 - m) x dry + m x processed, the processed share m
+    // read from the output, the dry input and the fully processed output glides there in a straight line over 20 ms
+    // (640 samples).
+    const auto x = synthesise ({{1000.0, 0.3}, {3100.0, 0.2}}, 3200);
+    Rig rig (rate, hostBlock), processed (rate, hostBlock);
+    rig.settle (false);
+    processed.settle (false);
+
+    rig.set (ParamIDs::mix, 0.25f);
+    const auto y = rig.run (x);
+    const auto wet = processed.run (x);
+
+    constexpr int steps = 640;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        if (std::abs (wet[i] - x[i]) < 0.05f)
+            continue;
+
+        const auto m = (y[i] - x[i]) / (wet[i] - x[i]);
+        const auto expected = i < steps ? 1.0f + (0.25f - 1.0f) * (float) (i + 1) / steps : 0.25f;
+        ASSERT_NEAR (m, expected, 1.0e-3f) << "sample " << i;
+    }
+}
+
+TEST (ParameterEffect, SavedBehaviourVersionReachesTheEngine)
+{
+    // A state saved before behaviour version 2 keeps the old drive stage: at zero drive, in Audible Pre-Sat mode with
+    // 4x oversampling, it leaves the bands alone, so they reach the output undelayed, while version 2 runs them through
+    // the oversampler. Both report the oversampler's latency.
+    Signal impulse (4096, 0.0f);
+    impulse[0] = 1.0f;
+    const std::vector<double> crossovers (defaultCrossovers.begin(), defaultCrossovers.end());
+    const auto bandSum = dsp_test::crossoverAllPass (impulse, crossovers, rate);
+
+    for (const auto version : {1, 2})
+    {
+        Rig rig (rate, hostBlock);
+        state_testing::load (
+            rig.p, state_testing::frameXml ("<OSTRYN4_QFN_STATE dspVersion=\"" + juce::String (version) +
+                                            "\"><PARAMETERS>"
+                                            "<PARAM id=\"harmInMode\" value=\"1\"/><PARAM id=\"harmOs\" value=\"2\"/>"
+                                            "</PARAMETERS></OSTRYN4_QFN_STATE>"));
+        ASSERT_EQ (rig.p.getDspVersion(), version);
+        setCrossoversAndOpenBands (rig, defaultCrossovers);
+        rig.settle (false);
+
+        const auto lag = dsp_test::bestLag (bandSum, rig.run (impulse), 50);
+        EXPECT_EQ (rig.p.engine.latencySamples.load(), rig.p.engine.getOversamplerLatency4x()) << "version " << version;
+
+        if (version == 1)
+        {
+            EXPECT_EQ (lag, 0);
+        }
+        else
+        {
+            EXPECT_GT (lag, 0);
         }
     }
 }

@@ -234,8 +234,10 @@ TEST (ProcessorAudio, MuteFadesABandOutAndBackInWithA10MsPole)
     EXPECT_NEAR (share (fadingOut, open1, shut1, 480), std::exp (-1.0), 0.03);
     EXPECT_NEAR (share (fadingIn, open2, shut2, 480), 1.0 - std::exp (-1.0), 0.03);
 
-    // Once below 0.0001 (after about 92 ms) the band is dropped altogether; fading in it comes back fully.
-    EXPECT_EQ (slice (fadingOut, 9600, 24000), slice (shut1, 9600, 24000));
+    // A chunk (10 ms here) that starts with the gain above 0.0001 still plays the band, faintly: the one from 90 ms,
+    // where it starts at e^-9. From the next one on the band is dropped altogether. Fading in it comes back fully.
+    EXPECT_NEAR (share (fadingOut, open1, shut1, 4560) / std::exp (-9.5), 1.0, 0.05);
+    EXPECT_EQ (slice (fadingOut, 4800, 24000), slice (shut1, 4800, 24000));
     EXPECT_NEAR (share (fadingIn, open2, shut2, 12000), 1.0, 1.0e-3);
 }
 
