@@ -1,5 +1,6 @@
 #include "plugin/LegacyState.h"
 #include "plugin/PluginProcessor.h"
+#include "ui/XmlTextLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,32 +20,8 @@ constexpr const char* slotBType = "SLOT_B";
 constexpr int minDspVersion = 1;
 constexpr int maxDspVersion = 2;
 
-// What we write nests four elements deep and holds under 300 elements. The framework's parser recurses once per
-// nested element, and expands entities declared in a document type without limit (a few kilobytes can ask for
-// gigabytes), so a block that declares anything, or starts more elements than a state could hold, is refused before
-// it is parsed. Every level of nesting needs an element start of its own, so the cap bounds the depth too.
+// What we write nests four elements deep and holds under 300 elements.
 constexpr int maxElementStarts = 1024;
-
-bool isWithinParserLimits (const juce::String& text)
-{
-    int elementStarts = 0;
-
-    for (auto* c = text.toRawUTF8(); *c != 0; ++c)
-    {
-        if (*c != '<')
-            continue;
-
-        const auto next = c[1];
-
-        if (next == '!')
-            return false;
-
-        if (next != '/' && next != '?' && ++elementStarts > maxElementStarts)
-            return false;
-    }
-
-    return true;
-}
 
 // The framework's framing ("VC2!", the text length, the text, a zero byte), read without trusting the length field.
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
@@ -70,7 +47,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
     const auto text = juce::String::fromUTF8 (bytes + 8, numTextBytes);
 
-    if (! isWithinParserLimits (text))
+    if (! ostryn4::ui::isWithinXmlParserLimits (text, maxElementStarts))
         return {};
 
     return juce::parseXML (text);

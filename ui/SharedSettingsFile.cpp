@@ -1,6 +1,7 @@
 #include "ui/SharedSettingsFile.h"
 
 #include "ui/UserConfigFolder.h"
+#include "ui/XmlTextLimits.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,6 +18,10 @@ constexpr const char* valueTag = "VALUE";
 constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
 
+// The file holds one element per key and a few keys per program; a thousand leaves room for every program that
+// shares it while keeping the parser's recursion shallow.
+constexpr int maxElementStarts = 1024;
+
 juce::StringPairArray readSettings (const juce::File& file)
 {
     juce::StringPairArray values (false);
@@ -24,8 +29,14 @@ juce::StringPairArray readSettings (const juce::File& file)
     if (! file.existsAsFile())
         return values;
 
-    // An unreadable or damaged file counts as empty, as the framework treats it.
-    const auto doc = juce::parseXMLIfTagMatches (file.loadFileAsString(), fileTag);
+    // An unreadable or damaged file counts as empty, as the framework treats it; so does one the framework's parser
+    // cannot be trusted with (it would hang or overflow the stack of every program that reads the file).
+    const auto text = file.loadFileAsString();
+
+    if (! isWithinXmlParserLimits (text, maxElementStarts))
+        return values;
+
+    const auto doc = juce::parseXMLIfTagMatches (text, fileTag);
 
     if (doc == nullptr)
         return values;

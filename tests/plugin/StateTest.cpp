@@ -2,6 +2,7 @@
 
 #include "StateTestSupport.h"
 #include "plugin/LegacyState.h"
+#include "support/TestHelpers.h"
 
 using namespace state_testing;
 
@@ -315,6 +316,9 @@ TEST (SavedState, RefusedBlocksChangeNothing)
     juce::Random random (1234);
     random.fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
 
+    // The framework's parser never returns from an instruction followed by text.
+    const auto instructionBlock = frameXml ("<PARAMETERS><?x?>a</PARAMETERS>");
+
     const auto deepNesting = "<OSTRYN4_QFN_STATE><PARAMETERS/>" + juce::String::repeatedString ("<a>", 200000);
     const auto tooManyElements = "<PARAMETERS>"
                                  + juce::String::repeatedString (R"(<PARAM id="band1_thresh" value="-30.0"/>)", 1100)
@@ -344,6 +348,11 @@ TEST (SavedState, RefusedBlocksChangeNothing)
           "an attribute given twice" },
         { valid (deepNesting), "200000 nested elements" },
         { valid (tooManyElements), "1100 elements" },
+        { instructionBlock, "an instruction followed by text" },
+        { valid (R"(<OSTRYN4_QFN_STATE dspVersion="2" linkAll="0" usingB="1"><PARAMETERS>)"
+                 R"(<PARAM id="band1_thresh" value="-30.0"/><?x?>a</PARAMETERS></OSTRYN4_QFN_STATE>)"),
+          "an instruction followed by text in the current form" },
+        { valid ("<?x?>" + applies), "an instruction before the root" },
     };
 
     QuillfenAudioProcessor p;
@@ -353,7 +362,10 @@ TEST (SavedState, RefusedBlocksChangeNothing)
     for (const auto& c : cases)
     {
         p.engine.resetRequested.store (false);
-        load (p, c.block);
+        {
+            const testing_support::ScopedDeadline deadline (std::string ("loading ") + c.what, std::chrono::seconds (20));
+            load (p, c.block);
+        }
         EXPECT_EQ (held (p), before) << c.what;
         EXPECT_FALSE (p.engine.resetRequested.load()) << c.what;
     }

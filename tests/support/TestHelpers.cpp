@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -90,5 +91,49 @@ ScopedTempFolder::ScopedTempFolder()
 ScopedTempFolder::~ScopedTempFolder()
 {
     folder.deleteRecursively();
+}
+
+ScopedDeadline::ScopedDeadline (std::string whatRuns, std::chrono::milliseconds limitToUse)
+    : limit (limitToUse)
+    , what (std::move (whatRuns))
+    , expiry (Clock::now() + limit)
+{
+    watcher = std::thread ([this]
+    {
+        std::unique_lock guard (lock);
+
+        while (! hasLeft)
+        {
+            // A restart moves the expiry later, so waiting for the earlier one and then looking again is enough.
+            const auto watchedStep = step;
+
+            if (left.wait_until (guard, expiry, [&] { return hasLeft || step != watchedStep; }))
+                continue;
+
+            std::fprintf (stderr, "FAILED: %s did not return within %lld ms\n", what.c_str(),
+                          (long long) limit.count());
+            std::fflush (stderr);
+            std::_Exit (EXIT_FAILURE);
+        }
+    });
+}
+
+ScopedDeadline::~ScopedDeadline()
+{
+    {
+        const std::lock_guard guard (lock);
+        hasLeft = true;
+    }
+
+    left.notify_one();
+    watcher.join();
+}
+
+void ScopedDeadline::restart (std::string whatRuns)
+{
+    const std::lock_guard guard (lock);
+    what = std::move (whatRuns);
+    expiry = Clock::now() + limit;
+    ++step;
 }
 } // namespace testing_support

@@ -2,7 +2,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace juce
 {
@@ -40,5 +46,31 @@ private:
     juce::File folder;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedTempFolder)
+};
+
+/** Ends the test program with a message naming what was running when the scope is not left within the limit. For
+    code that might never return: a test cannot stop it, and would otherwise hang until the run's own time-out. */
+class ScopedDeadline
+{
+public:
+    ScopedDeadline (std::string whatRuns, std::chrono::milliseconds limitToUse);
+    ~ScopedDeadline();
+
+    /** Starts the limit afresh for the next step of a loop; cheap, as it never wakes the watching thread. */
+    void restart (std::string whatRuns);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    const std::chrono::milliseconds limit;
+    std::mutex lock;
+    std::condition_variable left;
+    std::string what;
+    Clock::time_point expiry;
+    std::uint64_t step = 0;
+    bool hasLeft = false;
+    std::thread watcher;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedDeadline)
 };
 } // namespace testing_support

@@ -203,12 +203,34 @@ TEST_F (SettingsFileTest, DamagedFileCountsAsEmptyAndIsReplacedOnWrite)
 {
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
 
-    for (const auto* text : { "not xml at all", "<OTHER><VALUE name=\"showTooltips\" val=\"0\"/></OTHER>",
-                              "<PROPERTIES><VALUE name=\"showTooltips\" val=\"0\"" })
+    const juce::String tooltipsOff = R"(<VALUE name="showTooltips" val="0"/>)";
+
+    // The last three would make the framework's parser loop for ever or overflow the stack. (Given enough words
+    // before it in the document type, the parser leaves the entity's reference to itself in place, to be expanded
+    // again and again.)
+    struct Case { juce::String text; const char* what; };
+    const Case cases[] {
+        { "not xml at all", "no XML" },
+        { "<OTHER>" + tooltipsOff + "</OTHER>", "another root" },
+        { R"(<PROPERTIES><VALUE name="showTooltips" val="0")", "cut short" },
+        { R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><?x?>a)" + tooltipsOff + "</PROPERTIES>",
+          "a processing instruction followed by text" },
+        { "<!DOCTYPE PROPERTIES [" + juce::String::repeatedString (" x", 100) + R"( <!ENTITY e "<x>&e;</x>">]>)"
+              + "<PROPERTIES>" + tooltipsOff + R"(<VALUE name="a">&e;</VALUE></PROPERTIES>)",
+          "an entity that names itself" },
+        { "<PROPERTIES>" + tooltipsOff + R"(<VALUE name="a">)" + juce::String::repeatedString ("<x>", 100000)
+              + "</VALUE></PROPERTIES>",
+          "100000 nested elements" },
+    };
+
+    for (const auto& c : cases)
     {
-        ASSERT_TRUE (file.replaceWithText (text));
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        const testing_support::ScopedDeadline deadline (std::string ("reading a file with ") + c.what,
+                                                        std::chrono::seconds (20));
+
         SharedSettingsFile settings (file);
-        EXPECT_TRUE (settings.getBoolValue ("showTooltips", true)) << text;
+        EXPECT_TRUE (settings.getBoolValue ("showTooltips", true)) << c.what;
 
         ASSERT_TRUE (settings.setValue ("checkForUpdates", false));
         EXPECT_FALSE (settings.getBoolValue ("checkForUpdates", true));
