@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -81,20 +82,95 @@ bool repeatsAProperty (const juce::ValueTree& root)
     return false;
 }
 
-// A value that is no finite number would reach the engine and the host as NaN; it reads as the parameter's default
-// instead, as a missing value does.
-void replaceNonFiniteValues (juce::ValueTree& parameters, const juce::AudioProcessorValueTreeState& apvts)
+// The framework reads any text as a number ("abc" and "0x10" as 0, "1.5dB" as 1.5); only a whole decimal number,
+// finite, counts here.
+std::optional<double> readFiniteNumber (const juce::String& text)
 {
-    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+    const auto trimmed = text.trim();
+    auto* c = trimmed.toRawUTF8();
+    int digits = 0;
 
-    for (auto child : parameters)
+    const auto skipDigits = [&c, &digits]
     {
-        if (! child.hasProperty (valueProperty) || std::isfinite ((double) child[valueProperty]))
+        for (; juce::CharacterFunctions::isDigit (*c); ++c)
+            ++digits;
+    };
+
+    if (*c == '+' || *c == '-')
+        ++c;
+
+    skipDigits();
+
+    if (*c == '.')
+    {
+        ++c;
+        skipDigits();
+    }
+
+    if (digits == 0)
+        return {};
+
+    if (*c == 'e' || *c == 'E')
+    {
+        ++c;
+
+        if (*c == '+' || *c == '-')
+            ++c;
+
+        if (! juce::CharacterFunctions::isDigit (*c))
+            return {};
+
+        skipDigits();
+    }
+
+    if (*c != 0)
+        return {};
+
+    const auto number = trimmed.getDoubleValue();
+
+    if (! std::isfinite (number))
+        return {};
+
+    return number;
+}
+
+// A set keeps only what the parameter tree reads: one "PARAM" per parameter of the layout, with its id and value.
+// Anything else would be carried along into every later save (and into the other slot by COPY), so a state accepted
+// once could grow past what loading accepts. Of two entries for one id the later counts, as the framework applies
+// it; a value that is no finite number reads as the parameter's default, as a missing value does.
+juce::ValueTree keepOnlyParameters (const juce::ValueTree& parameters, const juce::AudioProcessorValueTreeState& apvts)
+{
+    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+    juce::ValueTree kept (parametersType);
+
+    for (const auto& child : parameters)
+    {
+        if (! child.hasType (paramType))
             continue;
 
-        if (auto* parameter = apvts.getParameter (child[idProperty].toString()))
-            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        const auto id = child[idProperty].toString();
+        auto* parameter = apvts.getParameter (id);
+
+        if (parameter == nullptr)
+            continue;
+
+        kept.removeChild (kept.getChildWithProperty (idProperty, id), nullptr);
+
+        juce::ValueTree entry (paramType);
+        entry.setProperty (idProperty, id, nullptr);
+
+        if (child.hasProperty (valueProperty))
+        {
+            const auto number = readFiniteNumber (child[valueProperty].toString());
+            const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+            entry.setProperty (valueProperty, number ? *number : (double) defaultValue, nullptr);
+        }
+
+        kept.appendChild (entry, nullptr);
     }
+
+    return kept;
 }
 
 int readDspVersion (const juce::ValueTree& root)
@@ -142,22 +218,21 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (repeatsAProperty (root))
         return;
 
-    // Older ids are rewritten and unusable values replaced before a set is stored anywhere.
+    // Older ids are rewritten and the set reduced to what it defines before it is stored anywhere.
     const auto prepare = [this] (juce::ValueTree parameters)
     {
         migrateLegacyParameterIds (parameters);
-        replaceNonFiniteValues (parameters, apvts);
-        return parameters;
+        return keepOnlyParameters (parameters, apvts);
     };
 
     if (root.hasType (stateType))
     {
-        const auto parameters = root.getChildWithName (parametersType);
+        const auto found = root.getChildWithName (parametersType);
 
-        if (! parameters.isValid())
+        if (! found.isValid())
             return;
 
-        prepare (parameters);
+        const auto parameters = prepare (found);
 
         dspVersion.store (readDspVersion (root));
         linkAll.store ((bool) root.getProperty ("linkAll", false));

@@ -292,6 +292,93 @@ TEST (SavedState, ValuesThatAreNoNumberReadAsDefaults)
         EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (64);
 }
 
+TEST (SavedState, OnlyWholeFiniteNumbersAreReadAsValues)
+{
+    struct Case { const char* text; float expected; };
+    const Case cases[] {
+        { "-30.5", -30.5f }, { " -30.5 ", -30.5f }, { "-3.05e1", -30.5f }, { "-3050E-2", -30.5f }, { "-30.", -30.0f },
+        { "-.5", -0.5f },    { "+0", 0.0f },        { "-1e30", -60.0f },
+        // Anything else reads as the default, -18 dB, not as 0 dB or as the number it begins with.
+        { "abc", -18.0f },  { "", -18.0f },     { "0x10", -18.0f }, { "-30.5dB", -18.0f }, { "-30,5", -18.0f },
+        { "1e", -18.0f },   { "e5", -18.0f },   { ".", -18.0f },    { "-", -18.0f },       { "--3", -18.0f },
+        { "nan", -18.0f },  { "-inf", -18.0f }, { "1e999", -18.0f }, { "-30 5", -18.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuillfenAudioProcessor p;
+        setValue (p, "band1_thresh", -40.0f);
+
+        load (p, frameXml (juce::String (R"(<OSTRYN4_QFN_STATE><PARAMETERS><PARAM id="band1_thresh" value=")") + c.text
+                           + R"("/></PARAMETERS><SLOT_A><PARAMETERS><PARAM id="band1_thresh" value=")" + c.text
+                           + R"("/></PARAMETERS></SLOT_A></OSTRYN4_QFN_STATE>)"));
+
+        EXPECT_EQ (value (p, "band1_thresh"), c.expected) << '"' << c.text << '"';
+
+        p.switchStateSlot (true);
+        p.switchStateSlot (false);
+        EXPECT_EQ (value (p, "band1_thresh"), c.expected) << '"' << c.text << "\" in slot A";
+    }
+}
+
+TEST (SavedState, WhatALoadAcceptsSavesAndLoadsAgain)
+{
+    // A live set holding 960 elements the format does not define: the block stays under the element cap, but the
+    // next save would not were they kept, as the missing parameters are added to the set (and COPY doubles it).
+    const juce::String param = R"(<PARAM id="band2_ratio" value="6.0"/>)";
+
+    struct Case { juce::String extras; const char* what; };
+    const Case cases[] {
+        { juce::String::repeatedString ("<JUNK/>", 960), "elements of another type" },
+        { juce::String::repeatedString (R"(<PARAM id="junk" value="1.0"/>)", 960), "parameters of no such id" },
+        { juce::String::repeatedString (param, 960), "one parameter given again and again" },
+        { R"(<PARAM id="mix" value="0.5" junk="1"><JUNK/></PARAM>)"
+              + juce::String::repeatedString ("<JUNK><JUNK/></JUNK>", 480),
+          "children below elements" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto set = "<PARAMETERS>" + param + "</PARAMETERS>";
+        const auto block = frameXml (R"(<OSTRYN4_QFN_STATE dspVersion="2" linkAll="0" usingB="0"><PARAMETERS junk="1">)"
+                                     + param + c.extras + "</PARAMETERS><SLOT_A>" + set + "</SLOT_A><SLOT_B>" + set
+                                     + "</SLOT_B></OSTRYN4_QFN_STATE>");
+
+        QuillfenAudioProcessor p;
+        p.engine.resetRequested.store (false);
+        load (p, block);
+        ASSERT_TRUE (p.engine.resetRequested.load()) << c.what << ": the block itself is accepted";
+        EXPECT_EQ (value (p, "band2_ratio"), 6.0f) << c.what;
+
+        for (const auto copied : { false, true })
+        {
+            if (copied)
+                p.copyStateToOtherSlot();
+
+            QuillfenAudioProcessor reloaded;
+            reloaded.engine.resetRequested.store (false);
+            load (reloaded, save (p));
+
+            EXPECT_TRUE (reloaded.engine.resetRequested.load()) << c.what << (copied ? ", after COPY" : "");
+            EXPECT_EQ (held (reloaded), held (p)) << c.what << (copied ? ", after COPY" : "");
+        }
+    }
+}
+
+TEST (SavedState, OfTwoEntriesForOneParameterTheLaterCounts)
+{
+    QuillfenAudioProcessor p;
+    load (p, frameXml (R"(<PARAMETERS><PARAM id="mix" value="0.2"/><PARAM id="band1_ratio" value="3.0"/>)"
+                       R"(<PARAM id="mix" value="0.6"/></PARAMETERS>)"));
+
+    EXPECT_FLOAT_EQ (value (p, "mix"), 0.6f);
+    EXPECT_EQ (value (p, "band1_ratio"), 3.0f);
+
+    QuillfenAudioProcessor reloaded;
+    load (reloaded, save (p));
+    EXPECT_FLOAT_EQ (value (reloaded, "mix"), 0.6f);
+}
+
 TEST (SavedState, RefusedBlocksChangeNothing)
 {
     const auto valid = [] (const juce::String& body) { return frameXml ("<?xml version=\"1.0\"?>" + body); };
