@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
+#include "support/TestHelpers.h"
+#include "support/XmlInsertions.h"
 
 #include <random>
 
 using namespace state_testing;
 
-// Blocks made from valid ones by truncating, flipping, inserting, deleting and repeating bytes. Whatever a block
-// holds, loading it must leave the processor either exactly as it was or, when the block holds an accepted form,
-// holding a consistent state: parameters finite and on their grids, a DSP version of 1 or 2, two parameter sets as
-// slots, and a state that saves and loads back to itself.
+// Blocks made from valid ones by truncating, flipping, inserting, deleting and repeating bytes, or by inserting XML
+// constructs. Whatever a block holds, loading it must return promptly and leave the processor either exactly as it
+// was or, when the block holds an accepted form, holding a consistent state: parameters finite and on their grids, a
+// DSP version of 1 or 2, two parameter sets as slots, and a state that saves and loads back to itself, also once
+// COPY has put the live set into the other slot.
 namespace
 {
 constexpr std::uint32_t seed = 20240611;
 constexpr int numMutatedBlocks = 2000;
+constexpr int numBlocksWithInsertions = 1000;
 
 std::vector<juce::MemoryBlock> validBlocks()
 {
@@ -152,33 +156,37 @@ std::string inconsistencyOf (QuillfenAudioProcessor& p, QuillfenAudioProcessor& 
         || ! p.apvts.state.hasType ("PARAMETERS"))
         return "a slot or the live state is no parameter set";
 
-    // A saved state is complete, so whatever the scratch processor held before is overwritten.
+    // A saved state is complete, so whatever the scratch processor held before is overwritten; a refused one
+    // would leave it as it was, which the reset request tells apart.
+    reloaded.engine.resetRequested.store (false);
     load (reloaded, save (p));
+
+    if (! reloaded.engine.resetRequested.load())
+        return "the saved state is refused";
 
     if (! (held (reloaded) == held (p)))
         return "the state does not save and load back to itself";
 
     return {};
 }
-} // namespace
 
-TEST (SavedStateFuzz, MutatedAndTruncatedBlocksLoadWholeOrNotAtAll)
+class SavedStateFuzz : public ::testing::Test
 {
-    const auto sources = validBlocks();
-
-    QuillfenAudioProcessor p, reloaded;
-    setValue (p, "band6_release", 1500.0f);
-    p.copyStateToOtherSlot();
-    setValue (p, "mix", 1.7f);
-    p.setLinkAll (true);
-    const auto baselineBlock = save (p);
-    const auto baseline = held (p);
-
-    Mutator mutator (seed);
-    int applied = 0, unchanged = 0;
-
-    const auto check = [&] (const juce::MemoryBlock& block, const std::string& what)
+protected:
+    SavedStateFuzz()
     {
+        setValue (p, "band6_release", 1500.0f);
+        p.copyStateToOtherSlot();
+        setValue (p, "mix", 1.7f);
+        p.setLinkAll (true);
+        baselineBlock = save (p);
+        baseline = held (p);
+    }
+
+    /** Loads the block and checks the outcome; false once a check has failed, so that the loop can stop there. */
+    bool check (const juce::MemoryBlock& block, const std::string& what)
+    {
+        deadline.restart ("loading " + what);
         load (p, block);
 
         if (held (p) == baseline)
@@ -189,14 +197,28 @@ TEST (SavedStateFuzz, MutatedAndTruncatedBlocksLoadWholeOrNotAtAll)
 
         ++applied;
         EXPECT_TRUE (mayApply (block)) << what << " holds no accepted form, yet changed the processor";
+        EXPECT_EQ (inconsistencyOf (p, reloaded), "") << what;
 
-        const auto problem = inconsistencyOf (p, reloaded);
-        EXPECT_EQ (problem, "") << what;
+        p.copyStateToOtherSlot();
+        EXPECT_EQ (inconsistencyOf (p, reloaded), "") << what << ", after COPY";
 
         load (p, baselineBlock);
         EXPECT_TRUE (held (p) == baseline) << "baseline restores after " << what;
-        return problem.empty() && ! ::testing::Test::HasFailure();
-    };
+        return ! ::testing::Test::HasFailure();
+    }
+
+    QuillfenAudioProcessor p, reloaded;
+    testing_support::ScopedDeadline deadline { "setting up", std::chrono::seconds (20) };
+    juce::MemoryBlock baselineBlock;
+    Held baseline;
+    int applied = 0, unchanged = 0;
+};
+} // namespace
+
+TEST_F (SavedStateFuzz, MutatedAndTruncatedBlocksLoadWholeOrNotAtAll)
+{
+    const auto sources = validBlocks();
+    Mutator mutator (seed);
 
     // Every cut of the first few and last few bytes of each valid block.
     for (size_t s = 0; s < sources.size(); ++s)
@@ -218,6 +240,34 @@ TEST (SavedStateFuzz, MutatedAndTruncatedBlocksLoadWholeOrNotAtAll)
     }
 
     // Both outcomes must have happened, or the mutations were too weak (or too strong) to mean anything.
+    EXPECT_GT (applied, 100);
+    EXPECT_GT (unchanged, 100);
+}
+
+TEST_F (SavedStateFuzz, BlocksWithInsertedXmlLoadWholeOrNotAtAll)
+{
+    std::vector<juce::String> texts;
+
+    for (const auto& block : validBlocks())
+        texts.push_back (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
+                                                 (int) block.getSize() - 9));
+
+    testing_support::XmlInsertions insertions (seed, {
+        R"(<PARAM id="band2_thresh" value="-24.5"/>)", R"(<PARAM id="mix" value="abc"/>)",
+        R"(<PARAM id="band1_ratio" value="0x10"/>)", R"(<PARAM id="xover1" value=""/>)",
+        R"(<PARAM id="junk" value="1"/>)", R"(<PARAM id="threshB3" value="-12.0"/>)",
+        R"(<PARAM id="mix" value="0.5" junk="1"><PARAM id="mix" value="0.7"/></PARAM>)",
+        R"(<PARAMETERS><PARAM id="mix" value="0.2"/></PARAMETERS>)", R"(<SLOT_A><PARAMETERS/></SLOT_A>)",
+        R"(<SLOT_B><PARAMETERS><PARAM id="band4_knee" value="nan"/></PARAMETERS></SLOT_B>)",
+    });
+
+    for (int i = 0; i < numBlocksWithInsertions; ++i)
+    {
+        const auto text = insertions.insertInto (texts[(size_t) i % texts.size()]);
+        ASSERT_TRUE (check (frameXml (text), "block with insertions " + std::to_string (i) + ": "
+                                                 + text.substring (0, 2000).toStdString()));
+    }
+
     EXPECT_GT (applied, 100);
     EXPECT_GT (unchanged, 100);
 }

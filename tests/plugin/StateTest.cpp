@@ -450,7 +450,8 @@ TEST (SavedState, RefusedBlocksChangeNothing)
     {
         p.engine.resetRequested.store (false);
         {
-            const testing_support::ScopedDeadline deadline (std::string ("loading ") + c.what, std::chrono::seconds (20));
+            const testing_support::ScopedDeadline deadline (std::string ("loading ") + c.what,
+                                                            std::chrono::seconds (20));
             load (p, c.block);
         }
         EXPECT_EQ (held (p), before) << c.what;

@@ -2,11 +2,13 @@
 
 #include "ScopedEnvironment.h"
 #include "support/TestHelpers.h"
+#include "support/XmlInsertions.h"
 #include "ui/SharedSettingsFile.h"
 #include "ui/UserConfigFolder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -235,6 +237,60 @@ TEST_F (SettingsFileTest, DamagedFileCountsAsEmptyAndIsReplacedOnWrite)
         ASSERT_TRUE (settings.setValue ("checkForUpdates", false));
         EXPECT_FALSE (settings.getBoolValue ("checkForUpdates", true));
     }
+}
+
+TEST_F (SettingsFileTest, FilesWithInsertedXmlReadPromptlyAndStayWritable)
+{
+    {
+        SharedSettingsFile writer (file);
+        ASSERT_TRUE (writer.setValue ("showTooltips", false));
+        ASSERT_TRUE (writer.setValue ("checkForUpdates", true));
+        ASSERT_TRUE (writer.setValue ("updates.Qfn2.latest", "2.2.0"));
+    }
+
+    const auto valid = file.loadFileAsString();
+    const juce::StringArray keys { "showTooltips", "checkForUpdates", "updates.Qfn2.latest", "a" };
+
+    testing_support::XmlInsertions insertions (20240611, {
+        R"(<VALUE name="showTooltips" val="1"/>)", R"(<VALUE name="a" val="&lt;b&gt;"/>)",
+        R"(<VALUE name="a"><b c="1"/></VALUE>)", R"(<VALUE name="" val="1"/>)", R"(<VALUE val="1"/>)",
+        R"(<PROPERTIES><VALUE name="a" val="2"/></PROPERTIES>)",
+    });
+
+    int readable = 0;
+    testing_support::ScopedDeadline deadline ("the first file", std::chrono::seconds (20));
+
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto text = insertions.insertInto (valid);
+        const auto what = "file " + juce::String (i) + ": " + text.substring (0, 2000);
+
+        // Written without the framework's flush to disk, which would make this loop slow.
+        std::ofstream (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc) << text;
+
+        deadline.restart (what.toStdString());
+        SharedSettingsFile settings (file);
+        juce::StringArray before;
+        for (const auto& key : keys)
+            before.add (settings.getValue (key, "(none)"));
+
+        const auto wasRead = before[0] != "(none)";
+        readable += wasRead ? 1 : 0;
+
+        // Whatever was read stays as it was when another key is saved, and the file reads back.
+
+        ASSERT_TRUE (settings.setValue ("test.written", i)) << what;
+
+        SharedSettingsFile again (file);
+        ASSERT_EQ (again.getValue ("test.written"), juce::String (i)) << what;
+
+        for (int k = 0; k < keys.size(); ++k)
+            ASSERT_EQ (again.getValue (keys[k], "(none)"), before[k]) << keys[k] << " in " << what;
+    }
+
+    // Both outcomes must have happened, or the insertions were too weak (or too strong) to mean anything.
+    EXPECT_GT (readable, 40);
+    EXPECT_LT (readable, 260);
 }
 
 // Runs only inside the second process that the test below starts.
