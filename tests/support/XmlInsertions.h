@@ -98,26 +98,27 @@ private:
     // Where to insert: anywhere now and then, else just before or after a tag, or inside one (for an attribute).
     std::pair<size_t, bool> pickPosition (const std::string& text)
     {
-        const auto length = (int) text.size();
-        std::vector<size_t> tagStarts, tagEnds;
+        const auto numTagStarts = (int) std::count (text.begin(), text.end(), '<');
+        const auto numTagEnds = (int) std::count (text.begin(), text.end(), '>');
 
-        for (size_t i = 0; i < text.size(); ++i)
+        // The position of the n-th (from 0) occurrence of c.
+        const auto nth = [&text] (char c, int n)
         {
-            if (text[i] == '<')
-                tagStarts.push_back (i);
-            else if (text[i] == '>')
-                tagEnds.push_back (i);
-        }
+            auto at = text.find (c);
+            while (--n >= 0)
+                at = text.find (c, at + 1);
+            return at;
+        };
 
-        switch (tagStarts.empty() || tagEnds.empty() ? 0 : below (8))
+        switch (numTagStarts == 0 || numTagEnds == 0 ? 0 : below (8))
         {
-            case 0: return { (size_t) below (length + 1), false };
-            case 1: case 2: case 3: return { tagStarts[(size_t) below ((int) tagStarts.size())], false };
-            case 4: case 5: case 6: return { tagEnds[(size_t) below ((int) tagEnds.size())] + 1, false };
+            case 0: return { (size_t) below ((int) text.size() + 1), false };
+            case 1: case 2: case 3: return { nth ('<', below (numTagStarts)), false };
+            case 4: case 5: case 6: return { nth ('>', below (numTagEnds)) + 1, false };
             default:
             {
                 // Before "/>" of an empty element, else before ">".
-                auto end = tagEnds[(size_t) below ((int) tagEnds.size())];
+                auto end = nth ('>', below (numTagEnds));
                 if (end > 0 && text[end - 1] == '/')
                     --end;
                 return { end, true };
@@ -133,9 +134,9 @@ private:
             case 1:
             {
                 // Nesting deep enough to matter to a recursive parser, closed or left open.
-                const auto depth = std::vector<int> { 8, 300, 1100, 100000 }[(size_t) below (4)];
-                const auto open = juce::String::repeatedString ("<JUNK>", depth);
-                return below (2) == 0 ? open : open + juce::String::repeatedString ("</JUNK>", depth);
+                const auto depth = std::vector<int> { 8, 300, 1100, 50000 }[(size_t) below (4)];
+                const auto open = juce::String::repeatedString ("<x>", depth);
+                return below (2) == 0 ? open : open + juce::String::repeatedString ("</x>", depth);
             }
             default:
             {
