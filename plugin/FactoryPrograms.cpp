@@ -1,6 +1,8 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
 
+#include <array>
+
 int QuillfenAudioProcessor::getNumPrograms()
 {
     return (int) getFactoryPresets().size();
@@ -8,7 +10,7 @@ int QuillfenAudioProcessor::getNumPrograms()
 
 int QuillfenAudioProcessor::getCurrentProgram()
 {
-    return currentProgram;
+    return currentProgram.load();
 }
 
 const juce::String QuillfenAudioProcessor::getProgramName (int index)
@@ -26,12 +28,17 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, (int) presets.size()))
         return;
 
-    currentProgram = index;
+    currentProgram.store (index);
+
+    const auto& parameters = getParameters();
+    std::array<float, numParameters> before {};
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i] = parameters[(int) i]->getValue();
 
     // A program is one whole set: link-all must not copy its band values across.
     suspendLinking.store (true);
 
-    for (auto* parameter : getParameters())
+    for (auto* parameter : parameters)
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
     for (const auto& [parameterID, plainValue] : presets[(size_t) index].values)
@@ -40,4 +47,16 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
     suspendLinking.store (false);
     engine.resetRequested.store (true);
     snapshotBandThresholds();
+
+    // Off the message thread the framework's client keeps these changes from the host's parameter objects (they
+    // leave only with the next audio block), so the message thread announces them again. Only values that moved are
+    // announced: the framework's host hands each one back to the plug-in a frame later, undoing an edit made meanwhile.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        for (size_t i = 0; i < before.size(); ++i)
+            if (parameters[(int) i]->getValue() != before[i])
+                unannouncedValues[i].store (true);
+
+        triggerAsyncUpdate();
+    }
 }

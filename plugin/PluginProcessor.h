@@ -102,7 +102,8 @@ private:
     std::atomic<int> dspVersion { 2 };
     std::atomic<bool> suspendLinking { false };
     std::array<std::atomic<float>, numBands> thresholdSnapshot {};
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 }; // a host may set it on its own thread while the editor reads it
+    std::array<std::atomic<bool>, numParameters> unannouncedValues {}; // program changes the host has not heard of
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillfenAudioProcessor)
 };

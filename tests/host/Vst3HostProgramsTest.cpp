@@ -41,6 +41,37 @@ juce::XmlElement* parameterIn (juce::XmlElement& state, const char* slot, const 
                                 : state.getChildByName ("PARAMETERS");
     return set->getChildByAttribute ("id", id);
 }
+
+juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return block;
+}
+
+// Host parameter indices: the nine globals, five crossovers, then thirteen per band starting with the threshold.
+constexpr int mix = 6, threshold1 = 14, threshold3 = 40, ratio6 = 80;
+
+float normalisedThreshold (float db) { return (db + 60.0f) / 60.0f; }
+float normalisedRatio (float ratio) { return (ratio - 1.0f) / 19.0f; }
+
+/** Normalised values the host's parameter objects should read, by index. */
+using HostView = std::vector<std::pair<int, float>>;
+
+bool reads (juce::AudioPluginInstance& instance, const HostView& view)
+{
+    return std::all_of (view.begin(), view.end(), [&] (const auto& entry)
+                        { return std::abs (instance.getParameters()[entry.first]->getValue() - entry.second) < 1.0e-4f; });
+}
+
+juce::String describe (juce::AudioPluginInstance& instance, const HostView& view)
+{
+    juce::String text ("host reads");
+    for (const auto& [index, normalised] : view)
+        text << " " << instance.getParameters()[index]->getName (64) << " "
+             << instance.getParameters()[index]->getValue() << " (wanted " << normalised << ")";
+    return text;
+}
 } // namespace
 
 TEST_F (HostedPlugin, SixProgramsWithTheirNames)
@@ -54,23 +85,29 @@ TEST_F (HostedPlugin, SixProgramsWithTheirNames)
     ASSERT_EQ (instance->getNumPrograms(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (instance->getProgramName (i), names[i]);
+}
 
-    // Choosing a program through the host applies it. Until an editor is attached, the plug-in's framework runs its
-    // own message thread on Linux, and this host only hears of changes made there through that thread; the plug-in's
-    // saved state shows what it holds.
+TEST_F (HostedPlugin, ChosenProgramAppliesAndTheHostReadsItsValues)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
     instance->setCurrentProgram (3);
     EXPECT_EQ (instance->getCurrentProgram(), 3);
 
-    juce::MemoryBlock hostState;
-    instance->getStateInformation (hostState);
-    const auto state = pluginState (hostState);
+    const auto state = pluginState (hostStateOf (*instance));
     ASSERT_NE (state, nullptr);
+    EXPECT_EQ (parameterIn (*state, nullptr, "band1_thresh")->getDoubleAttribute ("value"), -22.0);
+    EXPECT_EQ (parameterIn (*state, nullptr, "band6_ratio")->getDoubleAttribute ("value"), 2.0);
+    EXPECT_EQ (parameterIn (*state, nullptr, "mix")->getDoubleAttribute ("value"), 1.0);
 
-    auto* parameters = state->getChildByName ("PARAMETERS");
-    ASSERT_NE (parameters, nullptr);
-    EXPECT_EQ (parameters->getChildByAttribute ("id", "band1_thresh")->getDoubleAttribute ("value"), -22.0);
-    EXPECT_EQ (parameters->getChildByAttribute ("id", "band6_ratio")->getDoubleAttribute ("value"), 2.0);
-    EXPECT_EQ (parameters->getChildByAttribute ("id", "mix")->getDoubleAttribute ("value"), 1.0);
+    // No editor is open, so the plug-in's framework runs its own message thread and the host called from another
+    // one; the host's parameter objects must still come to read what the plug-in holds, without any audio running.
+    const HostView mastering { { threshold1, normalisedThreshold (-22.0f) },
+                               { ratio6, normalisedRatio (2.0f) },
+                               { mix, 0.5f },
+                               { threshold3, normalisedThreshold (-22.0f) } };
+    EXPECT_TRUE (pumpUntil ([&] { return reads (*instance, mastering); })) << describe (*instance, mastering);
 }
 
 TEST_F (HostedPlugin, StateWithSlotsAndFlagsRestoresInAnotherInstance)

@@ -2,6 +2,9 @@
 
 #include "StateTestSupport.h"
 #include "plugin/FactoryPresets.h"
+#include "support/TestHelpers.h"
+
+#include <thread>
 
 using namespace state_testing;
 
@@ -176,4 +179,50 @@ TEST (FactoryPrograms, LeaveSlotsFlagsAndUndoAlone)
     EXPECT_EQ (after.linkAll, before.linkAll);
     EXPECT_EQ (after.dspVersion, before.dspVersion);
     EXPECT_TRUE (p.undoManager.canUndo());
+}
+
+TEST (FactoryPrograms, ChangesMadeOffTheMessageThreadAreAnnouncedThere)
+{
+    // What the processor's listeners (the host's client among them) hear on the message thread.
+    struct Heard : juce::AudioProcessorListener
+    {
+        std::map<int, float> values;
+        int count = 0;
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread())
+            {
+                values[index] = value;
+                ++count;
+            }
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    QuillfenAudioProcessor p;
+    setValue (p, "mix", 1.5f);
+    setValue (p, "band1_release", 180.0f);
+
+    Heard heard;
+    p.addListener (&heard);
+    std::thread ([&p] { p.setCurrentProgram (2); }).join();
+
+    // One message carries the whole announcement.
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return heard.count > 0; }));
+    p.removeListener (&heard);
+
+    // Every value the program moved, with what the processor now holds; band 1's release was already where the
+    // program puts it, and the host must not hear it again.
+    std::map<int, float> moved;
+    for (const auto* id : { "mix", "xover1", "xover2", "band1_thresh", "band1_ratio", "band1_attack", "band1_makeup",
+                            "band1_detHpfHz", "band2_thresh", "band2_ratio", "band2_release" })
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        moved[parameter->getParameterIndex()] = parameter->getValue();
+    }
+
+    EXPECT_EQ (heard.values, moved);
+    EXPECT_EQ (heard.count, (int) moved.size()) << "each once";
 }
