@@ -181,6 +181,15 @@ int readDspVersion (const juce::ValueTree& root)
     const auto version = root[dspVersionProperty].toString().getLargeIntValue();
     return (int) juce::jlimit ((juce::int64) minDspVersion, (juce::int64) maxDspVersion, version);
 }
+
+// The program the saved set was last chosen from. After restoring a session a host sends its remembered program
+// again, and the framework's client passes on only a program other than the current one, so the restored edits stay.
+// A block without a valid index reads as a new processor's program 0.
+int readProgram (const juce::ValueTree& root, int numPrograms)
+{
+    const auto index = root["program"].toString().getLargeIntValue();
+    return juce::isPositiveAndBelow (index, (juce::int64) numPrograms) ? (int) index : 0;
+}
 } // namespace
 
 void QuillfenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -189,6 +198,7 @@ void QuillfenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setProperty (dspVersionProperty, dspVersion.load(), nullptr);
     root.setProperty ("linkAll", linkAll.load(), nullptr);
     root.setProperty ("usingB", usingB.load(), nullptr);
+    root.setProperty ("program", currentProgram.load(), nullptr);
     root.appendChild (apvts.copyState(), nullptr);
 
     juce::ValueTree a (slotAType), b (slotBType);
@@ -237,6 +247,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
         dspVersion.store (readDspVersion (root));
         linkAll.store ((bool) root.getProperty ("linkAll", false));
         usingB.store ((bool) root.getProperty ("usingB", false));
+        currentProgram.store (readProgram (root, getNumPrograms()));
 
         {
             // A slot must hold a parameter set; anything else there keeps the slot as it was.
@@ -255,6 +266,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         const auto parameters = prepare (root.createCopy());
         dspVersion.store (minDspVersion);
+        currentProgram.store (0);
         loadStateTree (parameters);
     }
     else if (root.hasType (legacyStateType))
@@ -265,6 +277,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
             return;
 
         dspVersion.store (minDspVersion);
+        currentProgram.store (0);
         loadStateTree (prepare (converted));
 
         linkAll.store ((bool) root.getProperty ("linkAllEnabled", false));

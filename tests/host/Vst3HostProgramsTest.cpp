@@ -50,7 +50,7 @@ juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& instance)
 }
 
 // Host parameter indices: the nine globals, five crossovers, then thirteen per band starting with the threshold.
-constexpr int mix = 6, threshold1 = 14, threshold3 = 40, ratio6 = 80;
+constexpr int mix = 6, threshold1 = 14, threshold3 = 40, ratio3 = 41, ratio6 = 80;
 
 float normalisedThreshold (float db) { return (db + 60.0f) / 60.0f; }
 float normalisedRatio (float ratio) { return (ratio - 1.0f) / 19.0f; }
@@ -60,8 +60,9 @@ using HostView = std::vector<std::pair<int, float>>;
 
 bool reads (juce::AudioPluginInstance& instance, const HostView& view)
 {
+    const auto& parameters = instance.getParameters();
     return std::all_of (view.begin(), view.end(), [&] (const auto& entry)
-                        { return std::abs (instance.getParameters()[entry.first]->getValue() - entry.second) < 1.0e-4f; });
+                        { return std::abs (parameters[entry.first]->getValue() - entry.second) < 1.0e-4f; });
 }
 
 juce::String describe (juce::AudioPluginInstance& instance, const HostView& view)
@@ -108,6 +109,55 @@ TEST_F (HostedPlugin, ChosenProgramAppliesAndTheHostReadsItsValues)
                                { mix, 0.5f },
                                { threshold3, normalisedThreshold (-22.0f) } };
     EXPECT_TRUE (pumpUntil ([&] { return reads (*instance, mastering); })) << describe (*instance, mastering);
+}
+
+TEST_F (HostedPlugin, EditsAfterAProgramSurviveAReloadThatSendsTheProgramAgain)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    // A user chooses "Bass Tightener" in the host, then sets Mix to 150 % and band 3 to -30 dB at 8:1.
+    first->setCurrentProgram (2);
+    ASSERT_TRUE (pumpUntil ([&] { return reads (*first, { { threshold1, normalisedThreshold (-26.0f) } }); }));
+
+    const HostView edited { { threshold1, normalisedThreshold (-26.0f) },
+                            { mix, 0.75f },
+                            { threshold3, normalisedThreshold (-30.0f) },
+                            { ratio3, normalisedRatio (8.0f) } };
+    for (const auto& [index, normalised] : edited)
+        first->getParameters()[index]->setValueNotifyingHost (normalised);
+
+    const auto session = hostStateOf (*first);
+    const auto saved = pluginState (session);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getIntAttribute ("program", -1), 2);
+
+    // Reloading the session: the host restores the state, then sends the program it remembers.
+    second->setStateInformation (session.getData(), (int) session.getSize());
+    EXPECT_EQ (second->getCurrentProgram(), 2);
+    second->setCurrentProgram (2);
+
+    EXPECT_TRUE (reads (*second, edited)) << describe (*second, edited);
+    const auto reloaded = pluginState (hostStateOf (*second));
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_EQ (parameterIn (*reloaded, nullptr, "mix")->getDoubleAttribute ("value"), 1.5);
+    EXPECT_EQ (parameterIn (*reloaded, nullptr, "band3_thresh")->getDoubleAttribute ("value"), -30.0);
+    EXPECT_EQ (parameterIn (*reloaded, nullptr, "band3_ratio")->getDoubleAttribute ("value"), 8.0);
+    EXPECT_EQ (parameterIn (*reloaded, nullptr, "band1_thresh")->getDoubleAttribute ("value"), -26.0);
+
+    // Choosing a program anew still applies it.
+    second->setCurrentProgram (4);
+    const auto presence = pluginState (hostStateOf (*second));
+    ASSERT_NE (presence, nullptr);
+    EXPECT_EQ (parameterIn (*presence, nullptr, "mix")->getDoubleAttribute ("value"), 1.0);
+    EXPECT_EQ (parameterIn (*presence, nullptr, "band3_thresh")->getDoubleAttribute ("value"), -18.0);
+    EXPECT_EQ (parameterIn (*presence, nullptr, "band4_thresh")->getDoubleAttribute ("value"), -26.0);
+
+    const HostView presenceView { { mix, 0.5f }, { threshold3, normalisedThreshold (-18.0f) },
+                                  { ratio3, normalisedRatio (4.0f) } };
+    EXPECT_TRUE (pumpUntil ([&] { return reads (*second, presenceView); })) << describe (*second, presenceView);
 }
 
 TEST_F (HostedPlugin, StateWithSlotsAndFlagsRestoresInAnotherInstance)

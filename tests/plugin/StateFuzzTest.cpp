@@ -22,6 +22,7 @@ constexpr int numBlocksWithInsertions = 1000;
 std::vector<juce::MemoryBlock> validBlocks()
 {
     QuillfenAudioProcessor p;
+    p.setCurrentProgram (2);
     setValue (p, "band2_thresh", -31.4f);
     setValue (p, "xover3", 1500.0f);
     p.switchStateSlot (true);

@@ -8,9 +8,10 @@ using namespace state_testing;
 
 namespace
 {
-/** A processor whose parameters, flags and slots all differ from a new one's, so that any change shows. */
+/** A processor whose parameters, flags, program and slots all differ from a new one's, so that any change shows. */
 void makeDistinct (QuillfenAudioProcessor& p)
 {
+    p.setCurrentProgram (5);
     setValue (p, "band1_ratio", 7.5f);
     setValue (p, "mix", 0.4f);
     p.switchStateSlot (true);
@@ -43,6 +44,7 @@ TEST (SavedState, RoundTripKeepsParametersFlagsAndSlots)
     EXPECT_TRUE (second.isUsingB());
     EXPECT_TRUE (second.isLinkAll());
     EXPECT_EQ (second.getDspVersion(), 2);
+    EXPECT_EQ (second.getCurrentProgram(), 5);
     EXPECT_EQ (valuesOf (second.getSlotA())["band1_ratio"], 7.5f);
     EXPECT_EQ (valuesOf (second.getSlotB())["band4_knee"], 3.0f);
     EXPECT_EQ (valuesOf (second.getSlotB()).size(), (size_t) numParameters);
@@ -75,7 +77,8 @@ TEST (SavedState, BlockFramingAndTree)
     const auto text = textOf (block);
     EXPECT_TRUE (text.startsWith ("<?xml"));
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
-    EXPECT_TRUE (text.contains ("<OSTRYN4_QFN_STATE dspVersion=\"2\" linkAll=\"0\" usingB=\"0\">")) << text;
+    EXPECT_TRUE (text.contains ("<OSTRYN4_QFN_STATE dspVersion=\"2\" linkAll=\"0\" usingB=\"0\" program=\"0\">"))
+        << text;
 
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
@@ -143,11 +146,13 @@ TEST (SavedStateFixtures, BareParameterTree)
     EXPECT_EQ (value (p, "band3_knee"), 6.0f);
     EXPECT_EQ (value (p, "band4_thresh"), -40.0f);
     EXPECT_EQ (p.getDspVersion(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
 
     // Flags and slots stay as they were.
     auto after = held (p);
     after.parameters = before.parameters;
     after.dspVersion = before.dspVersion;
+    after.program = before.program;
     EXPECT_EQ (after, before);
 }
 
@@ -171,6 +176,7 @@ TEST (SavedStateFixtures, OlderGeneration)
                                  .replace ("SET", setType);
 
         QuillfenAudioProcessor p;
+        p.setCurrentProgram (3);
         setValue (p, "band1_ratio", 7.5f);
         p.copyStateToOtherSlot();
         const auto before = held (p);
@@ -181,6 +187,7 @@ TEST (SavedStateFixtures, OlderGeneration)
         EXPECT_EQ (value (p, "band6_on"), 0.0f);
         EXPECT_FLOAT_EQ (value (p, "mix"), 0.8f);
         EXPECT_EQ (p.getDspVersion(), 1);
+        EXPECT_EQ (p.getCurrentProgram(), 0);
         EXPECT_TRUE (p.isLinkAll());
         EXPECT_TRUE (p.isUsingB());
         EXPECT_EQ (held (p).slotA, before.slotA);
@@ -239,6 +246,29 @@ TEST (SavedState, DspVersionIsKeptWithinOneAndTwo)
         QuillfenAudioProcessor p;
         load (p, frameXml (juce::String ("<OSTRYN4_QFN_STATE ") + c.attribute + "><PARAMETERS/></OSTRYN4_QFN_STATE>"));
         EXPECT_EQ (p.getDspVersion(), c.expected) << "attribute: " << c.attribute;
+    }
+}
+
+TEST (SavedState, ProgramIndexIsRestoredWithoutApplyingTheProgram)
+{
+    // The set in the block is what plays; the index only says which program it was last chosen from.
+    struct Case { const char* attribute; int expected; };
+    const Case cases[] { { R"(program="4")", 4 }, { R"(program="5")", 5 },  { R"(program="0")", 0 },
+                         { "", 0 },                { R"(program="6")", 0 },  { R"(program="-1")", 0 },
+                         { R"(program="two")", 0 }, { R"(program="4294967300")", 0 } };
+
+    for (const auto& c : cases)
+    {
+        QuillfenAudioProcessor p;
+        p.setCurrentProgram (2);
+
+        load (p, frameXml (juce::String ("<OSTRYN4_QFN_STATE ") + c.attribute + ">"
+                           + R"(<PARAMETERS><PARAM id="band2_knee" value="5.0"/></PARAMETERS></OSTRYN4_QFN_STATE>)"));
+
+        EXPECT_EQ (p.getCurrentProgram(), c.expected) << "attribute: " << c.attribute;
+        EXPECT_EQ (value (p, "band2_knee"), 5.0f) << "attribute: " << c.attribute;
+        EXPECT_EQ (value (p, "band4_thresh"), -18.0f) << "attribute: " << c.attribute;
+        EXPECT_EQ (value (p, "band1_thresh"), -18.0f) << "attribute: " << c.attribute;
     }
 }
 

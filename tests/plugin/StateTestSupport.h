@@ -63,12 +63,12 @@ inline std::map<juce::String, float> valuesOf (const juce::ValueTree& parameters
     return values;
 }
 
-/** Everything a state load may change: parameters, flags and both slots. */
+/** Everything a state load may change: parameters, flags, the current program and both slots. */
 struct Held
 {
     std::vector<float> parameters;
     bool usingB = false, linkAll = false;
-    int dspVersion = 0;
+    int dspVersion = 0, program = 0;
     std::map<juce::String, float> slotA, slotB;
 
     bool operator== (const Held&) const = default;
@@ -76,13 +76,14 @@ struct Held
 
 inline void PrintTo (const Held& h, std::ostream* os)
 {
-    *os << "{ usingB " << h.usingB << ", linkAll " << h.linkAll << ", dspVersion " << h.dspVersion << ", parameters";
+    *os << "{ usingB " << h.usingB << ", linkAll " << h.linkAll << ", dspVersion " << h.dspVersion << ", program "
+        << h.program << ", parameters";
     for (const auto v : h.parameters)
         *os << ' ' << v;
     *os << ", slot A " << h.slotA.size() << " values, slot B " << h.slotB.size() << " values }";
 }
 
-inline Held held (const QuillfenAudioProcessor& p)
+inline Held held (QuillfenAudioProcessor& p)
 {
     Held h;
 
@@ -95,6 +96,7 @@ inline Held held (const QuillfenAudioProcessor& p)
     h.usingB = p.isUsingB();
     h.linkAll = p.isLinkAll();
     h.dspVersion = p.getDspVersion();
+    h.program = p.getCurrentProgram();
     h.slotA = valuesOf (p.getSlotA());
     h.slotB = valuesOf (p.getSlotB());
     return h;
