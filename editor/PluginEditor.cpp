@@ -264,7 +264,7 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     applyIntroAnimation();
 
     // 17. Fallback frame clock for windows that get no vertical blanks.
-    frameWatchdog.isActive = [this] { return isShowing(); };
+    frameWatchdog.isActive = [this] { return showingCheck.isShowing (*this); };
     frameWatchdog.onFrame = [this] (float deltaMs) { onFrame (deltaMs); };
     frameWatchdog.start();
 }

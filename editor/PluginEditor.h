@@ -11,6 +11,7 @@
 #include "ui/RendererChoice.h"
 #include "ui/ShortcutList.h"
 #include "ui/ShortcutSheet.h"
+#include "ui/ShowingCheck.h"
 #include "ui/UiOptions.h"
 #include "ui/glass/FlatMeter.h"
 #include "ui/glass/GlassAnimation.h"
@@ -173,6 +174,8 @@ private:
         outputStageArea;
 
     std::unique_ptr<ondrel::updates::UpdateNotice> updateNotice;
+    /** Both frame clocks ask it on every tick, so an idle editor does not ask the window system each time. */
+    ostryn4::ui::ShowingCheck showingCheck;
     ostryn4::ui::FrameWatchdog frameWatchdog;
     juce::VBlankAttachment vblank;
 

@@ -13,7 +13,7 @@ void QuillfenAudioProcessorEditor::repaintWithin (juce::Rectangle<int> area)
 
 void QuillfenAudioProcessorEditor::onVBlank (double timestampSeconds)
 {
-    if (!isShowing())
+    if (!showingCheck.isShowing (*this))
         return;
 
     // The watchdog hears of every vertical blank, also of those skipped below, and so stays quiet.
@@ -47,7 +47,7 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
 {
     using ostryn4::glass::IntroAnimation;
 
-    if (!isShowing())
+    if (!showingCheck.isShowing (*this))
         return;
 
     const auto d = std::max (deltaMs, 0.0f);
@@ -86,7 +86,8 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
     const juce::Component::SafePointer<juce::Component> self (this);
 
     // An editor that went out of sight during this frame gets no more frames to finish its animations with.
-    if (!isShowing() && (intro.state != IntroAnimation::done || accent.durationMs > accent.elapsedMs))
+    if (!showingCheck.isShowing (*this) &&
+        (intro.state != IntroAnimation::done || accent.durationMs > accent.elapsedMs))
     {
         intro.state = IntroAnimation::done;
         accent.setImmediately (accent.target);
