@@ -333,8 +333,8 @@ void SpectrumCrossoverDisplay::updateFrame (float deltaMs)
 
     spectrumChange *= spectrumChangeDecay;
 
-    if (readoutsChanged || accentFade < 1.0f || editHighlight || backgroundDirty || dragTarget.kind != none ||
-        hoverTarget.kind != none)
+    // A hover repaints when it moves to another target; a pointer resting over the display changes nothing on show.
+    if (readoutsChanged || accentFade < 1.0f || editHighlight || backgroundDirty || dragTarget.kind != none)
         pacer.markChanged();
 
     if (pacer.advanceFrame())
