@@ -2,19 +2,31 @@
 
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
+#include "support/ScratchEnvironment.h"
 
+// The benchmarks that open an editor read and write its settings file: they work in a configuration base of their
+// own, never in the real home folder, and never ask the update service.
 int main (int argc, char** argv)
 {
-    ::setenv ("ONDREL_NO_UPDATE_CHECK", "1", 1);
+    const auto scratchHome = testing_support::makeScratchHome();
+    testing_support::primeWindowManagerAtoms();
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    ::benchmark::Initialize (&argc, argv);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::benchmark::Initialize (&argc, argv);
 
-    if (::benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
+        if (::benchmark::ReportUnrecognizedArguments (argc, argv))
+        {
+            result = 1;
+        }
+        else
+        {
+            ::benchmark::RunSpecifiedBenchmarks();
+            ::benchmark::Shutdown();
+        }
+    }
 
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    juce::File (scratchHome).deleteRecursively();
+    return result;
 }
