@@ -146,7 +146,9 @@ TEST (EditorPendingEdits, ActionsThatCouldClashEndAKnobDragFirstAndTheOthersLeav
         { "B", click (1), true },
         { "COPY", click (2), true },
         { "UNDO", click (3), true, withHistory },
-        { "REDO", click (4), true, withUndone },
+        // The drag's own edit clears the redo history, and the next frame disables REDO, so a click could find it
+        // disabled; its action is what must end the drag first.
+        { "REDO", [] (QuillfenAudioProcessorEditor& e) { Access::headerButtons (e)[4]->onClick(); }, true, withUndone },
         { "LINK ALL", click (5), true },
         { "factory program", [] (QuillfenAudioProcessorEditor& e)
           { Access::presetBox (e).setSelectedId (3, juce::sendNotificationSync); }, true },
