@@ -57,6 +57,9 @@ TEST (EditorIdle, RepaintsOnlyTheDisplayOnceEveryHundredTwentyFramesWhileThePoin
     testing_support::runMessageLoopFor (40);
     window.mouse (overBand, {});
     ASSERT_TRUE (display.getTooltip().startsWith ("BAND")) << display.getTooltip();
+
+    // A slow machine may still hold the window's own move or resize from its showing, which repaints all of it.
+    testing_support::waitForWindowSystem();
     recorder.areas.clear();
 
     // The editor takes at most one frame from each vertical blank.

@@ -31,6 +31,11 @@ bool bringProgramToFront (juce::Component& window, int timeoutMilliseconds = 200
     work for both sides, and many are round trips that wait for the answer. */
 juce::uint64 windowSystemRequestsSent();
 
+/** Waits until the window system's server has handled every request this process sent, then handles the events
+    that came back (a window's late move or resize, exposures) and paints what they left to repaint, so that what
+    follows sees none of them. */
+void waitForWindowSystem();
+
 /** A folder in the build tree where tests write pictures for people to look at. */
 juce::File galleryFolder();
 

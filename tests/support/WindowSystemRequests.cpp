@@ -5,6 +5,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if JUCE_LINUX || JUCE_BSD
+namespace juce
+{
+// The framework's hidden window for its own messages.
+extern ::Window juce_messageWindowHandle;
+} // namespace juce
+#endif
+
 namespace testing_support
 {
 juce::uint64 windowSystemRequestsSent()
@@ -20,5 +28,49 @@ juce::uint64 windowSystemRequestsSent()
    #else
     return 0;
    #endif
+}
+
+void waitForWindowSystem()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+    if (windowSystem != nullptr && windowSystem->getDisplay() != nullptr)
+    {
+        auto* display = windowSystem->getDisplay();
+        auto* x11 = juce::X11Symbols::getInstance();
+
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            x11->xSync (display, False);
+
+            // The sync leaves the events it read in the client's queue, where the framework only looks once its
+            // connection has something new to read: a message to the framework's own hidden window, which it
+            // ignores, is that something.
+            XEvent wake {};
+            wake.xclient.type = ClientMessage;
+            wake.xclient.display = display;
+            wake.xclient.window = juce::juce_messageWindowHandle;
+            wake.xclient.message_type = x11->xInternAtom (display, "QUILLFEN_TEST_WAKE", False);
+            wake.xclient.format = 32;
+            x11->xSendEvent (display, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
+            x11->xFlush (display);
+        }
+
+        runMessageLoopUntil (
+            [&]
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                return x11->xEventsQueued (display, QueuedAlready) == 0;
+            });
+    }
+   #endif
+
+    // What the events set off runs once more through the loop, and the repaints they asked for happen now rather
+    // than at a later frame.
+    runMessageLoopFor (20);
+
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        juce::ComponentPeer::getPeer (i)->performAnyPendingRepaintsNow();
 }
 } // namespace testing_support
