@@ -75,7 +75,8 @@ void SegmentSelector::mouseDown (const juce::MouseEvent& e)
 
 void SegmentSelector::mouseMove (const juce::MouseEvent& e)
 {
-    const auto index = getSegmentAt (e.getPosition());
+    // A disabled selector offers nothing to pick, so it shows no hover either.
+    const auto index = isEnabled() ? getSegmentAt (e.getPosition()) : -1;
 
     if (index != hoverIndex)
     {
@@ -137,6 +138,9 @@ void SegmentSelector::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 
 void SegmentSelector::enablementChanged()
 {
+    if (!isEnabled())
+        hoverIndex = -1;
+
     repaint();
 }
 

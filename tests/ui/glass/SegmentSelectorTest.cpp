@@ -66,6 +66,13 @@ struct ShownSelector
                                  orientation, timeMs + 20);
     }
 
+    void move (juce::Point<float> at, juce::int64 timeMs)
+    {
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                 juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation, timeMs);
+    }
+
     juce::Component window;
     glass::SegmentSelector selector;
 };
@@ -329,6 +336,34 @@ TEST (SegmentSelector, DisabledSelectorPaintsAsOneLayerAtTheDisabledOpacity)
 
         EXPECT_LE (worst, 2) << c.name;
     }
+}
+
+TEST (SegmentSelector, OnlyAnEnabledSelectorLightsTheItemUnderTheMouse)
+{
+    ChoiceParameterHost host (threeItems, 1);
+    ShownSelector shown (host.getChoice(), threeItems, "OS");
+    const auto now = juce::Time::currentTimeMillis();
+    const auto overFirst = shown.segmentCentre (0, 3);
+    const auto away = juce::Point<float> (5.0f, 5.0f);
+
+    const auto paintAfterMoving = [&] (juce::Point<float> to, juce::int64 at)
+    {
+        shown.move (to, at);
+        return glass_testing::paintComponent (shown.selector);
+    };
+
+    const auto plain = paintAfterMoving (away, now);
+    ASSERT_FALSE (glass_testing::imagesEqual (paintAfterMoving (overFirst, now + 100), plain));
+
+    // Disabled while the mouse rests on an item: the light goes with it.
+    shown.selector.setEnabled (false);
+    const auto disabledPlain = glass_testing::paintComponent (shown.selector);
+    paintAfterMoving (away, now + 200);
+    EXPECT_TRUE (glass_testing::imagesEqual (glass_testing::paintComponent (shown.selector), disabledPlain));
+
+    // Moving onto an item of a disabled selector lights nothing.
+    EXPECT_TRUE (glass_testing::imagesEqual (paintAfterMoving (overFirst, now + 300), disabledPlain));
+    EXPECT_EQ (shown.selector.getHoverIndex(), -1);
 }
 
 TEST (SegmentSelector, RepaintsWhenItsEnabledStateChanges)
