@@ -21,8 +21,7 @@ struct PaintRecorder : juce::Component
 /** Shows the editor and waits until its intro and accent have ended and the display has gone idle. */
 void showUntilIdle (EditorUnderTest& editor)
 {
-    // The pointer starts away from the window, so that nothing is hovered.
-    juce::Desktop::setMousePosition ({ 0, 0 });
+    // The window fixture starts with the pointer away from the window, so that nothing is hovered.
     editor.show();
     auto& pacer = SpectrumDisplayTestAccess::pacer (Access::display (*editor));
 

@@ -148,6 +148,10 @@ public:
     ShownComponent (juce::Component& content, juce::Rectangle<int> contentBounds, int width = 320, int height = 240)
     {
         mouseClockMs += 10000;
+
+        // The display's own pointer stays outside the window. A window mapped under it gets a crossing event that
+        // says no button is held, and one arriving late would release a press the test made through the peer.
+        juce::Desktop::setMousePosition ({ 0, 0 });
         window.setBounds (60, 60, width, height);
         window.setOpaque (true);
         window.addAndMakeVisible (content);
