@@ -1,5 +1,6 @@
 #include "ui/glass/GlassLookAndFeel.h"
 
+#include "ui/GlyphFallback.h"
 #include "ui/UiText.h"
 #include "ui/glass/GlassPalette.h"
 #include "ui/glass/GlassSurfaces.h"
@@ -140,7 +141,12 @@ void GlassLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
 
 juce::Font GlassLookAndFeel::getPopupMenuFont()
 {
-    return ui::makeUiFont (13.0f, false);
+    return ui::withGlyphFallback (ui::makeUiFont (13.0f, false));
+}
+
+juce::Font GlassLookAndFeel::getAlertWindowMessageFont()
+{
+    return ui::withGlyphFallback (juce::LookAndFeel_V4::getAlertWindowMessageFont());
 }
 
 void GlassLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int,
@@ -170,11 +176,25 @@ void GlassLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, b
 
 juce::Font GlassLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
-    return ui::makeUiFont (10.5f, true).withExtraKerningFactor (0.06f);
+    return ui::withGlyphFallback (ui::makeUiFont (10.5f, true).withExtraKerningFactor (0.06f));
 }
 
 void GlassLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
+    // A combo box shows its text on one line at its own size; a text too long for the box ends in an ellipsis.
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) != nullptr && ! label.isBeingEdited())
+    {
+        const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+        g.fillAll (label.findColour (juce::Label::backgroundColourId));
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        g.setFont (getLabelFont (label));
+        g.drawText (label.getText(), getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()),
+                    label.getJustificationType(), true);
+        g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+        g.drawRect (label.getLocalBounds());
+        return;
+    }
+
     if (sliderOwning (label) == nullptr)
     {
         juce::LookAndFeel_V2::drawLabel (g, label);

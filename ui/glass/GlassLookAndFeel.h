@@ -32,7 +32,9 @@ public:
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
 
+    // Fonts of text that may be a name the user typed fall back to a system face for characters ours lacks.
     juce::Font getPopupMenuFont() override;
+    juce::Font getAlertWindowMessageFont() override;
 
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox& box) override;

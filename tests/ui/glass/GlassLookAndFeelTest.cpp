@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace glass = ostryn4::glass;
 
 TEST (GlassLookAndFeel, SetsTheDarkSchemeAndTheDefaultAccent)
@@ -143,4 +145,103 @@ TEST (GlassLookAndFeel, ComboChevronSitsAtTheRightEnd)
     for (const auto& p :
          {juce::Point<float> (15.2f, 11.0f), juce::Point<float> (15.2f, 17.5f), juce::Point<float> (8.0f, 12.0f)})
         EXPECT_LT (brightness (p.x, p.y), 0.2f) << "off the chevron at " << p.toString();
+}
+
+namespace
+{
+/** The outline a font draws for one character. */
+juce::String outlineOf (const juce::Font& font, juce::juce_wchar c)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, juce::String::charToString (c), 0.0f, 0.0f);
+    juce::Path path;
+
+    if (glyphs.getNumGlyphs() > 0)
+        glyphs.getGlyph (0).createPath (path);
+
+    return path.toString();
+}
+} // namespace
+
+TEST (GlassLookAndFeel, NamesInChineseOrJapaneseDrawWithGlyphsOfAFaceThatHasThem)
+{
+    glass::GlassLookAndFeel lookAndFeel;
+    juce::ComboBox box;
+
+    // The preset box, its menu, and the dialogs' messages and name field (an alert window's text editor takes the
+    // message font).
+    const std::pair<const char*, juce::Font> fonts[] {
+        {"combo box", lookAndFeel.getComboBoxFont (box)},
+        {"popup menu", lookAndFeel.getPopupMenuFont()},
+        {"alert message", lookAndFeel.getAlertWindowMessageFont()},
+    };
+
+    // No installed face has a glyph in the last private-use plane: what a face draws there is its missing glyph.
+    constexpr juce::juce_wchar nowhere = 0x10FFFD;
+    const auto plain = juce::String::fromUTF8 ("Mix 1.0");
+
+    for (const auto& [use, font] : fonts)
+    {
+        const auto missing = outlineOf (font, nowhere);
+
+        for (const auto* text : { "\xe9\x9f\xb3\xe8\x89\xb2\xe9\xa2\x84\xe8\xae\xbe", // Chinese
+                                  "\xe3\x83\x97\xe3\x83\xaa\xe3\x82\xbb\xe3\x83\x83\xe3\x83\x88" }) // Japanese
+        {
+            const auto name = juce::String::fromUTF8 (text);
+
+            for (auto t = name.getCharPointer(); ! t.isEmpty(); ++t)
+                EXPECT_NE (outlineOf (font, *t), missing) << use << ": U+" << juce::String::toHexString ((int) *t);
+        }
+
+        // Text the face has is drawn as the face draws it, and measured the same.
+        const auto own = juce::Font (font.getTypefaceName(), font.getTypefaceStyle(), font.getHeight())
+                             .withExtraKerningFactor (font.getExtraKerningFactor());
+
+        for (auto t = plain.getCharPointer(); ! t.isEmpty(); ++t)
+            EXPECT_EQ (outlineOf (font, *t), outlineOf (own, *t)) << use;
+
+        EXPECT_FLOAT_EQ (font.getStringWidthFloat (plain), own.getStringWidthFloat (plain)) << use;
+    }
+}
+
+TEST (GlassLookAndFeel, AComboBoxShowsALongTextOnOneLineAtItsOwnSize)
+{
+    glass::GlassLookAndFeel lookAndFeel;
+    juce::ComboBox box;
+    box.setLookAndFeel (&lookAndFeel);
+    box.setBounds (0, 0, 165, 28); // the editor's preset box
+    box.setText ("Mastering Bus Glue With Extra Air And Tape", juce::dontSendNotification);
+
+    juce::Label* label = nullptr;
+
+    for (auto* child : box.getChildren())
+        if ((label = dynamic_cast<juce::Label*> (child)) != nullptr)
+            break;
+
+    ASSERT_NE (label, nullptr);
+    const auto font = lookAndFeel.getComboBoxFont (box);
+
+    // The rows and columns the text inks.
+    juce::Image image (juce::Image::ARGB, label->getWidth(), label->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        label->paintEntireComponent (g, false);
+    }
+
+    int top = image.getHeight(), bottom = -1, right = -1;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 96)
+            {
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+                right = juce::jmax (right, x);
+            }
+
+    ASSERT_GE (bottom, top);
+    EXPECT_LE (bottom - top + 1, (int) std::ceil (font.getHeight() * 1.3f)) << "one line";
+    EXPECT_GE (bottom - top + 1, juce::roundToInt (font.getAscent() * 0.6f)) << "at the box's own size";
+    EXPECT_GT (right, label->getWidth() - 16) << "the line fills the box and ends in an ellipsis";
+    box.setLookAndFeel (nullptr);
 }
