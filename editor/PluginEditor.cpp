@@ -76,16 +76,35 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     {
         const auto id = presetBox.getSelectedId();
 
-        if (id - 1 < 0 || !finishPendingEdits())
-            return;
+        if (id - 1 >= 0 && finishPendingEdits())
+            processorRef.setCurrentProgram (id - 1);
 
-        lastProgram = id - 1;
-        processorRef.setCurrentProgram (id - 1);
+        // Whether or not it was applied, the box names what the values are again.
+        showPresetIdentity();
     };
     presetBox.presetManager = &presetManager;
     presetBox.firstUserItemId = 10000;
     presetBox.beforePresetAction = [this] { return finishPendingEdits(); };
     addAndMakeVisible (presetBox);
+
+    // The processor keeps which preset holds which values; it outlives this editor, so a new one names them too.
+    presetManager.onPresetLoaded = [this] (const juce::String& name)
+    {
+        processorRef.rememberUserPreset (name);
+        showPresetIdentity();
+    };
+    presetManager.onPresetSaved = presetManager.onPresetLoaded;
+    presetManager.onPresetRenamed = [this] (const juce::String& oldName, const juce::String& newName)
+    {
+        processorRef.renameUserPreset (oldName, newName);
+        showPresetIdentity();
+    };
+    presetManager.onPresetDeleted = [this] (const juce::String& name)
+    {
+        processorRef.forgetUserPreset (name);
+        showPresetIdentity();
+    };
+    showPresetIdentity();
 
     // 6. Header buttons.
     slotAButton.onClick = [this]

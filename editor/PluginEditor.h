@@ -106,6 +106,9 @@ private:
         timer; this flushes now, so that an edit lands in the transaction it belongs to. */
     void recordPendingParameterChanges();
 
+    /** Shows in the preset box, and ticks in its menu, the preset the current values are, or "PRESETS". */
+    void showPresetIdentity();
+
     bool updateBandStatus();
     void applyIntroAnimation();
     void applyAccentColour (juce::Colour accent);
@@ -150,7 +153,6 @@ private:
     std::unique_ptr<ButtonAttachment> harmCompAttachment;
     std::unique_ptr<qfnui::PrecisionKnob> lookaheadKnob, mixKnob, outputKnob;
 
-    int lastProgram = 0;
     int selectedBand = -1;
     int statusKey = -1;
     float statusLow = -1.0f, statusHigh = -1.0f;

@@ -143,13 +143,30 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
     undoButton.setEnabled (processorRef.undoManager.canUndo());
     redoButton.setEnabled (processorRef.undoManager.canRedo());
 
-    // Only programs chosen elsewhere (the host) reach this; the preset box updates lastProgram itself first.
-    const auto program = processorRef.getCurrentProgram();
+    showPresetIdentity();
+}
 
-    if (program != lastProgram)
+void QuillfenAudioProcessorEditor::showPresetIdentity()
+{
+    // A choice made in the box is applied by its change callback, which comes later: until then it stands.
+    if (presetBox.hasChoicePending())
+        return;
+
+    const auto identity = processorRef.describeCurrentValues();
+    const auto& user = identity.userPreset;
+    presetManager.currentPresetName = user;
+
+    if (user.isNotEmpty())
     {
-        lastProgram = program;
-        presetManager.currentPresetName = {};
-        presetBox.setSelectedId (program + 1, juce::dontSendNotification);
+        if (presetBox.getText() != user)
+            presetBox.setText (user, juce::dontSendNotification);
+
+        return;
     }
+
+    // Nothing selected shows "PRESETS".
+    const auto id = identity.program + 1;
+
+    if (presetBox.getSelectedId() != id || presetBox.getText() != presetBox.getItemText (id - 1))
+        presetBox.setSelectedId (id, juce::dontSendNotification);
 }

@@ -35,6 +35,12 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
     for (size_t i = 0; i < before.size(); ++i)
         before[i] = parameters[(int) i]->getValue();
 
+    // The undo history belongs to the message thread; a program chosen there is one step of it.
+    const auto isUndoStep = juce::MessageManager::existsAndIsCurrentThread();
+
+    if (isUndoStep)
+        beginWholeSetUndoStep ("Factory program");
+
     // A program is one whole set: link-all must not copy its band values across.
     suspendLinking.store (true);
 
@@ -47,6 +53,11 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
     suspendLinking.store (false);
     engine.resetRequested.store (true);
     snapshotBandThresholds();
+
+    if (isUndoStep)
+        endWholeSetUndoStep();
+
+    remember ({ index, {} }, captureParameterSet());
 
     // Off the message thread the framework's client keeps these changes from the host's parameter objects (they
     // leave only with the next audio block), so the message thread announces them again. Only values that moved are

@@ -33,6 +33,7 @@ QuillfenAudioProcessor::QuillfenAudioProcessor()
     slotA = apvts.copyState();
     slotB = apvts.copyState();
     snapshotBandThresholds();
+    preparePresetIdentity();
 }
 
 QuillfenAudioProcessor::~QuillfenAudioProcessor()

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace ondrel::presets
 {
@@ -79,12 +80,59 @@ public:
     ondrel::presets::PresetManagerConfig makePresetManagerConfig();
 
     //==============================================================================
+    // Which preset the current values are
+    /** A factory program (its index), a user preset (its name), or neither. */
+    struct PresetIdentity
+    {
+        int program = -1;
+        juce::String userPreset;
+    };
+
+    /** The preset whose values the parameters hold now: of the presets loaded, saved or chosen, the latest whose
+        values they still equal; failing that a factory program they equal; else none. */
+    PresetIdentity describeCurrentValues() const;
+    /** Notes that the parameters now hold the user preset `name`, just loaded or saved. */
+    void rememberUserPreset (const juce::String& name);
+    /** Follows a user preset's rename, so that it is still recognised by its values. */
+    void renameUserPreset (const juce::String& oldName, const juce::String& newName);
+    /** A deleted user preset no longer names any values. */
+    void forgetUserPreset (const juce::String& name);
+
+    //==============================================================================
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
     DspEngine engine;
 
 private:
     void timerCallback() override;
+
+    /** Plain values of every parameter, in host order. */
+    using ParameterSet = std::array<float, numParameters>;
+
+    struct RememberedPreset
+    {
+        PresetIdentity identity;
+        ParameterSet values;
+    };
+
+    void preparePresetIdentity();
+    ParameterSet captureParameterSet() const;
+    /** The values a saved parameter tree sets: its stored values, the defaults for what it lacks. */
+    ParameterSet parameterSetOf (const juce::ValueTree& parameters) const;
+    bool sameValues (const ParameterSet& a, const ParameterSet& b) const;
+    PresetIdentity describe (const ParameterSet& values) const;
+    void remember (const PresetIdentity& identity, const ParameterSet& values);
+    /** The user preset a saved parameter tree holds, as far as this processor knows; empty for none. */
+    juce::String userPresetDescribing (const juce::ValueTree& parameters) const;
+    /** Notes that a saved parameter tree holds the user preset `name`. */
+    void rememberUserPreset (const juce::String& name, const juce::ValueTree& parameters);
+    /** Takes up the user preset names a saved state gives its live set and its slots. */
+    void restorePresetNames (const juce::ValueTree& root);
+
+    /** A program or a user preset load is one undo step of its own: what was edited before keeps its own step,
+        and what is edited after does not join this one. Message thread only. */
+    void beginWholeSetUndoStep (const juce::String& name);
+    void endWholeSetUndoStep();
 
     std::array<std::array<std::atomic<float>*, numBandParameters>, numBands> bandValues {};
     std::array<std::atomic<float>*, ParamIDs::globals.size()> globalValues {};
@@ -104,6 +152,12 @@ private:
     std::array<std::atomic<float>, numBands> thresholdSnapshot {};
     std::atomic<int> currentProgram { 0 }; // a host may set it on its own thread while the editor reads it
     std::array<std::atomic<bool>, numParameters> unannouncedValues {}; // program changes the host has not heard of
+
+    std::array<std::atomic<float>*, numParameters> parameterValues {}; // every parameter's plain value, host order
+    ParameterSet valueTolerances {};
+    std::vector<ParameterSet> factorySets;
+    std::vector<RememberedPreset> rememberedPresets; // latest first
+    mutable juce::CriticalSection presetIdentityLock; // a host may save or load state on its own thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillfenAudioProcessor)
 };

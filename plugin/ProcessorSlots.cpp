@@ -102,7 +102,9 @@ void QuillfenAudioProcessor::parameterChanged (const juce::String& parameterID, 
     const auto shortName = parameterID.substring (underscore + 1);
     const auto isThreshold = shortName == bandParameterShortNames[BandParam::thresh];
 
-    if (linkAll.load() && ! suspendLinking.load())
+    // Undo and redo put back values that were linked when they were made; linking them again would move the
+    // other bands a second time.
+    if (linkAll.load() && ! suspendLinking.load() && ! undoManager.isPerformingUndoRedo())
     {
         if (isNeverLinked (shortName))
             return;

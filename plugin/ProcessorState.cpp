@@ -18,6 +18,10 @@ constexpr const char* parametersType = "PARAMETERS";
 constexpr const char* slotAType = "SLOT_A";
 constexpr const char* slotBType = "SLOT_B";
 
+// The user preset a set holds, on the set's parent element. Older versions ignore it.
+const juce::Identifier presetProperty ("preset");
+constexpr int maxPresetNameLength = 64;
+
 constexpr int minDspVersion = 1;
 constexpr int maxDspVersion = 2;
 
@@ -192,6 +196,24 @@ int readProgram (const juce::ValueTree& root, int numPrograms)
 }
 } // namespace
 
+void QuillfenAudioProcessor::restorePresetNames (const juce::ValueTree& root)
+{
+    const auto nameOf = [] (const juce::ValueTree& holder)
+    {
+        const auto name = holder[presetProperty].toString();
+        return name.trim().isNotEmpty() && name.length() <= maxPresetNameLength ? name : juce::String();
+    };
+
+    // The live set last, so that it is the latest remembered.
+    {
+        const juce::ScopedLock lock (slotLock);
+        rememberUserPreset (nameOf (root.getChildWithName (slotAType)), slotA);
+        rememberUserPreset (nameOf (root.getChildWithName (slotBType)), slotB);
+    }
+
+    rememberUserPreset (nameOf (root));
+}
+
 void QuillfenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree root (stateType);
@@ -211,6 +233,11 @@ void QuillfenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     root.appendChild (a, nullptr);
     root.appendChild (b, nullptr);
+
+    // Only user presets are named: a factory program is recognised by its values.
+    for (auto holder : { root, a, b })
+        if (const auto name = userPresetDescribing (holder.getChildWithName (parametersType)); name.isNotEmpty())
+            holder.setProperty (presetProperty, name, nullptr);
 
     if (auto xml = root.createXml())
         copyXmlToBinary (*xml, destData);
@@ -261,6 +288,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
         }
 
         loadStateTree (parameters);
+        restorePresetNames (root);
     }
     else if (root.hasType (parametersType))
     {

@@ -33,11 +33,44 @@ juce::String fromUtf8 (const std::string& text)
 PresetComboBox::PresetComboBox()
     : revealFolder ([] (const std::string& folder) { ostryn4::ui::openWithDesktopOpener (folder); })
 {
+    keepFocusOnClick();
+    addListener (this);
+}
+
+void PresetComboBox::keepFocusOnClick()
+{
+    // Tab still reaches the box; a click leaves the focus where it was, so that arrow keys meant for a knob never
+    // step through the programs. A click on the text reaches the box's label first, which would pass the focus up.
+    setMouseClickGrabsKeyboardFocus (false);
+
+    for (auto* child : getChildren())
+        child->setMouseClickGrabsKeyboardFocus (false);
+}
+
+void PresetComboBox::lookAndFeelChanged()
+{
+    // The framework's box makes a new label here.
+    juce::ComboBox::lookAndFeelChanged();
+    keepFocusOnClick();
 }
 
 PresetComboBox::~PresetComboBox()
 {
+    removeListener (this);
     beforePresetAction = nullptr;
+}
+
+bool PresetComboBox::keyPressed (const juce::KeyPress& key)
+{
+    const auto before = getSelectedId();
+    const auto used = juce::ComboBox::keyPressed (key);
+    choicePending = choicePending || getSelectedId() != before;
+    return used;
+}
+
+void PresetComboBox::comboBoxChanged (juce::ComboBox*)
+{
+    choicePending = false;
 }
 
 juce::PopupMenu PresetComboBox::createUserPresetMenu()
@@ -45,12 +78,15 @@ juce::PopupMenu PresetComboBox::createUserPresetMenu()
     auto menu = *getRootMenu();
     const auto selectedId = getSelectedId();
 
+    // While a user preset is in use, a box item that shares its name is not ticked with it.
+    const auto userPresetInUse = presetManager != nullptr && presetManager->currentPresetName.isNotEmpty();
+
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
     {
         auto& item = it.getItem();
 
         if (item.itemID != 0)
-            item.isTicked = item.itemID == selectedId;
+            item.isTicked = item.itemID == selectedId && ! userPresetInUse;
     }
 
     if (presetManager == nullptr)
@@ -102,6 +138,7 @@ void PresetComboBox::showPopup()
     if (! isEnabled())
         return;
 
+    hadFocusWhenMenuOpened = hasKeyboardFocus (false);
     auto menu = createUserPresetMenu();
     auto& boxLook = getLookAndFeel();
     menu.setLookAndFeel (&boxLook);
@@ -190,9 +227,11 @@ void PresetComboBox::handleMenuResult (int result)
             setSelectedId (0, juce::dontSendNotification);
 
         setSelectedId (result, juce::sendNotificationAsync);
+        choicePending = true;
     }
 
-    if (safeThis != nullptr)
+    // Taking the focus back would move the keyboard focus to the box: only when the box had it before.
+    if (safeThis != nullptr && hadFocusWhenMenuOpened)
         if (auto* handler = getAccessibilityHandler())
             handler->grabFocus();
 }

@@ -187,6 +187,10 @@ PresetResult PresetManager::savePreset (const juce::String& name, bool overwrite
         return { PresetError::ioFailed, "Could not write the preset. Check the presets folder and free space." };
 
     currentPresetName = juce::String::fromUTF8 (validated.c_str());
+
+    if (onPresetSaved)
+        onPresetSaved (currentPresetName);
+
     presetsChanged();
     return {};
 }
@@ -311,8 +315,13 @@ PresetResult PresetManager::renamePreset (const PresetEntry& entry, const juce::
     if (oldFileName != newFileName)
         ::unlink (oldPath.c_str());
 
+    const auto renamed = juce::String::fromUTF8 (validated.c_str());
+
     if (matchesCurrentPreset (entry.name, currentPresetName))
-        currentPresetName = juce::String::fromUTF8 (validated.c_str());
+        currentPresetName = renamed;
+
+    if (onPresetRenamed)
+        onPresetRenamed (juce::String::fromUTF8 (entry.name.c_str()), renamed);
 
     presetsChanged();
     return {};
@@ -330,6 +339,9 @@ PresetResult PresetManager::deletePreset (const PresetEntry& entry)
 
     if (matchesCurrentPreset (entry.name, currentPresetName))
         currentPresetName = {};
+
+    if (onPresetDeleted)
+        onPresetDeleted (juce::String::fromUTF8 (entry.name.c_str()));
 
     presetsChanged();
     return {};

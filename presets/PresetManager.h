@@ -50,6 +50,11 @@ public:
     const PresetManagerConfig config;
     std::function<void (const juce::String&)> onPresetLoaded;
     std::function<void()> onPresetsChanged;
+    /** Each after its operation succeeded, with the preset's name as stored (the new and the old one for a rename),
+        so that an owner can follow which preset holds which values. */
+    std::function<void (const juce::String& name)> onPresetSaved;
+    std::function<void (const juce::String& oldName, const juce::String& newName)> onPresetRenamed;
+    std::function<void (const juce::String& name)> onPresetDeleted;
     juce::Component* const owner;
     std::vector<PresetEntry> menuEntries;
     juce::String currentPresetName;

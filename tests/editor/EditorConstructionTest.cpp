@@ -83,7 +83,7 @@ TEST (EditorConstruction, PresetBoxListsTheFactoryPrograms)
     auto& box = Access::presetBox (*editor);
 
     EXPECT_EQ (box.getTextWhenNothingSelected(), "PRESETS");
-    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (box.getSelectedId(), 1) << "a new processor holds the values of the first program";
     EXPECT_EQ (box.presetManager, &Access::presetManager (*editor));
     EXPECT_EQ (box.firstUserItemId, 10000);
 

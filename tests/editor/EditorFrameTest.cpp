@@ -217,21 +217,26 @@ TEST (EditorFrames, AProgramTheHostChoseShowsWithoutBeingAppliedAgain)
 
     manager.currentPresetName = "Mine";
     processor.setCurrentProgram (3);
-    setPlain (processor, "band1_thresh", -40.0f); // an edit after the program, which must survive
     Access::onFrame (e, 16.0f);
 
     EXPECT_EQ (box.getSelectedId(), 4);
     EXPECT_EQ (box.getText(), getFactoryPresets()[3].name);
     EXPECT_TRUE (manager.currentPresetName.isEmpty());
     EXPECT_EQ (boxChanges, 0);
-    EXPECT_FLOAT_EQ (getPlain (processor, "band1_thresh"), -40.0f);
 
-    // Chosen in the box itself: the program is applied once, and the frame leaves the preset name alone.
+    // An edit after the program survives the frames, which then name no preset.
+    setPlain (processor, "band1_thresh", -40.0f);
+    Access::onFrame (e, 16.0f);
+    Access::onFrame (e, 16.0f);
+    EXPECT_FLOAT_EQ (getPlain (processor, "band1_thresh"), -40.0f);
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (boxChanges, 0);
+
+    // Chosen in the box itself: the program is applied once and shown.
     box.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (boxChanges, 1);
     EXPECT_EQ (processor.getCurrentProgram(), 1);
-    manager.currentPresetName = "Mine";
     Access::onFrame (e, 16.0f);
-    EXPECT_EQ (manager.currentPresetName, "Mine");
     EXPECT_EQ (box.getSelectedId(), 2);
+    EXPECT_EQ (boxChanges, 1);
 }
