@@ -178,3 +178,57 @@ TEST (EditorGallery, ShortcutSheetOpen)
     EXPECT_TRUE (sheet->isVisible());
     shown.write ("editor-shortcut-sheet", shown.snapshot());
 }
+
+TEST (EditorGallery, PresetNames)
+{
+    // The box with a long name and with Chinese and Japanese ones (editor-preset-box-*.png, the header around the
+    // box at twice the size), and the menu and the save dialog listing and offering such a name
+    // (editor-preset-menu-cjk.png, editor-preset-dialog-cjk.png).
+    ShownEditor shown (1120, 800);
+    auto& e = *shown.editor;
+    auto& box = QuillfenEditorTestAccess::presetBox (e);
+    auto& manager = QuillfenEditorTestAccess::presetManager (e);
+    const auto folder = juce::File (juce::String (manager.getPresetFolders().folders.front()));
+    folder.deleteRecursively();
+
+    const auto cjk = juce::String::fromUTF8 ("\xe6\xb8\xa9\xe6\x9a\x96\xe4\xba\xba\xe5\xa3\xb0 "
+                                             "\xe3\x83\x9c\xe3\x83\xbc\xe3\x82\xab\xe3\x83\xab");
+    const std::pair<const char*, juce::String> names[] {
+        {"long", "Mastering Bus Glue With Extra Air And Tape"},
+        {"cjk", cjk},
+    };
+
+    for (const auto& [picture, name] : names)
+    {
+        ASSERT_EQ (manager.savePreset (name, true).code, 0) << picture;
+        testing_support::runMessageLoopFor (100);
+        EXPECT_EQ (box.getText(), name);
+
+        const auto area = box.getBounds().expanded (24, 10).getIntersection (e.getLocalBounds());
+        shown.write (juce::String ("editor-preset-box-") + picture, e.createComponentSnapshot (area, true, 2.0f));
+    }
+
+    box.showPopup();
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 2000));
+    testing_support::runMessageLoopFor (300);
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    shown.write ("editor-preset-menu-cjk", menu->createComponentSnapshot (menu->getLocalBounds(), true, 2.0f));
+    juce::PopupMenu::dismissAllActiveMenus();
+    testing_support::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+
+    box.handleMenuResult (box.firstUserItemId + 1); // "Save preset..."
+    juce::AlertWindow* dialog = nullptr;
+    ASSERT_TRUE (testing_support::runMessageLoopUntil (
+        [&dialog]
+        {
+            dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return dialog != nullptr && dialog->isShowing();
+        }));
+    testing_support::runMessageLoopFor (300);
+    EXPECT_EQ (dialog->getTextEditor ("name")->getText(), cjk);
+    shown.write ("editor-preset-dialog-cjk", dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 2.0f));
+    dialog->exitModalState (0);
+    testing_support::runMessageLoopFor (50);
+    folder.deleteRecursively();
+}
