@@ -167,6 +167,6 @@ void QuillfenAudioProcessorEditor::showPresetIdentity()
     // Nothing selected shows "PRESETS".
     const auto id = identity.program + 1;
 
-    if (presetBox.getSelectedId() != id || presetBox.getText() != presetBox.getItemText (id - 1))
+    if (presetBox.getSelectedId() != id || presetBox.getText() != presetBox.getItemText (presetBox.indexOfItemId (id)))
         presetBox.setSelectedId (id, juce::dontSendNotification);
 }
