@@ -52,8 +52,8 @@ bool familyCovers (const juce::String& family, const juce::String& style, juce::
         const bool has = FcCharSetHasChar (characters, (FcChar32) character) != FcFalse;
         FcChar8* faceStyle = nullptr;
 
-        if (FcPatternGetString (faces->fonts[i], FC_STYLE, 0, &faceStyle) == FcResultMatch
-            && fromFcText (faceStyle).equalsIgnoreCase (style))
+        if (FcPatternGetString (faces->fonts[i], FC_STYLE, 0, &faceStyle) == FcResultMatch &&
+            fromFcText (faceStyle).equalsIgnoreCase (style))
             ofStyle = has;
 
         ofFamily = ofFamily.value_or (false) || has;
@@ -98,13 +98,13 @@ public:
         float x = 0.0f;
 
         // Runs of characters from one face keep that face's own spacing and kerning.
-        for (auto t = text.getCharPointer(); ! t.isEmpty();)
+        for (auto t = text.getCharPointer(); !t.isEmpty();)
         {
             const auto runStart = t;
             const auto face = faceFor (*t);
             int length = 0;
 
-            while (! t.isEmpty() && faceFor (*t) == face)
+            while (!t.isEmpty() && faceFor (*t) == face)
             {
                 ++t;
                 ++length;
@@ -152,7 +152,7 @@ private:
 
         int face = 0;
 
-        if (! familyCovers (primary->getName(), primary->getStyle(), c))
+        if (!familyCovers (primary->getName(), primary->getStyle(), c))
         {
             const auto [fallbackFamily, fallbackStyle] = findFallbackFace (primary->getName(), primary->getStyle(), c);
 
@@ -233,7 +233,7 @@ std::pair<juce::String, juce::String> findFallbackFace (const juce::String& fami
         FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
         FcDefaultSubstitute (pattern);
 
-        FcResult result {};
+        FcResult result{};
         auto* ranked = FcFontSort (nullptr, pattern, FcTrue, nullptr, &result);
 
         for (int i = 0; ranked != nullptr && i < ranked->nfont; ++i)
@@ -241,10 +241,10 @@ std::pair<juce::String, juce::String> findFallbackFace (const juce::String& fami
             FcCharSet* characters = nullptr;
             FcChar8 *faceFamily = nullptr, *faceStyle = nullptr;
 
-            if (FcPatternGetCharSet (ranked->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch
-                && FcCharSetHasChar (characters, (FcChar32) character) != FcFalse
-                && FcPatternGetString (ranked->fonts[i], FC_FAMILY, 0, &faceFamily) == FcResultMatch
-                && FcPatternGetString (ranked->fonts[i], FC_STYLE, 0, &faceStyle) == FcResultMatch)
+            if (FcPatternGetCharSet (ranked->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch &&
+                FcCharSetHasChar (characters, (FcChar32) character) != FcFalse &&
+                FcPatternGetString (ranked->fonts[i], FC_FAMILY, 0, &faceFamily) == FcResultMatch &&
+                FcPatternGetString (ranked->fonts[i], FC_STYLE, 0, &faceStyle) == FcResultMatch)
                 candidates.emplace_back (fromFcText (faceFamily), fromFcText (faceStyle));
         }
 
@@ -261,7 +261,7 @@ std::pair<juce::String, juce::String> findFallbackFace (const juce::String& fami
         if (auto face = juce::Font (faceFamily, faceStyle, 12.0f).getTypefacePtr();
             face != nullptr && face->getName() == faceFamily)
         {
-            chosen = { faceFamily, faceStyle };
+            chosen = {faceFamily, faceStyle};
             break;
         }
     }
@@ -276,8 +276,8 @@ juce::Font withGlyphFallback (const juce::Font& font)
     if (primary == nullptr || dynamic_cast<FallbackTypeface*> (primary.get()) != nullptr)
         return font;
 
-    juce::Font result (FallbackTypefaces::getInstance()->get (primary, font.getTypefaceName(),
-                                                               font.getTypefaceStyle()));
+    juce::Font result (
+        FallbackTypefaces::getInstance()->get (primary, font.getTypefaceName(), font.getTypefaceStyle()));
     result.setHeight (font.getHeight());
     result.setHorizontalScale (font.getHorizontalScale());
     result.setExtraKerningFactor (font.getExtraKerningFactor());

@@ -96,7 +96,10 @@ struct PresetEditor
         testing_support::runMessageLoopFor (5);
     }
 
-    qfnui::PrecisionKnob& bandKnob (int band, int knob) { return *Access::band (*editor, band).getKnobs()[(size_t) knob]; }
+    qfnui::PrecisionKnob& bandKnob (int band, int knob)
+    {
+        return *Access::band (*editor, band).getKnobs()[(size_t) knob];
+    }
 
     void setPlain (const char* id, float value)
     {
@@ -155,14 +158,14 @@ TEST (EditorPresetUndo, ALoadIsOneStepThatUndoTakesBackExactly)
 {
     // Loads of either kind, with and without link-all, with the tree's flush of the edits before the load coming
     // before the load or not.
-    for (const auto* load : { "Mix 1.0", "Bass Tightener" })
+    for (const auto* load : {"Mix 1.0", "Bass Tightener"})
     {
-        for (const bool linkAll : { false, true })
+        for (const bool linkAll : {false, true})
         {
-            for (const int pauseMs : { 0, 600 })
+            for (const int pauseMs : {0, 600})
             {
-                SCOPED_TRACE (juce::String (load) + (linkAll ? ", link all" : "") + ", pause "
-                              + juce::String (pauseMs));
+                SCOPED_TRACE (juce::String (load) + (linkAll ? ", link all" : "") + ", pause " +
+                              juce::String (pauseMs));
                 PresetEditor p;
                 saveMix (p);
                 p.choose ("Default");
@@ -358,7 +361,7 @@ bool pressMenuItem (juce::Component& menu, const juce::String& title)
 TEST (EditorPresetBox, AClickOnTheBoxLeavesTheKeyboardFocusWhereItWas)
 {
     // The focus before the click: on a knob, whose arrows must still nudge it, or on the editor itself.
-    for (const bool onKnob : { true, false })
+    for (const bool onKnob : {true, false})
     {
         SCOPED_TRACE (onKnob ? "knob focused" : "editor focused");
         PresetEditor p;
@@ -386,7 +389,7 @@ TEST (EditorPresetBox, AClickOnTheBoxLeavesTheKeyboardFocusWhereItWas)
         // Arrows go where the focus is: the knob takes a step, or nothing happens; no program is loaded.
         auto expected = allValues (p.processor);
 
-        for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::upKey })
+        for (const auto key : {juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::upKey})
             p.editor.window().key (juce::KeyPress (key));
 
         testing_support::runMessageLoopFor (20);
@@ -410,7 +413,7 @@ TEST (EditorPresetBox, TabStillReachesTheBox)
     PresetEditor p;
     p.editor->grabKeyboardFocus();
 
-    for (int i = 0; i < 100 && ! p.box().hasKeyboardFocus (false); ++i)
+    for (int i = 0; i < 100 && !p.box().hasKeyboardFocus (false); ++i)
         p.editor.window().key (juce::KeyPress (juce::KeyPress::tabKey));
 
     ASSERT_TRUE (p.box().hasKeyboardFocus (false));
@@ -419,6 +422,6 @@ TEST (EditorPresetBox, TabStillReachesTheBox)
     p.editor.window().key (juce::KeyPress (juce::KeyPress::downKey));
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&p] { return p.processor.getCurrentProgram() != 0; }));
     p.frame();
-    EXPECT_EQ (p.shown(), p.processor.getProgramName (p.processor.getCurrentProgram()) + " ["
-                              + p.processor.getProgramName (p.processor.getCurrentProgram()) + "]");
+    EXPECT_EQ (p.shown(), p.processor.getProgramName (p.processor.getCurrentProgram()) + " [" +
+                              p.processor.getProgramName (p.processor.getCurrentProgram()) + "]");
 }
