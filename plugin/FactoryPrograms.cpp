@@ -1,8 +1,6 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
 
-#include <array>
-
 int QuillfenAudioProcessor::getNumPrograms()
 {
     return (int) getFactoryPresets().size();
@@ -10,6 +8,10 @@ int QuillfenAudioProcessor::getNumPrograms()
 
 int QuillfenAudioProcessor::getCurrentProgram()
 {
+    // A host's controller asks for the program right after a state load; by then the framework's client listens again.
+    if (! juce::MessageManager::existsAndIsCurrentThread() && valuesToAnnounceAfterStateLoad.exchange (false))
+        announceLoadedValues();
+
     return currentProgram.load();
 }
 
@@ -28,12 +30,8 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, (int) presets.size()))
         return;
 
+    const juce::ScopedLock wholeSet (wholeSetLock);
     currentProgram.store (index);
-
-    const auto& parameters = getParameters();
-    std::array<float, numParameters> before {};
-    for (size_t i = 0; i < before.size(); ++i)
-        before[i] = parameters[(int) i]->getValue();
 
     // The undo history belongs to the message thread; a program chosen there is one step of it.
     const auto isUndoStep = juce::MessageManager::existsAndIsCurrentThread();
@@ -44,7 +42,7 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
     // A program is one whole set: link-all must not copy its band values across.
     suspendLinking.store (true);
 
-    for (auto* parameter : parameters)
+    for (auto* parameter : getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
     for (const auto& [parameterID, plainValue] : presets[(size_t) index].values)
@@ -59,15 +57,8 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
 
     remember ({ index, {} }, captureParameterSet());
 
-    // Off the message thread the framework's client keeps these changes from the host's parameter objects (they
-    // leave only with the next audio block), so the message thread announces them again. Only values that moved are
-    // announced: the framework's host hands each one back to the plug-in a frame later, undoing an edit made meanwhile.
+    // Off the message thread the framework's client keeps these values for the host's next audio block, where a state
+    // loaded before that block would be overwritten by them.
     if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        for (size_t i = 0; i < before.size(); ++i)
-            if (parameters[(int) i]->getValue() != before[i])
-                unannouncedValues[i].store (true);
-
-        triggerAsyncUpdate();
-    }
+        programAnnouncedOffMessageThread.store (true);
 }

@@ -105,6 +105,7 @@ public:
 
 private:
     void timerCallback() override;
+    void announceLoadedValues();
 
     /** Plain values of every parameter, in host order. */
     using ParameterSet = std::array<float, numParameters>;
@@ -151,7 +152,8 @@ private:
     std::atomic<bool> suspendLinking { false };
     std::array<std::atomic<float>, numBands> thresholdSnapshot {};
     std::atomic<int> currentProgram { 0 }; // a host may set it on its own thread while the editor reads it
-    std::array<std::atomic<bool>, numParameters> unannouncedValues {}; // program changes the host has not heard of
+    juce::CriticalSection wholeSetLock;    // a program and a state applied on two threads must not interleave
+    std::atomic<bool> programAnnouncedOffMessageThread { false }, valuesToAnnounceAfterStateLoad { false };
 
     std::array<std::atomic<float>*, numParameters> parameterValues {}; // every parameter's plain value, host order
     ParameterSet valueTolerances {};

@@ -58,12 +58,6 @@ void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 void QuillfenAudioProcessor::handleAsyncUpdate()
 {
     setLatencySamples (engine.latencySamples.load());
-
-    // The values stay as they are; only their listeners, the host among them, hear them again.
-    const auto& parameters = getParameters();
-    for (size_t i = 0; i < unannouncedValues.size(); ++i)
-        if (unannouncedValues[i].exchange (false))
-            parameters[(int) i]->sendValueChangedMessageToListeners (parameters[(int) i]->getValue());
 }
 
 void QuillfenAudioProcessor::timerCallback()

@@ -245,6 +245,7 @@ void QuillfenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock wholeSet (wholeSetLock);
     const auto xml = parseStateBlock (data, sizeInBytes);
 
     if (xml == nullptr)
@@ -260,6 +261,16 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         migrateLegacyParameterIds (parameters);
         return keepOnlyParameters (parameters, apvts);
+    };
+
+    const auto load = [this] (const juce::ValueTree& parameters)
+    {
+        loadStateTree (parameters);
+
+        // The framework's client hears nothing of a state load, so values that a program announced to it earlier
+        // would still reach the host after the load; they are announced over once the client listens again.
+        if (programAnnouncedOffMessageThread.exchange (false))
+            valuesToAnnounceAfterStateLoad.store (true);
     };
 
     if (root.hasType (stateType))
@@ -287,7 +298,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
                 slotB = prepare (b.createCopy());
         }
 
-        loadStateTree (parameters);
+        load (parameters);
         restorePresetNames (root);
     }
     else if (root.hasType (parametersType))
@@ -295,7 +306,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
         const auto parameters = prepare (root.createCopy());
         dspVersion.store (minDspVersion);
         currentProgram.store (0);
-        loadStateTree (parameters);
+        load (parameters);
     }
     else if (root.hasType (legacyStateType))
     {
@@ -306,9 +317,15 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
         dspVersion.store (minDspVersion);
         currentProgram.store (0);
-        loadStateTree (prepare (converted));
+        load (prepare (converted));
 
         linkAll.store ((bool) root.getProperty ("linkAllEnabled", false));
         usingB.store (root.getProperty ("activeState", "A").toString() == "B");
     }
+}
+
+void QuillfenAudioProcessor::announceLoadedValues()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
