@@ -4,6 +4,8 @@
 #include "plugin/FactoryPresets.h"
 #include "support/TestHelpers.h"
 
+#include <map>
+#include <mutex>
 #include <thread>
 
 using namespace state_testing;
@@ -181,48 +183,68 @@ TEST (FactoryPrograms, LeaveSlotsFlagsAndUndoAlone)
     EXPECT_TRUE (p.undoManager.canUndo());
 }
 
-TEST (FactoryPrograms, ChangesMadeOffTheMessageThreadAreAnnouncedThere)
+TEST (FactoryPrograms, AProgramFromTheHostsThreadIsAnnouncedThereOnlyAndAStateLoadedAfterItIsAnnouncedOverIt)
 {
-    // What the processor's listeners (the host's client among them) hear on the message thread.
+    // What the processor's listeners (the host's client among them) hear, on the message thread and on the host's.
     struct Heard : juce::AudioProcessorListener
     {
-        std::map<int, float> values;
-        int count = 0;
+        std::mutex lock;
+        std::map<int, float> onHostThread;
+        int onMessageThread = 0;
 
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
         {
+            const std::scoped_lock l (lock);
+
             if (juce::MessageManager::existsAndIsCurrentThread())
-            {
-                values[index] = value;
-                ++count;
-            }
+                ++onMessageThread;
+            else
+                onHostThread[index] = value;
         }
 
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     };
 
-    QuillfenAudioProcessor p;
-    setValue (p, "mix", 1.5f);
-    setValue (p, "band1_release", 180.0f);
+    QuillfenAudioProcessor edited;
+    setValue (edited, "mix", 1.5f);
+    setValue (edited, "band1_thresh", -45.0f);
+    juce::MemoryBlock session;
+    edited.getStateInformation (session);
 
-    Heard heard;
-    p.addListener (&heard);
-    std::thread ([&p] { p.setCurrentProgram (2); }).join();
-
-    // One message carries the whole announcement.
-    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return heard.count > 0; }));
-    p.removeListener (&heard);
-
-    // Every value the program moved, with what the processor now holds; band 1's release was already where the
-    // program puts it, and the host must not hear it again.
-    std::map<int, float> moved;
-    for (const auto* id : { "mix", "xover1", "xover2", "band1_thresh", "band1_ratio", "band1_attack", "band1_makeup",
-                            "band1_detHpfHz", "band2_thresh", "band2_ratio", "band2_release" })
+    for (const auto programFirst : { true, false })
     {
-        auto* parameter = p.apvts.getParameter (id);
-        moved[parameter->getParameterIndex()] = parameter->getValue();
-    }
+        SCOPED_TRACE (programFirst ? "program, then state" : "state alone");
+        QuillfenAudioProcessor p;
+        Heard heard;
+        p.addListener (&heard);
 
-    EXPECT_EQ (heard.values, moved);
-    EXPECT_EQ (heard.count, (int) moved.size()) << "each once";
+        std::thread ([&] {
+            if (programFirst)
+                p.setCurrentProgram (2);
+
+            p.setStateInformation (session.getData(), (int) session.getSize());
+
+            // The framework's client hears nothing while a state loads; its controller then asks for the program.
+            {
+                const std::scoped_lock l (heard.lock);
+                heard.onHostThread.clear();
+            }
+
+            p.getCurrentProgram();
+        }).join();
+
+        testing_support::runMessageLoopUntil ([] { return false; }, 100);
+        p.removeListener (&heard);
+
+        EXPECT_EQ (heard.onMessageThread, 0);
+
+        // After a program, every loaded value is heard again, once; a state alone leaves the host's record alone.
+        std::map<int, float> loaded;
+        if (programFirst)
+            for (auto* parameter : p.getParameters())
+                loaded[parameter->getParameterIndex()] = parameter->getValue();
+
+        EXPECT_EQ (heard.onHostThread, loaded);
+        EXPECT_EQ (p.apvts.getParameter ("mix")->getValue(), 0.75f);
+    }
 }
