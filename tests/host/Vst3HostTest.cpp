@@ -11,7 +11,7 @@ TEST_F (HostedPlugin, Identity)
     EXPECT_EQ (d.manufacturerName, "Ondrel Audio");
     EXPECT_EQ (d.version, "2.1.13");
     EXPECT_FALSE (d.isInstrument);
-    EXPECT_TRUE (d.category.contains ("Fx")) << d.category;
+    EXPECT_EQ (d.category, "Fx|Dynamics") << "hosts file a compressor under dynamics";
 }
 
 TEST_F (HostedPlugin, ParametersInOrderWithNamesAndDefaults)
