@@ -4,6 +4,7 @@
 #include "plugin/FactoryPresets.h"
 #include "support/TestHelpers.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -246,5 +247,39 @@ TEST (FactoryPrograms, AProgramFromTheHostsThreadIsAnnouncedThereOnlyAndAStateLo
 
         EXPECT_EQ (heard.onHostThread, loaded);
         EXPECT_EQ (p.apvts.getParameter ("mix")->getValue(), 0.75f);
+    }
+}
+
+TEST (FactoryPrograms, AProgramAndAStateAppliedOnTwoThreadsAtOnceEndAsOneWholeSet)
+{
+    QuillfenAudioProcessor edited;
+    moveAwayFromDefaults (edited);
+    const auto session = save (edited);
+
+    QuillfenAudioProcessor programmed, restored;
+    programmed.setCurrentProgram (3);
+    load (restored, session);
+    const auto asProgram = held (programmed).parameters, asSession = held (restored).parameters;
+
+    // The program starts a little later on each attempt, so that it meets every stage of the load.
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        QuillfenAudioProcessor p;
+        std::atomic<int> waiting { 2 };
+        const auto startTogether = [&waiting] (std::chrono::microseconds delay)
+        {
+            --waiting;
+            while (waiting.load() > 0) {}
+
+            for (const auto end = std::chrono::steady_clock::now() + delay; std::chrono::steady_clock::now() < end;) {}
+        };
+
+        std::thread host ([&] { startTogether ({}); load (p, session); });
+        std::thread other ([&] { startTogether (std::chrono::microseconds (attempt * 10)); p.setCurrentProgram (3); });
+        host.join();
+        other.join();
+
+        const auto now = held (p).parameters;
+        ASSERT_TRUE (now == asProgram || now == asSession) << "attempt " << attempt;
     }
 }
