@@ -185,10 +185,51 @@ void ParameterValueEntry::showEditor()
     editing = true;
     textAtEditStart = valueToText (value);
     editor.setText (textAtEditStart, false);
+    editor.keepOpeningSelection = true;
     editor.setVisible (true);
     editor.grabKeyboardFocus();
     editor.selectAll();
     repaint();
+}
+
+//==============================================================================
+bool ParameterValueEntry::EntryField::continuesOpeningClick (const juce::MouseEvent& e) const
+{
+    return keepOpeningSelection && e.getNumberOfClicks() > 1;
+}
+
+void ParameterValueEntry::EntryField::mouseDown (const juce::MouseEvent& e)
+{
+    if (continuesOpeningClick (e))
+    {
+        selectAll();
+        return;
+    }
+
+    keepOpeningSelection = false;
+    juce::TextEditor::mouseDown (e);
+}
+
+void ParameterValueEntry::EntryField::mouseDrag (const juce::MouseEvent& e)
+{
+    if (!continuesOpeningClick (e))
+        juce::TextEditor::mouseDrag (e);
+}
+
+void ParameterValueEntry::EntryField::mouseUp (const juce::MouseEvent& e)
+{
+    juce::TextEditor::mouseUp (e);
+
+    if (continuesOpeningClick (e))
+        selectAll();
+}
+
+void ParameterValueEntry::EntryField::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (continuesOpeningClick (e))
+        selectAll();
+    else
+        juce::TextEditor::mouseDoubleClick (e);
 }
 
 bool ParameterValueEntry::commitText()

@@ -97,6 +97,23 @@ public:
     static constexpr juce::uint32 errorColour = 0xFFFF8677;
 
 protected:
+    /** The typing field. The further clicks of the multi-click whose first click opened it (a double-click on the
+        box) keep the whole text selected instead of selecting a word, so that typing replaces the value. */
+    class EntryField : public juce::TextEditor
+    {
+    public:
+        /** Set as the field opens; the next separate click ends it. */
+        bool keepOpeningSelection = false;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    private:
+        bool continuesOpeningClick (const juce::MouseEvent& e) const;
+    };
+
     bool interactionAllowed() const;
     void handleEditorTextChange();
     void handleEditorFocusLoss();
@@ -112,7 +129,7 @@ protected:
     ValueToText valueToText;
     TextToValue textToValue;
     KnobFeel feel{0.0};
-    juce::TextEditor editor;
+    EntryField editor;
     juce::ParameterAttachment attachment;
     WheelStepAccumulator wheel;
 

@@ -1,5 +1,6 @@
 #include "ControlsTestSupport.h"
 
+#include "ui/NumberText.h"
 #include "ui/ParameterValueEntry.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,48 @@ TEST_F (ValueEntryTest, ReturnCommitsTypedTextsInRangeAsOneGesture)
 
         box.cancelEdit();
     }
+}
+
+TEST_F (ValueEntryTest, ADoubleClickOpensTheFieldWithTheWholeValueSelected)
+{
+    box.setTextConverters ([] (float v) { return juce::String (v, 1) + " dB"; },
+                           [] (const juce::String& text) { return ostryn4::ui::parseEnteredNumber (text, "dB"); });
+
+    // The double-click's second press lands in the field its first press opened, on the unit or on a digit.
+    const auto field = box.getBounds().toFloat();
+
+    for (const auto at : {field.getCentre(), field.getCentre().withX (field.getX() + 12.0f),
+                          field.getCentre().withX (field.getRight() - 12.0f)})
+    {
+        setGain (-18.0f);
+        shown->press (at);
+        shown->release (at);
+        shown->press (at);
+        shown->release (at);
+        settle();
+
+        ASSERT_TRUE (box.isEditing()) << at.toString();
+        EXPECT_EQ (box.getTextEditor().getHighlightedText(), "-18.0 dB") << at.toString();
+
+        type ("-24");
+        pressKey (juce::KeyPress::returnKey);
+        EXPECT_FALSE (box.isEditing()) << at.toString();
+        EXPECT_NEAR (gain(), -24.0f, 1.0e-4f) << at.toString();
+        box.cancelEdit();
+    }
+
+    // Later double-clicks in an open field select a word, as in any text field.
+    setGain (-18.0f);
+    openEditor();
+    const auto unit = field.getCentre().withX (field.getRight() - 12.0f);
+    mouseClockMs += 1000;
+    shown->press (unit);
+    shown->release (unit);
+    shown->press (unit);
+    shown->release (unit);
+    settle();
+    EXPECT_EQ (box.getTextEditor().getHighlightedText(), "dB");
+    box.cancelEdit();
 }
 
 TEST_F (ValueEntryTest, LeavingTheFieldCommitsAValidTextAndDropsARefusedOne)
