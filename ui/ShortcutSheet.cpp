@@ -175,8 +175,10 @@ std::vector<ShortcutSheet::KeyToken> ShortcutSheet::splitKeyText (const juce::St
 
     for (const auto& word : juce::StringArray::fromTokens (keyText, " ", {}))
     {
-        // Words with lower-case letters ("wheel", "Double-click") and the "+" joining keys are plain text.
-        const auto plain = word.isEmpty() || word == "+" || word.containsAnyOf ("abcdefghijklmnopqrstuvwxyz");
+        // Words with lower-case letters ("wheel", "Double-click"), the "+" joining keys and the "/" between two
+        // ways are plain text.
+        const auto plain = word.isEmpty() || word == "+" || word == "/" ||
+                           word.containsAnyOf ("abcdefghijklmnopqrstuvwxyz");
         tokens.push_back ({word, !plain});
     }
 

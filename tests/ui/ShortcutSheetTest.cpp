@@ -120,6 +120,8 @@ TEST (ShortcutSheet, KeyTextsSplitIntoKeyCapsAndPlainWords)
         {"CTRL SHIFT Z", {{"CTRL", true}, {"SHIFT", true}, {"Z", true}}},
         {"SHIFT + wheel", {{"SHIFT", true}, {"+", false}, {"wheel", false}}},
         {"Double-click", {{"Double-click", false}}},
+        {"Double-click / Enter split", {{"Double-click", false}, {"/", false}, {"Enter", false}, {"split", false}}},
+        {"TAB / ARROWS", {{"TAB", true}, {"/", false}, {"ARROWS", true}}},
         {"1 to 6", {{"1", true}, {"to", false}, {"6", true}}},
         {"?", {{"?", true}}},
         {"", {}},

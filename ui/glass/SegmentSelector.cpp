@@ -144,6 +144,17 @@ void SegmentSelector::enablementChanged()
     repaint();
 }
 
+// The focus ring comes and goes with the keyboard focus.
+void SegmentSelector::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void SegmentSelector::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
 void SegmentSelector::paint (juce::Graphics& g)
 {
     const juce::Graphics::ScopedSaveState saved (g);
