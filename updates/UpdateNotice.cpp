@@ -307,6 +307,7 @@ UpdateNotice::UpdateNotice (juce::Colour accent, NoticeOptions options)
     card = std::make_unique<UpdateCard> (accent, std::move (options));
     card->onClose = [this] { closeCard(); };
     card->onLater = [this] { dismissLatest(); };
+    card->setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     addChildComponent (*card);
 
     checker->configure (productCode, JucePlugin_VersionString, endpoint);
@@ -360,11 +361,18 @@ void UpdateNotice::refresh()
 
 void UpdateNotice::openCard()
 {
+    if (!cardOpen)
+        focusBeforeCard = juce::Component::getCurrentlyFocusedComponent();
+
     card->setVisible (true);
     setInterceptsMouseClicks (true, true);
     cardOpen = true;
     resized();
     repaint();
+
+    // Keys go to the card's first button while it is open, so Escape reaches the notice whatever had the focus.
+    if (isShowing())
+        card->grabKeyboardFocus();
 }
 
 void UpdateNotice::closeCard()
@@ -373,6 +381,11 @@ void UpdateNotice::closeCard()
     setInterceptsMouseClicks (false, true);
     cardOpen = false;
     repaint();
+
+    if (auto* previous = focusBeforeCard.getComponent(); previous != nullptr && previous->isShowing())
+        previous->grabKeyboardFocus();
+
+    focusBeforeCard = nullptr;
 }
 
 void UpdateNotice::dismissLatest()
@@ -390,6 +403,17 @@ void UpdateNotice::mouseDown (const juce::MouseEvent& e)
 {
     if (cardOpen && !card->getBounds().contains (e.getPosition()))
         closeCard();
+}
+
+bool UpdateNotice::keyPressed (const juce::KeyPress& key)
+{
+    if (cardOpen && key == juce::KeyPress (juce::KeyPress::escapeKey))
+    {
+        closeCard();
+        return true;
+    }
+
+    return false;
 }
 
 void UpdateNotice::paint (juce::Graphics& g)

@@ -121,7 +121,8 @@ private:
 /** A transparent layer over the whole editor that holds the chip and the card. It shares the process's checker,
     asks it every 333 ms whether a check is due while the editor shows, and redraws when a new answer arrives. While
     the card is closed every click outside the chip goes through to the editor; while it is open the editor is
-    dimmed and a click outside the card closes it.
+    dimmed, the card holds the keyboard focus (Tab goes round its buttons) and a click outside it or Escape closes
+    it.
 
     The editor lays the notice over its whole area, gives the chip its place in the header with setChipBounds and
     keeps the notice in front of its other children. The chip is visible only while it names an update. */
@@ -154,6 +155,7 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
 private:
@@ -161,6 +163,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     juce::Colour accentColour;
+    /** Where the keyboard focus was when the card opened; it goes back there when the card closes. */
+    juce::Component::SafePointer<juce::Component> focusBeforeCard;
     UpdateChip chip;
     std::unique_ptr<UpdateCard> card;
     bool cardOpen = false;
