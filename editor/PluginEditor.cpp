@@ -19,6 +19,7 @@ juce::String utf8 (const char* text)
 QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
+    , sizeConstrainer (*this, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     , uiOptions (this, 700, ostryn4::ui::detail::SharedSettingsFile::instance())
     , presetManager (processorRef.makePresetManagerConfig(), this)
     , spectrumDisplay (processorRef)
@@ -267,6 +268,7 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
 
     // 14.
     buildShortcutList();
+    setTabOrder();
 
     // 15. Identity and size. Setting the limits already lays the editor out at the minimum size.
     setWantsKeyboardFocus (true);
@@ -274,7 +276,9 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     setDescription ("A six-band compressor with a two-stage harmonics engine, shown over a live spectrum with "
                     "draggable crossovers and thresholds.");
     setResizable (true, true);
-    setResizeLimits (924, 660, 1680, 1200);
+    sizeConstrainer.setLimits ({924, 660}, {1680, 1200});
+    setConstrainer (&sizeConstrainer);
+    setBoundsConstrained (getBounds());
     setSize (1120, 800);
 
     // 16. Intro in four groups.
@@ -299,6 +303,48 @@ QuillfenAudioProcessorEditor::~QuillfenAudioProcessorEditor()
         juce::PopupMenu::dismissAllActiveMenus();
 
     setLookAndFeel (nullptr);
+}
+
+void QuillfenAudioProcessorEditor::setTabOrder()
+{
+    // Without explicit orders the framework sorts by top edge first, and the harmonics row's knobs stand higher
+    // than its selectors and COMP.
+    int order = 0;
+    const auto next = [&order] (juce::Component* c)
+    {
+        ++order;
+
+        if (c != nullptr)
+            c->setExplicitFocusOrder (order);
+    };
+
+    for (auto* c : std::initializer_list<juce::Component*>{&presetBox, &slotAButton, &slotBButton, &copyButton,
+                                                           &undoButton, &redoButton, &linkAllButton, &optionsButton,
+                                                           &spectrumDisplay})
+        next (c);
+
+    // One band's set shows at a time; they share their places in the order.
+    const auto bandStart = order;
+
+    for (const auto& controls : bandControls)
+    {
+        order = bandStart;
+
+        for (auto* c : {(juce::Component*) controls.onButton.get(), (juce::Component*) controls.soloButton.get(),
+                        (juce::Component*) controls.muteButton.get()})
+            next (c);
+
+        for (auto* knob : controls.getKnobs())
+            next (knob);
+
+        next (controls.detectSelector.get());
+        next (controls.modeSelector.get());
+    }
+
+    for (auto* c : std::initializer_list<juce::Component*>{harmInKnob.get(), harmInModeSelector.get(),
+                                                           harmOsSelector.get(), &harmCompButton, harmOutKnob.get(),
+                                                           lookaheadKnob.get(), mixKnob.get(), outputKnob.get()})
+        next (c);
 }
 
 //==============================================================================

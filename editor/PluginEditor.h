@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/BandControls.h"
+#include "editor/EditorSizeConstrainer.h"
 #include "editor/PrecisionKnob.h"
 #include "editor/QfLookAndFeel.h"
 #include "editor/SpectrumCrossoverDisplay.h"
@@ -86,6 +87,10 @@ private:
     void setupBandKnobFormats (BandControls& controls);
     void layoutBandBar (int band);
 
+    /** Tab goes through the header left to right, then the display, the band bar, the harmonics row and the output
+        row, each in the order it is laid out. */
+    void setTabOrder();
+
     /** Ends every open knob drag, readout edit, wheel burst and display interaction; false when that deleted the
         editor. */
     bool finishPendingEdits();
@@ -132,6 +137,7 @@ private:
 
     //==============================================================================
     QuillfenAudioProcessor& processorRef;
+    qfnui::EditorSizeConstrainer sizeConstrainer;
     qfnui::QfLookAndFeel lookAndFeel;
     ostryn4::ui::UiOptions uiOptions;
     ostryn4::ui::RendererChoice rendererChoice;

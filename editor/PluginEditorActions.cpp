@@ -235,6 +235,19 @@ bool QuillfenAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return false;
     }
 
+    // Space presses the focused button, as Return does.
+    if (key == juce::KeyPress (juce::KeyPress::spaceKey))
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+            button != nullptr && isParentOf (button))
+        {
+            if (button->isEnabled())
+                button->triggerClick();
+
+            return true;
+        }
+    }
+
     const auto character = key.getTextCharacter();
 
     if (character == '?')

@@ -40,6 +40,7 @@ void QuillfenAudioProcessorEditor::buildShortcutList()
     list.section = "SPECTRUM DISPLAY";
     list.addRow ({}, "Drag a crossover", "Move the band split, anchored; SHIFT = fine", {});
     list.addRow ({}, "Wheel over a crossover", "Step a semitone; SHIFT = 10 cents", {});
+    list.addRow ({}, "TAB / ARROWS", "Display focused: choose a split, then move it; SHIFT = fine", {});
     list.addRow ({}, "Drag a threshold", "Snaps to whole dB; SHIFT = fine, detents off", {});
     list.addRow ({}, "Wheel over a threshold", "Step 1.0 dB; SHIFT = 0.1 dB", {});
     list.addRow ({}, "Double-click / Enter split", "Type exact Hz or kHz; constrained by adjacent splits", {});

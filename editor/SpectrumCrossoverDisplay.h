@@ -102,12 +102,20 @@ public:
     CrossoverLimits getCrossoverLimits (int index) const;
     juce::Rectangle<float> getBadgeBounds (int bandIndex, bool isMute) const;
 
+    /** Whether a band is wide enough to show its S and M badges, or its label, clear of its edges; a band too narrow
+        for them neither draws nor hit-tests them. Its gain readout and "COMP OFF" note follow the same rule. */
+    bool hasRoomForBadges (int bandIndex) const;
+    bool hasRoomForLabel (int bandIndex) const;
+
     const SpectrumTrace& getInputTrace() const noexcept { return preTrace; }
     const SpectrumTrace& getOutputTrace() const noexcept { return postTrace; }
     const juce::String& getGainChangeLabel (int bandIndex) const { return gainChangeLabels[(size_t) bandIndex]; }
     CrossoverValueEntry& getCrossoverEntry (int index) { return *crossoverEntries[(size_t) index]; }
     HitTarget getHoverTarget() const noexcept { return hoverTarget; }
     HitTarget getDragTarget() const noexcept { return dragTarget; }
+
+    /** The crossover (0..4) the arrow keys move while the display shows its keyboard focus, else -1. */
+    int getKeyboardCrossover() const;
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent& e) override;
@@ -120,6 +128,8 @@ public:
     void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
     void resized() override;
     juce::String getTooltip() override;
 
@@ -150,6 +160,15 @@ private:
     juce::Path buildSpectrumPath (const std::array<float, SpectrumTrace::numBands>& levels,
                                   juce::Rectangle<float> plot) const;
     void drawBadge (juce::Graphics& g, int bandIndex, bool isMute) const;
+    static juce::Font getBandLabelFont();
+    static juce::Font getScaleLabelFont();
+    /** The box a level label of the scale (0, -12 ... -48 dB) is drawn into, and the part its text covers. */
+    static juce::Rectangle<float> getScaleLabelBox (const SpectrumPlot& plot, int dB);
+    static juce::Rectangle<float> getScaleLabelTextBounds (const SpectrumPlot& plot, int dB);
+    void drawThresholdLine (juce::Graphics& g, const SpectrumPlot& plot, float x0, float x1, float y,
+                            float thickness) const;
+    float getBandWidth (int bandIndex) const;
+    bool fitsInBand (int bandIndex, float itemWidth) const;
     void renderBackground (juce::Image& image, juce::Colour accent);
     void paintBackdrop (juce::Graphics& g);
     void paintBand (juce::Graphics& g, const SpectrumPlot& plot, int bandIndex);
@@ -174,6 +193,8 @@ private:
     std::array<std::unique_ptr<CrossoverValueEntry>, numCrossovers> crossoverEntries;
     int openEntryIndex = -1;
     int selectedCrossover = 0;
+    /** The user works the display from the keyboard: the focused crossover is marked while the display has focus. */
+    bool keyboardCue = false;
     bool dragGestureOpen = false;
 
     bool backgroundDirty = true;
@@ -192,6 +213,9 @@ private:
 
     ostryn4::ui::WheelStepAccumulator wheelSteps;
     ostryn4::ui::GestureCoalescer wheelCoalescer;
+    /** The handle the open wheel burst moves, and where the pointer was at its last notch. */
+    HitTarget wheelTarget;
+    juce::Point<float> wheelPosition;
     ostryn4::ui::KnobFeel crossoverFeel{120.0}, thresholdFeel{-18.0};
     juce::int64 lastWheelEventTime = 0;
     bool keyStepPending = false;

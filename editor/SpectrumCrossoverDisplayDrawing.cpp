@@ -66,6 +66,57 @@ juce::Path SpectrumCrossoverDisplay::buildSpectrumPath (const std::array<float, 
     return path;
 }
 
+juce::Font SpectrumCrossoverDisplay::getBandLabelFont()
+{
+    return uiFont (9.5f, true, 0.08f);
+}
+
+juce::Font SpectrumCrossoverDisplay::getScaleLabelFont()
+{
+    return uiFont (9.0f, false, 0.04f);
+}
+
+juce::Rectangle<float> SpectrumCrossoverDisplay::getScaleLabelBox (const SpectrumPlot& plot, int dB)
+{
+    return {plot.left + plot.width - 38.0f, plot.yForDb ((float) dB) - 12.0f, 26.0f, 10.0f};
+}
+
+juce::Rectangle<float> SpectrumCrossoverDisplay::getScaleLabelTextBounds (const SpectrumPlot& plot, int dB)
+{
+    // The text stands right-aligned in its box.
+    const auto box = getScaleLabelBox (plot, dB);
+    const auto textWidth = std::min (box.getWidth(), getScaleLabelFont().getStringWidthFloat (juce::String (dB)));
+    return box.withLeft (box.getRight() - textWidth);
+}
+
+void SpectrumCrossoverDisplay::drawThresholdLine (juce::Graphics& g, const SpectrumPlot& plot, float x0, float x1,
+                                                  float y, float thickness) const
+{
+    // A threshold line never strikes through a level label of the scale: it leaves a gap where it passes one.
+    for (int dB = 0; dB >= -48; dB -= 12)
+    {
+        const auto text = getScaleLabelTextBounds (plot, dB).expanded (4.0f, 1.0f);
+        const auto crosses = y + thickness / 2.0f > text.getY() && y - thickness / 2.0f < text.getBottom() &&
+                             x0 < text.getRight() && x1 > text.getX();
+
+        if (crosses)
+        {
+            // A stub shorter than this beside the label would read as part of it, as a dash.
+            constexpr float shortestPiece = 8.0f;
+
+            if (text.getX() - x0 >= shortestPiece)
+                g.drawLine (x0, y, text.getX(), y, thickness);
+
+            if (x1 - text.getRight() >= shortestPiece)
+                g.drawLine (text.getRight(), y, x1, y, thickness);
+
+            return;
+        }
+    }
+
+    g.drawLine (x0, y, x1, y, thickness);
+}
+
 void SpectrumCrossoverDisplay::drawBadge (juce::Graphics& g, int bandIndex, bool isMute) const
 {
     const auto area = getBadgeBounds (bandIndex, isMute);
@@ -168,7 +219,7 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
         g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, bottom));
     }
 
-    g.setFont (uiFont (9.0f, false, 0.04f));
+    g.setFont (getScaleLabelFont());
 
     for (int dB = 0; dB >= -48; dB -= 12)
     {
@@ -181,8 +232,7 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
         }
 
         g.setColour (glass::textDim);
-        drawCentredText (g, juce::String (dB), {plot.left + plot.width - 38.0f, y - 12.0f, 26.0f, 10.0f},
-                         juce::Justification::centredRight);
+        drawCentredText (g, juce::String (dB), getScaleLabelBox (plot, dB), juce::Justification::centredRight);
     }
 
     static constexpr std::array<int, 8> labelHz{50, 100, 200, 500, 1000, 2000, 5000, 10000};
@@ -276,10 +326,11 @@ void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot&
         g.setColour (accent.brighter (0.4f).withAlpha (0.95f * introProgress));
         g.drawLine (xLo, tip, xHi, tip, 1.2f);
 
-        if (std::abs (shown) > 0.55f)
+        const auto boxWidth = lift ? 84.0f : 48.0f;
+        const auto innerWidth = lift ? 80.0f : 38.0f;
+
+        if (std::abs (shown) > 0.55f && fitsInBand (b, innerWidth))
         {
-            const auto boxWidth = lift ? 84.0f : 48.0f;
-            const auto innerWidth = lift ? 80.0f : 38.0f;
             const auto bx = cx - boxWidth / 2.0f;
 
             g.setColour (glass::base.withAlpha (0.45f * introProgress));
@@ -296,7 +347,7 @@ void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot&
     const auto emphasised = hoverTarget == line || dragTarget == line;
 
     g.setColour (accent.withAlpha (emphasised ? 0.95f : (on ? 0.55f : 0.25f)));
-    g.drawLine (xLo + 6.0f, yt, xHi - 6.0f, yt, emphasised ? 2.2f : 1.4f);
+    drawThresholdLine (g, plot, xLo + 6.0f, xHi - 6.0f, yt, emphasised ? 2.2f : 1.4f);
 
     if (emphasised)
     {
@@ -305,17 +356,25 @@ void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot&
         drawCentredText (g, juce::String (dB, 1) + " dB", {cx - 32.0f, yt - 18.0f, 64.0f, 14.0f});
     }
 
-    g.setColour (selected ? accent.brighter (0.2f) : glass::textMuted);
-    g.setFont (uiFont (9.5f, true, 0.08f));
-    drawCentredText (g, "B" + juce::String (b + 1), {cx - 15.0f, 8.0f, 30.0f, 12.0f});
+    if (hasRoomForLabel (b))
+    {
+        g.setColour (selected ? accent.brighter (0.2f) : glass::textMuted);
+        g.setFont (getBandLabelFont());
+        drawCentredText (g, "B" + juce::String (b + 1), {cx - 15.0f, 8.0f, 30.0f, 12.0f});
+    }
 
-    drawBadge (g, b, false);
-    drawBadge (g, b, true);
+    if (hasRoomForBadges (b))
+    {
+        drawBadge (g, b, false);
+        drawBadge (g, b, true);
+    }
 
-    if (!on)
+    const auto compOffFont = uiFont (9.0f, true, 0.1f);
+
+    if (!on && fitsInBand (b, std::min (60.0f, compOffFont.getStringWidthFloat ("COMP OFF"))))
     {
         g.setColour (glass::textDim);
-        g.setFont (uiFont (9.0f, true, 0.1f));
+        g.setFont (compOffFont);
         drawCentredText (g, "COMP OFF", {cx - 30.0f, 47.0f, 60.0f, 10.0f});
     }
 }
@@ -325,7 +384,8 @@ void SpectrumCrossoverDisplay::paintCrossover (juce::Graphics& g, const Spectrum
     const auto hz = crossoverHz (i);
     const auto x = plot.xForHz (hz);
     const HitTarget handle{crossover, i};
-    const auto emphasised = hoverTarget == handle || dragTarget == handle;
+    const auto focused = getKeyboardCrossover() == i;
+    const auto emphasised = hoverTarget == handle || dragTarget == handle || focused;
 
     g.setColour (emphasised ? glass::accent.withAlpha ((juce::uint8) 230) : glass::outline.brighter (0.25f));
     g.drawLine (x, 0.0f, x, plot.height, emphasised ? 1.8f : 1.1f);
@@ -333,6 +393,13 @@ void SpectrumCrossoverDisplay::paintCrossover (juce::Graphics& g, const Spectrum
     const auto dot = emphasised ? 7.0f : 5.0f;
     g.setColour (emphasised ? glass::accentBright : glass::textMuted);
     g.fillEllipse (x - dot / 2.0f, 8.0f - dot / 2.0f, dot, dot);
+
+    // The keyboard's crossover wears a ring around its dot, as a focused control wears its focus ring.
+    if (focused)
+    {
+        g.setColour (glass::accentBright.withAlpha ((juce::uint8) 200));
+        g.drawEllipse (x - 6.5f, 1.5f, 13.0f, 13.0f, 1.4f);
+    }
 
     if (emphasised)
     {

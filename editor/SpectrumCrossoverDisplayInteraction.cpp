@@ -15,6 +15,13 @@ constexpr float badgeHitMargin = 2.0f;
 constexpr float crossoverHitDistance = 6.0f;
 constexpr float thresholdHitDistance = 7.0f;
 constexpr float fineDragFactor = 0.25f;
+// What a band's label and badges keep free on each side, so that they never sit on a crossover line.
+constexpr float edgeClearance = 4.0f;
+
+bool isHandle (SpectrumCrossoverDisplay::HitTarget target)
+{
+    return target.kind == SpectrumCrossoverDisplay::crossover || target.kind == SpectrumCrossoverDisplay::threshold;
+}
 
 bool isPlainOrShift (juce::ModifierKeys mods)
 {
@@ -30,6 +37,28 @@ juce::Rectangle<float> SpectrumCrossoverDisplay::getBadgeBounds (int bandIndex, 
     return {centre - 19.5f + (isMute ? 21.0f : 0.0f), 26.0f, 18.0f, 15.0f};
 }
 
+float SpectrumCrossoverDisplay::getBandWidth (int bandIndex) const
+{
+    const auto plot = getPlot();
+    return plot.xForHz (bandHighHz (bandIndex)) - plot.xForHz (bandLowHz (bandIndex));
+}
+
+bool SpectrumCrossoverDisplay::fitsInBand (int bandIndex, float itemWidth) const
+{
+    return getBandWidth (bandIndex) >= itemWidth + 2.0f * edgeClearance;
+}
+
+bool SpectrumCrossoverDisplay::hasRoomForBadges (int bandIndex) const
+{
+    return fitsInBand (bandIndex, getBadgeBounds (bandIndex, true).getRight() -
+                                      getBadgeBounds (bandIndex, false).getX());
+}
+
+bool SpectrumCrossoverDisplay::hasRoomForLabel (int bandIndex) const
+{
+    return fitsInBand (bandIndex, getBandLabelFont().getStringWidthFloat ("B" + juce::String (bandIndex + 1)));
+}
+
 SpectrumCrossoverDisplay::HitTarget SpectrumCrossoverDisplay::getHitAt (juce::Point<float> p) const
 {
     const auto plot = getPlot();
@@ -39,6 +68,9 @@ SpectrumCrossoverDisplay::HitTarget SpectrumCrossoverDisplay::getHitAt (juce::Po
 
     for (int b = 0; b < numBands; ++b)
     {
+        if (!hasRoomForBadges (b))
+            continue;
+
         if (getBadgeBounds (b, false).expanded (badgeHitMargin).contains (p))
             return {soloBadge, b};
 
@@ -102,6 +134,7 @@ void SpectrumCrossoverDisplay::setSelectedBand (int bandIndex)
 void SpectrumCrossoverDisplay::cancelInteraction()
 {
     const SafeDisplay safe (this);
+    wheelTarget = {};
     wheelCoalescer.endGesture();
 
     if (safe == nullptr)
@@ -228,6 +261,7 @@ void SpectrumCrossoverDisplay::mouseDown (const juce::MouseEvent& e)
     if (safe == nullptr)
         return;
 
+    keyboardCue = false;
     grabKeyboardFocus();
     lastMousePosition = e.position;
     const auto plot = getPlot();
@@ -463,7 +497,13 @@ void SpectrumCrossoverDisplay::stepCrossover (int index, int direction, int coun
 
 void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const auto target = getHitAt (e.position);
+    auto target = getHitAt (e.position);
+
+    // Each notch moves the handle away from under the pointer: an open burst keeps the handle it started on, until
+    // the pointer itself moves onto another one.
+    if (wheelCoalescer.isGestureOpen() && isHandle (wheelTarget) &&
+        !(isHandle (target) && target != wheelTarget && e.position != wheelPosition))
+        target = wheelTarget;
 
     if ((target.kind != crossover && target.kind != threshold) || e.mods.isAnyMouseButtonDown())
     {
@@ -531,6 +571,8 @@ void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const 
     if (safe == nullptr)
         return;
 
+    wheelTarget = target;
+    wheelPosition = e.position;
     hoverTarget = target;
     pacer.markChanged();
     repaint();
@@ -548,7 +590,34 @@ bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::returnKey)
     {
+        keyboardCue = true;
         showCrossoverEntry (selectedCrossover);
+        return true;
+    }
+
+    // Tab walks through the five crossovers before it leaves the display, as through the handles of one slider.
+    if (code == juce::KeyPress::tabKey && isPlainOrShift (key.getModifiers()))
+    {
+        const auto next = selectedCrossover + (key.getModifiers().isShiftDown() ? -1 : 1);
+
+        if (next < 0 || next >= numCrossovers)
+            return false;
+
+        SafeDisplay safe (this);
+        wheelTarget = {};
+        wheelCoalescer.endGesture();
+
+        if (safe == nullptr)
+            return true;
+
+        endDrag();
+
+        if (safe == nullptr)
+            return true;
+
+        selectedCrossover = next;
+        keyboardCue = true;
+        repaint();
         return true;
     }
 
@@ -569,12 +638,36 @@ bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
     if (safe == nullptr)
         return true;
 
+    keyboardCue = true;
+    wheelTarget = {};
     stepCrossover (selectedCrossover, direction, 1, key.getModifiers().isShiftDown(), safe);
 
     if (safe != nullptr)
         repaint();
 
     return true;
+}
+
+void SpectrumCrossoverDisplay::focusGained (FocusChangeType cause)
+{
+    // Tab enters at the first crossover, Shift+Tab at the last.
+    if (cause == focusChangedByTabKey)
+    {
+        selectedCrossover = juce::ModifierKeys::currentModifiers.isShiftDown() ? numCrossovers - 1 : 0;
+        keyboardCue = true;
+    }
+
+    repaint();
+}
+
+void SpectrumCrossoverDisplay::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
+int SpectrumCrossoverDisplay::getKeyboardCrossover() const
+{
+    return keyboardCue && hasKeyboardFocus (false) ? selectedCrossover : -1;
 }
 
 //==============================================================================

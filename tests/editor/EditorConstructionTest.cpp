@@ -51,6 +51,65 @@ TEST (EditorConstruction, SizeLimitsAndIdentity)
     }
 }
 
+TEST (EditorConstruction, InTheStandaloneTheLargestWindowFitsTheWorkArea)
+{
+    // The standalone program's window is the editor's own; a plug-in's belongs to its host, which sizes it.
+    for (const auto standalone : {true, false})
+    {
+        SCOPED_TRACE (standalone ? "standalone" : "plug-in");
+        juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                                 : juce::AudioProcessor::wrapperType_Undefined);
+        QuillfenAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        EditorUnderTest editor (processor);
+
+        // A window with its own title bar around the editor, as the standalone program's.
+        juce::Desktop::setMousePosition ({0, 0});
+        juce::DocumentWindow window ("Quillfen", juce::Colours::black, 0, true);
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (30);
+        window.setContentNonOwned (&*editor, true);
+        window.setTopLeftPosition (40, 20);
+        window.setVisible (true);
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return window.getPeer() != nullptr; }));
+
+        const auto workArea =
+            juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds())->userArea;
+
+        // Drag the editor's resize corner far beyond the display's bottom right, with real mouse events.
+        auto& peer = *window.getPeer();
+        const auto corner =
+            window.getLocalPoint (&*editor, editor->getLocalBounds().getBottomRight() - juce::Point<int> (6, 6));
+        const auto send = [&] (juce::Point<float> at, juce::ModifierKeys buttons)
+        {
+            controls_testing::mouseClockMs += 20;
+            peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                                   juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, controls_testing::mouseClockMs);
+        };
+        const auto far = corner.toFloat() + juce::Point<float> (3000.0f, 3000.0f);
+        send (corner.toFloat(), juce::ModifierKeys::leftButtonModifier);
+        send (far, juce::ModifierKeys::leftButtonModifier);
+        send (far, {});
+        testing_support::runMessageLoopFor (50);
+
+        if (standalone)
+        {
+            EXPECT_LE (window.getHeight(), workArea.getHeight());
+            EXPECT_LE (window.getWidth(), workArea.getWidth());
+            const auto aroundEditor = window.getHeight() - editor->getHeight();
+            EXPECT_EQ (editor->getHeight(), std::min (1200, workArea.getHeight() - aroundEditor));
+        }
+        else
+        {
+            EXPECT_EQ (editor->getBounds().getHeight(), 1200);
+            EXPECT_EQ (editor->getBounds().getWidth(), 1680);
+        }
+
+        window.clearContentComponent();
+    }
+}
+
 TEST (EditorConstruction, OnlyBandOneIsShown)
 {
     QuillfenAudioProcessor processor;

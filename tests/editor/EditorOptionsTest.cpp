@@ -45,7 +45,7 @@ TEST (EditorOptions, ShortcutRowsInTheirSections)
     QuillfenAudioProcessor processor;
     EditorUnderTest editor (processor);
     const auto& rows = Access::shortcutList (*editor).rows;
-    ASSERT_EQ (rows.size(), 7u + 8u + 7u);
+    ASSERT_EQ (rows.size(), 7u + 8u + 8u);
 
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ (rows[i].section, "CONTROLS");
@@ -88,6 +88,7 @@ TEST (EditorOptions, ShortcutRowsInTheirSections)
     const char* display[][2] {
         { "Drag a crossover", "Move the band split, anchored; SHIFT = fine" },
         { "Wheel over a crossover", "Step a semitone; SHIFT = 10 cents" },
+        { "TAB / ARROWS", "Display focused: choose a split, then move it; SHIFT = fine" },
         { "Drag a threshold", "Snaps to whole dB; SHIFT = fine, detents off" },
         { "Wheel over a threshold", "Step 1.0 dB; SHIFT = 0.1 dB" },
         { "Double-click / Enter split", "Type exact Hz or kHz; constrained by adjacent splits" },

@@ -120,12 +120,12 @@ TEST_F (SpectrumDisplayTest, HitTestingPrefersBadgesThenCrossoversThenLinesThenB
     for (const auto& c : cases)
         EXPECT_EQ (display.getHitAt (c.at), c.expected) << c.at.toString();
 
-    // A narrow band's badges sit on its crossover, and win.
+    // A band too narrow for its badges shows none, so its crossover stays within reach where they would sit.
     setPlain (processor, "xover3", 380.0f);
     const auto badge = display.getBadgeBounds (2, true);
     const auto crossing = juce::Point<float> (plot.xForHz (380.0f), badge.getCentreY());
     ASSERT_TRUE (badge.expanded (2.0f).contains (crossing));
-    EXPECT_EQ (display.getHitAt (crossing), (Display::HitTarget{Display::muteBadge, 2}));
+    EXPECT_EQ (display.getHitAt (crossing), (Display::HitTarget{Display::crossover, 2}));
 }
 
 TEST_F (SpectrumDisplayTest, CrossoverLimitsKeepFivePercentFromEachNeighbour)

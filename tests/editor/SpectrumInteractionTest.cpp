@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace spectrum_testing;
 using controls_testing::HostLog;
 using Display = SpectrumCrossoverDisplay;
@@ -243,6 +245,62 @@ TEST_F (SpectrumInteractionTest, AWheelBurstIsOneWheelEditGesture)
     processor.undoManager.undo();
     testing_support::runMessageLoopUntil ([this] { return value ("xover3") == 1000.0f; }, 2000);
     EXPECT_EQ (value ("xover3"), 1000.0f);
+}
+
+TEST_F (SpectrumInteractionTest, AWheelBurstKeepsTheHandleItStartedOnAsItMovesAway)
+{
+    struct Case
+    {
+        const char* id;
+        float start;
+        std::function<juce::Point<float>()> pointer;
+        int notches;
+        float afterUp, afterDown;
+    };
+
+    // Every notch moves the handle from under the pointer, which stays where it is. Crossover steps land on the
+    // semitone grid through 440 Hz, so ten up from 350 Hz and ten back end on its neighbouring grid point.
+    const Case cases[]{
+        {"band4_thresh", -18.0f, [this] { return bandCentre (1000.0f, 3500.0f, yOf (-18.0f)); }, 5, -13.0f, -18.0f},
+        {"xover2", 350.0f, [this] { return crossoverAt (350.0f); }, 10, 622.0f, 349.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        setUp ({{c.id, c.start}});
+        HostLog log (parameter (c.id));
+        const auto pointer = c.pointer();
+
+        for (int notch = 0; notch < c.notches; ++notch)
+            shown->wheel (pointer, 0.42f);
+
+        EXPECT_EQ (value (c.id), c.afterUp);
+
+        for (int notch = 0; notch < c.notches; ++notch)
+            shown->wheel (pointer, -0.42f);
+
+        EXPECT_EQ (value (c.id), c.afterDown);
+        EXPECT_EQ (parent.wheels, 0);
+
+        display.cancelInteraction();
+        EXPECT_EQ (log.count (HostLog::begin), 1);
+        EXPECT_EQ (log.count (HostLog::value), 2 * c.notches);
+        EXPECT_TRUE (log.gesturesBalanced());
+
+        // A burst that ends where it started leaves nothing to undo.
+        if (c.afterDown != c.start)
+        {
+            EXPECT_EQ (undoName(), "Wheel edit");
+        }
+    }
+
+    // A pointer that moves onto another handle takes the wheel there, even while a burst is open.
+    setUp ({{"band4_thresh", -18.0f}, {"xover3", 1000.0f}});
+    shown->wheel (bandCentre (1000.0f, 3500.0f, yOf (-18.0f)), 0.42f);
+    shown->wheel (crossoverAt (1000.0f), 0.42f);
+    EXPECT_EQ (value ("band4_thresh"), -17.0f);
+    EXPECT_EQ (value ("xover3"), 1047.0f);
 }
 
 TEST_F (SpectrumInteractionTest, TheWheelStepsThresholdsOfBandsThatAreOn)

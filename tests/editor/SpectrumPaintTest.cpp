@@ -168,3 +168,101 @@ TEST (SpectrumPainting, APlotTooSmallForItsInsetsStillPaintsTheComponent)
         EXPECT_EQ (countSeeThroughPixels (image, first), 0) << scale;
     }
 }
+
+TEST (SpectrumPainting, ANarrowBandKeepsItsLabelAndBadgesOffItsCrossoverLines)
+{
+    struct Case
+    {
+        float lowHz, highHz;
+        bool label, badges;
+    };
+
+    // Band 3 is shown (its label in its colour) and soloed (its S badge filled with it): about 154, 30 and 15 px.
+    const Case cases[]{{350.0f, 1000.0f, true, true}, {816.0f, 1000.0f, true, false}, {903.0f, 1000.0f, false, false}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.lowHz << " to " << c.highHz << " Hz");
+        QuillfenAudioProcessor processor;
+        setPlain (processor, "xover2", c.lowHz);
+        setPlain (processor, "xover3", c.highHz);
+        setPlain (processor, "band3_solo", 1.0f);
+
+        Display display (processor);
+        layOut (display);
+        display.setSelectedBand (2);
+        const auto image = paintAt (display, 1.0f);
+
+        const auto plot = display.getPlot();
+        const auto xLo = plot.xForHz (c.lowHz), xHi = plot.xForHz (c.highHz);
+        const auto isBandColour = [] (juce::Colour p)
+        { return p.getRed() > 180 && p.getGreen() > 140 && p.getBlue() < 120; };
+
+        // Pixels of band 3's colour in the label row (y 8 to 20) and the badge row (y 26 to 41), and any of them
+        // closer than two pixels to a crossover line.
+        int inLabelRow = 0, inBadgeRow = 0, onLines = 0;
+
+        for (int y = 8; y <= 41; ++y)
+        {
+            for (int x = juce::roundToInt (xLo) - 30; x <= juce::roundToInt (xHi) + 30; ++x)
+            {
+                if (!isBandColour (image.getPixelAt (x, y)))
+                    continue;
+
+                if (y <= 20)
+                    ++inLabelRow;
+                else if (y >= 26)
+                    ++inBadgeRow;
+
+                onLines += std::abs ((float) x - xLo) < 2.0f || std::abs ((float) x - xHi) < 2.0f ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (inLabelRow > 0, c.label);
+        EXPECT_EQ (inBadgeRow > 0, c.badges);
+        EXPECT_EQ (onLines, 0);
+        EXPECT_EQ (display.hasRoomForLabel (2), c.label);
+        EXPECT_EQ (display.hasRoomForBadges (2), c.badges);
+    }
+}
+
+TEST (SpectrumPainting, AThresholdLineLeavesTheScaleLabelsReadable)
+{
+    // Band 6's threshold runs under the level labels at the plot's right end; at these levels it would cross the
+    // "-12" label's text.
+    for (const auto dB : {-10.5f, -11.0f, -11.5f})
+    {
+        SCOPED_TRACE (dB);
+        QuillfenAudioProcessor processor;
+        setPlain (processor, "band6_thresh", -60.0f);
+
+        Display display (processor);
+        layOut (display);
+        const auto withoutLine = paintAt (display, 1.0f);
+
+        setPlain (processor, "band6_thresh", dB);
+        const auto withLine = paintAt (display, 1.0f);
+
+        // Every pixel of the label's text is as it was without the line.
+        const auto plot = display.getPlot();
+        const auto box = juce::Rectangle<float> (plot.left + plot.width - 38.0f, plot.yForDb (-12.0f) - 12.0f, 26.0f,
+                                                 10.0f)
+                             .getSmallestIntegerContainer();
+        int glyphPixels = 0, struck = 0;
+
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+        {
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                if (withoutLine.getPixelAt (x, y).getPerceivedBrightness() < 0.2f)
+                    continue;
+
+                ++glyphPixels;
+                struck += withLine.getPixelAt (x, y) != withoutLine.getPixelAt (x, y) ? 1 : 0;
+            }
+        }
+
+        EXPECT_GT (glyphPixels, 0);
+        EXPECT_EQ (struck, 0);
+    }
+}

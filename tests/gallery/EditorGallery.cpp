@@ -177,6 +177,14 @@ TEST (EditorGallery, ShortcutSheetOpen)
     ASSERT_NE (sheet, nullptr);
     EXPECT_TRUE (sheet->isVisible());
     shown.write ("editor-shortcut-sheet", shown.snapshot());
+
+    // Scrolled to its end with the wheel: the display's rows.
+    for (int notch = 0; notch < 12; ++notch)
+        shown.window->wheel ({560.0f, 400.0f}, -0.42f);
+
+    testing_support::runMessageLoopFor (100);
+    EXPECT_GT (sheet->getViewport().getViewPositionY(), 0);
+    shown.write ("editor-shortcut-sheet-end", shown.snapshot());
 }
 
 TEST (EditorGallery, PresetNames)

@@ -158,3 +158,65 @@ TEST (SpectrumGallery, EntryBoxAndHoveredThreshold)
     write ("spectrum-display-entry", paintAt (display, 2.0f));
     display.cancelInteraction();
 }
+
+TEST (SpectrumGallery, NarrowBandsAndAThresholdUnderTheScale)
+{
+    // Bands 2 to 5 squeezed to about 60, 30, 15 and 8 px: the narrower ones show no badges, the narrowest no label
+    // either. Band 6's threshold passes behind the "-12" label; band 3 is soloed and shown.
+    QuillfenAudioProcessor processor;
+    setUpScene (processor);
+    setPlain (processor, "xover1", 700.0f);
+    setPlain (processor, "xover2", 1050.0f);
+    setPlain (processor, "xover3", 1290.0f);
+    setPlain (processor, "xover4", 1425.0f);
+    setPlain (processor, "xover5", 1500.0f);
+    setPlain (processor, "band3_solo", 1.0f);
+    setPlain (processor, "band6_thresh", -11.0f);
+
+    Display display (processor);
+    layOut (display);
+    display.refreshFillColours();
+    display.setSelectedBand (2);
+    display.setAccentColour (qfnui::bandAccentColours[2], false);
+
+    playInto (processor, display, 1.5);
+    write ("spectrum-display-narrow-bands", paintAt (display, 2.0f));
+    processor.releaseResources();
+}
+
+TEST (SpectrumGallery, CrossoverChosenFromTheKeyboard)
+{
+    QuillfenAudioProcessor processor;
+    setUpScene (processor);
+
+    Display display (processor);
+    display.refreshFillColours();
+    display.setPlotInsets (insetLeft, insetRight, insetBottom);
+    juce::Component other;
+    other.setWantsKeyboardFocus (true);
+    controls_testing::ShownComponent shown (display, {0, 0, designWidth, designHeight}, designWidth + 20,
+                                            designHeight + 60);
+    shown.getWindow().addAndMakeVisible (other);
+    other.setBounds (0, designHeight + 10, 40, 40);
+    display.setSelectedBand (1);
+    display.setAccentColour (qfnui::bandAccentColours[1], false);
+    playInto (processor, display, 1.0);
+
+    // Tab from the component before the display, then Tab to crossover 3.
+    testing_support::runMessageLoopUntil (
+        [&]
+        {
+            other.grabKeyboardFocus();
+            return other.hasKeyboardFocus (false);
+        });
+    shown.holdKeys (juce::ModifierKeys::shiftModifier);
+    shown.key (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    shown.holdKeys ({});
+
+    for (int i = 0; i < 2; ++i)
+        shown.key (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+
+    EXPECT_EQ (display.getKeyboardCrossover(), 2);
+    write ("spectrum-display-keyboard-crossover", paintAt (display, 2.0f));
+    display.cancelInteraction();
+}
