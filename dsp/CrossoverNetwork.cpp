@@ -2,10 +2,11 @@
 
 namespace
 {
-using Lanes = juce::dsp::SIMDRegister<float>;
-
 // sqrt (2) as the framework's filter rounds it.
-const auto r2 = Lanes::expand ((float) std::sqrt (2.0));
+const auto r2 = Lanes ((float) std::sqrt (2.0));
+
+// Lanes 0 and 1 of one register with lanes 2 and 3 of another.
+const auto lowLanes = lanes::lowHalf();
 
 // The state-variable section of the framework's Linkwitz-Riley filter, term for term.
 struct SectionOutputs
@@ -23,14 +24,10 @@ template <typename State, typename Coefs> inline SectionOutputs runSection (Stat
     return {yH, yB, yL};
 }
 
-void snapToZero (Lanes& v) noexcept
+template <typename State, typename Coefs> inline Lanes runAllpass (State& s, const Coefs& k, Lanes x) noexcept
 {
-    for (size_t i = 0; i < Lanes::size(); ++i)
-    {
-        auto x = v.get (i);
-        juce::dsp::util::snapToZero (x);
-        v.set (i, x);
-    }
+    const auto y = runSection (s, k, x);
+    return y.low - r2 * y.band + y.high;
 }
 } // namespace
 
@@ -70,15 +67,27 @@ void CrossoverNetwork::setFrequencies (const float requestedHz[numCrossovers])
     frequenciesHz = clampFrequencies (requestedHz, sampleRate);
 
     const auto root2 = (float) std::sqrt (2.0);
+    std::array<std::array<float, 3>, numCrossovers> gr2h{};
 
-    for (size_t k = 0; k < coefficients.size(); ++k)
+    for (size_t k = 0; k < gr2h.size(); ++k)
     {
         // The same rounding steps as the framework's filter.
         const auto g = (float) std::tan (juce::MathConstants<double>::pi * frequenciesHz[k] / sampleRate);
         const auto h = (float) (1.0 / (1.0 + root2 * g + g * g));
-
-        coefficients[k] = {Lanes::expand (g), Lanes::expand (root2 + g), Lanes::expand (h)};
+        gr2h[k] = {g, root2 + g, h};
+        crossoverCoefficients[k] = {Lanes (g), Lanes (root2 + g), Lanes (h)};
     }
+
+    // Lanes 0-1 at crossover a, lanes 2-3 at crossover b.
+    const auto pair = [&gr2h] (size_t a, size_t b) -> Coefficients
+    {
+        const auto lane = [&] (size_t i) { return lanes::make (gr2h[a][i], gr2h[a][i], gr2h[b][i], gr2h[b][i]); };
+        return {lane (0), lane (1), lane (2)};
+    };
+
+    // The last step of each chain has one band left; its other lanes run on silence.
+    lowChainCoefficients = {pair (1, 2), pair (2, 3), pair (3, 4), pair (4, 4)};
+    highChainCoefficients = {pair (3, 4), pair (4, 4)};
 }
 
 void CrossoverNetwork::split (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float> bands[numBands],
@@ -90,7 +99,6 @@ void CrossoverNetwork::split (const juce::AudioBuffer<float>& input, juce::Audio
         return;
 
     const auto stereo = numChannels > 1;
-    const float* in[2]{input.getReadPointer (0), input.getReadPointer (stereo ? 1 : 0)};
     std::array<float*, numBands> left{}, right{};
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
@@ -99,62 +107,159 @@ void CrossoverNetwork::split (const juce::AudioBuffer<float>& input, juce::Audio
         right[b] = stereo ? bands[b].getWritePointer (1) : nullptr;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += pieceLength)
     {
-        auto remainder = Lanes::expand (0.0f);
-        remainder.set (0, in[0][i]);
-        if (stereo)
-            remainder.set (1, in[1][i]);
+        const auto* inLeft = input.getReadPointer (0) + start;
+        const auto* inRight = stereo ? input.getReadPointer (1) + start : nullptr;
+        auto piece = std::min (pieceLength, numSamples - start);
 
-        std::array<Lanes, numBands> out;
-
-        for (size_t k = 0; k < (size_t) numCrossovers; ++k)
-        {
-            auto& xo = crossovers[k];
-            const auto& c = coefficients[k];
-            const auto first = runSection (xo.shared, c, remainder);
-            out[k] = runSection (xo.lowSecond, c, first.low).low;
-            remainder = runSection (xo.highSecond, c, first.high).high;
-        }
-
-        out[numBands - 1] = remainder;
-
-        // An all-pass at each higher crossover puts each band back in phase with the ones above it.
-        for (size_t j = 0; j + 1 < (size_t) numCrossovers; ++j)
-        {
-            for (size_t k = j + 1; k < (size_t) numCrossovers; ++k)
-            {
-                const auto y = runSection (allpass[j][k], coefficients[k], out[j]);
-                out[j] = y.low - r2 * y.band + y.high;
-            }
-        }
-
+        std::array<float*, numBands> outLeft{}, outRight{};
         for (size_t b = 0; b < (size_t) numBands; ++b)
         {
-            left[b][i] = out[b].get (0);
-            if (stereo)
-                right[b][i] = out[b].get (1);
+            outLeft[b] = left[b] + start;
+            outRight[b] = stereo ? right[b] + start : nullptr;
         }
+
+        splitPiece (inLeft, inRight, outLeft, outRight, piece);
     }
 
-    for (auto& xo : crossovers)
-        for (auto* s : {&xo.shared, &xo.lowSecond, &xo.highSecond})
-            for (auto* v : {&s->s1, &s->s2})
-                snapToZero (*v);
+    for (auto* set : {&firstSections, &secondSections})
+        for (auto& s : *set)
+            s = {lanes::snapToZero (s.s1), lanes::snapToZero (s.s2)};
 
-    for (size_t j = 0; j + 1 < (size_t) numCrossovers; ++j)
-        for (size_t k = j + 1; k < (size_t) numCrossovers; ++k)
-            for (auto* v : {&allpass[j][k].s1, &allpass[j][k].s2})
-                snapToZero (*v);
+    for (auto& s : lowChain)
+        s = {lanes::snapToZero (s.s1), lanes::snapToZero (s.s2)};
+
+    for (auto& s : highChain)
+        s = {lanes::snapToZero (s.s1), lanes::snapToZero (s.s2)};
+}
+
+void CrossoverNetwork::splitPiece (const float* left, const float* right, std::array<float*, numBands> leftOut,
+                                   std::array<float*, numBands> rightOut, int numSamples) noexcept
+{
+    const auto stereo = right != nullptr;
+
+    // Band b at sample j from lanes 0-1 (or 2-3) of a register.
+    const auto emit = [&] (size_t band, int j, Lanes pair, bool upperLanes)
+    {
+        alignas (16) float v[4];
+        pair.copyToRawArray (v);
+        const auto lane = upperLanes ? 2 : 0;
+        leftOut[band][j] = v[lane];
+        if (stereo)
+            rightOut[band][j] = v[lane + 1];
+    };
+
+    // Every stage below runs one sample behind the stage before it, so that the stages of one iteration are
+    // independent and run side by side instead of waiting on each other. Iteration i runs stage s on sample i - s;
+    // only the first and last few iterations have stages outside the piece.
+    const auto runStages = [numSamples] (int numStages, auto&& stage)
+    {
+        const auto iteration = [&] (int i, bool checked)
+        {
+#pragma GCC unroll 8
+            for (int s = numStages - 1; s >= 0; --s)
+                if (!checked || (i - s >= 0 && i - s < numSamples))
+                    stage (s, i - s);
+        };
+
+        const auto steadyFrom = std::min (numStages - 1, numSamples);
+        for (int i = 0; i < steadyFrom; ++i)
+            iteration (i, true);
+        for (int i = steadyFrom; i < numSamples; ++i)
+            iteration (i, false);
+        for (int i = std::max (steadyFrom, numSamples); i < numSamples + numStages - 1; ++i)
+            iteration (i, true);
+    };
+
+    // The states are worked on as locals: the band outputs are plain floats, which the compiler must otherwise
+    // assume may overwrite them.
+
+    // The crossover chain: crossover k takes the remainder above crossover k - 1. Every register holds
+    // {low-pass left, right, high-pass left, right}; a crossover's outputs are {band k, remainder}.
+    {
+        auto first = firstSections;
+        auto second = secondSections;
+        const auto coefficients = crossoverCoefficients;
+        std::array<Lanes, numCrossovers> remainder{};
+
+        runStages (numCrossovers, [&] (int k, int j)
+        {
+            const auto x = k == 0 ? lanes::make (left[j], stereo ? right[j] : 0.0f, left[j], stereo ? right[j] : 0.0f)
+                                  : remainder[(size_t) k];
+            const auto& c = coefficients[(size_t) k];
+            const auto y1 = runSection (first[(size_t) k], c, x);
+            const auto y2 = runSection (second[(size_t) k], c, lanes::select (lowLanes, y1.low, y1.high));
+            const auto out = lanes::select (lowLanes, y2.low, y2.high);
+
+            if (k + 1 < numCrossovers)
+            {
+                crossoverOutputs[(size_t) j][(size_t) k] = out;
+                remainder[(size_t) k + 1] = lanes::highHalfTwice (out);
+            }
+            else
+            {
+                emit (numBands - 2, j, out, false);
+                emit (numBands - 1, j, out, true);
+            }
+        });
+
+        firstSections = first;
+        secondSections = second;
+    }
+
+    // An all-pass at each higher crossover puts each band back in phase with the ones above it. Bands 0 and 1 share
+    // a register (four steps), as do bands 2 and 3 (two steps); a band whose chain has ended leaves before the last
+    // step, which then runs its lanes on silence.
+    {
+        auto low = lowChain;
+        auto high = highChain;
+        const auto lowCoefficients = lowChainCoefficients;
+        const auto highCoefficients = highChainCoefficients;
+        std::array<Lanes, lowChainSteps> lowCarry{};
+        Lanes highCarry (0.0f);
+
+        // The chain of bands 2 and 3 runs alongside the first two steps of the chain of bands 0 and 1.
+        runStages (lowChainSteps, [&] (int step, int j)
+        {
+            const auto& rows = crossoverOutputs[(size_t) j];
+            auto x = step == 0 ? lanes::lowHalves (rows[0], rows[1]) : lowCarry[(size_t) step];
+            if (step == lowChainSteps - 1)
+                x = x & lowLanes;
+
+            const auto y = runAllpass (low[(size_t) step], lowCoefficients[(size_t) step], x);
+
+            if (step == lowChainSteps - 2)
+                emit (1, j, y, true);
+
+            if (step == lowChainSteps - 1)
+                emit (0, j, y, false);
+            else
+                lowCarry[(size_t) step + 1] = y;
+
+            if (step == 0)
+            {
+                const auto z = runAllpass (high[0], highCoefficients[0], lanes::lowHalves (rows[2], rows[3]));
+                emit (3, j, z, true);
+                highCarry = z;
+            }
+            else if (step == 1)
+            {
+                emit (2, j, runAllpass (high[1], highCoefficients[1], highCarry & lowLanes), false);
+            }
+        });
+
+        lowChain = low;
+        highChain = high;
+    }
 }
 
 void CrossoverNetwork::reset() noexcept
 {
-    const auto zero = Section{Lanes::expand (0.0f), Lanes::expand (0.0f)};
+    const auto zero = Section{Lanes (0.0f), Lanes (0.0f)};
 
-    for (auto& xo : crossovers)
-        xo = {zero, zero, zero};
-
-    for (auto& row : allpass)
-        row.fill (zero);
+    firstSections.fill (zero);
+    secondSections.fill (zero);
+    lowChain.fill (zero);
+    highChain.fill (zero);
 }

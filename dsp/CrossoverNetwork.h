@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -10,8 +12,8 @@
 
     The filters are the framework's Linkwitz-Riley topology (two state-variable sections per low- or high-pass, one
     per all-pass), computed in the same order and precision as juce::dsp::LinkwitzRileyFilter so that the output is
-    the same to the bit. They are written out here so that the whole network runs inline, both channels at once, and
-    a crossover's low- and high-pass share their first section, whose state is the same in both.
+    the same to the bit. They are written out here so that independent sections share a register's four lanes: a
+    crossover's low- and high-pass side by side for both channels, and two bands' all-pass chains side by side.
 */
 class CrossoverNetwork
 {
@@ -50,31 +52,37 @@ public:
                                                               double sampleRate) noexcept;
 
 private:
-    using Lanes = juce::dsp::SIMDRegister<float>; // lane 0 left, lane 1 right
-
+    // Four lanes: {left, right} of one path and {left, right} of another.
     struct Coefficients
     {
         Lanes g, r2PlusG, h;
     };
 
-    // One state-variable section: two integrators per channel.
+    // One state-variable section per lane: two integrators.
     struct Section
     {
         Lanes s1, s2;
     };
 
-    struct Crossover
-    {
-        Section shared;    // the first section of both the low- and the high-pass
-        Section lowSecond; // second section of the low-pass
-        Section highSecond;
-    };
+    // Per crossover: the low-pass in lanes 0-1 and the high-pass in lanes 2-3. Both first sections see the same
+    // input and hold the same state, as the framework's two filters do.
+    std::array<Section, numCrossovers> firstSections{}, secondSections{};
+    std::array<Coefficients, numCrossovers> crossoverCoefficients{};
 
-    std::array<Coefficients, numCrossovers> coefficients{};
-    std::array<Crossover, numCrossovers> crossovers{};
+    // All-pass chains, one step per section: bands 0 and 1 (crossovers 1-4 and 2-4), bands 2 and 3 (3-4 and 4).
+    static constexpr int lowChainSteps = 4, highChainSteps = 2;
+    std::array<Section, lowChainSteps> lowChain{};
+    std::array<Section, highChainSteps> highChain{};
+    std::array<Coefficients, lowChainSteps> lowChainCoefficients{};
+    std::array<Coefficients, highChainSteps> highChainCoefficients{};
 
-    // allpass[j][k], j < k: band j compensated for crossover k. The other entries are never used.
-    std::array<std::array<Section, numCrossovers>, numCrossovers> allpass{};
+    // The split runs in pieces: the crossover chain for a piece, then the all-pass chains for it. Crossover k's
+    // outputs {band k, remainder} for each sample of the piece wait here for the all-pass chains.
+    static constexpr int pieceLength = 64;
+    std::array<std::array<Lanes, numCrossovers - 1>, pieceLength> crossoverOutputs{};
+
+    void splitPiece (const float* left, const float* right, std::array<float*, numBands> leftOut,
+                     std::array<float*, numBands> rightOut, int numSamples) noexcept;
 
     std::array<float, numCrossovers> frequenciesHz{120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f};
     double sampleRate = 44100.0;
