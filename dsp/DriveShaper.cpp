@@ -1,6 +1,6 @@
 #include "dsp/DriveShaper.h"
 
-#include <cmath>
+#include "dsp/Lanes.h"
 
 void applyDriveShaper (float* samples, int count, float k, float tk, float u) noexcept
 {
@@ -8,17 +8,13 @@ void applyDriveShaper (float* samples, int count, float k, float tk, float u) no
     if (u <= 0.0f)
         return;
 
-    if (u >= 1.0f)
-    {
-        for (int i = 0; i < count; ++i)
-            samples[i] = std::tanh (k * samples[i]) / tk;
+    const auto wet = Lanes (u);
 
-        return;
-    }
-
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; i += 4)
     {
-        const auto x = samples[i];
-        samples[i] = x + (std::tanh (k * x) / tk - x) * u;
+        const auto n = std::min (4, count - i);
+        const auto x = lanes::loadSome (samples + i, n);
+        const auto shaped = lanes::divide (lanes::tanh (Lanes (k) * x), Lanes (tk));
+        lanes::storeSome (samples + i, n, u >= 1.0f ? shaped : x + (shaped - x) * wet);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/DriveShaper.h"
 #include "dsp/DspEngine.h"
+#include "dsp/Lanes.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
     driveRamp.skip (n - 1);
 
     dc.k = 5.0f * dc.drive + 1.0f;
-    dc.tk = std::tanh (dc.k);
+    dc.tk = lanes::tanh (dc.k);
     dc.dspVersion = settings.dspVersion;
     dc.wetShare = settings.dspVersion >= 2 ? std::clamp (dc.drive / 0.1f, 0.0f, 1.0f) : 1.0f;
 
@@ -167,17 +168,37 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
 
     float* x[2]{chunk.getWritePointer (0), chunk.getWritePointer (nch - 1)};
 
+    // The amount steps per sample; its values wait in the mono buffer, which is free until the output stage.
+    auto* amount = monoBuffer.getWritePointer (0);
+    for (int i = 0; i < n; ++i)
+        amount[i] = exciterRamp.getNextValue();
+
+    // The curve's residue tanh (k x) / tanh (k) - x, four samples at a time, into the drive stage's dry buffer.
+    float* residue[2]{bandDryBuffer.getWritePointer (0), bandDryBuffer.getWritePointer (1)};
+
+    for (int i = 0; i < n; i += 4)
+    {
+        const auto count = std::min (4, n - i);
+        const auto h = lanes::loadSome (amount + i, count);
+        const auto k = Lanes (12.0f) * h * h + Lanes (1.0f);
+        const auto tk = lanes::tanh (k);
+
+        for (int c = 0; c < nch; ++c)
+        {
+            const auto in = lanes::loadSome (x[c] + i, count);
+            lanes::storeSome (residue[c] + i, count, lanes::divide (lanes::tanh (k * in), tk) - in);
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        const auto h = exciterRamp.getNextValue();
-        const auto k = 12.0f * h * h + 1.0f;
-        const auto tk = std::tanh (k);
+        const auto h = amount[i];
 
         for (int c = 0; c < nch; ++c)
         {
             const auto in = x[c][i];
-            const auto residue = std::tanh (k * in) / tk - in;
-            exciterLowpass[c] = (exciterLowpass[c] - residue) * a + residue;
+            const auto r = residue[c][i];
+            exciterLowpass[c] = (exciterLowpass[c] - r) * a + r;
             const auto y = finiteOrZero (in + h * exciterLowpass[c]);
             energyIn += (double) in * (double) in;
             energyOut += (double) y * (double) y;

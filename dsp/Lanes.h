@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -45,7 +46,31 @@ inline Lanes make (float a, float b, float c, float d) noexcept
     return Lanes::fromRawArray (v);
 }
 
+/** The first count (1 to 4) floats at p; missing lanes read 0. */
+inline Lanes loadSome (const float* p, int count) noexcept;
+
+/** The first count (1 to 4) lanes to p. */
+inline void storeSome (float* p, int count, Lanes x) noexcept;
+
 #if JUCE_USE_SSE_INTRINSICS
+inline Lanes loadSome (const float* p, int count) noexcept
+{
+    if (count >= 4)
+        return _mm_loadu_ps (p);
+
+    return make (p[0], count > 1 ? p[1] : 0.0f, count > 2 ? p[2] : 0.0f, 0.0f);
+}
+
+inline void storeSome (float* p, int count, Lanes x) noexcept
+{
+    if (count >= 4)
+        return _mm_storeu_ps (p, x.value);
+
+    alignas (16) float v[4];
+    x.copyToRawArray (v);
+    std::copy (v, v + count, p);
+}
+
 inline Lanes divide (Lanes a, Lanes b) noexcept { return _mm_div_ps (a.value, b.value); }
 inline Lanes sqrt (Lanes a) noexcept { return _mm_sqrt_ps (a.value); }
 inline bool any (Mask m) noexcept { return _mm_movemask_ps (fromMask (m).value) != 0; }
@@ -73,6 +98,17 @@ inline Lanes exponentAndMantissa (Lanes x, Lanes& m) noexcept
     return _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127)));
 }
 #else
+inline Lanes loadSome (const float* p, int count) noexcept
+{
+    return make (p[0], count > 1 ? p[1] : 0.0f, count > 2 ? p[2] : 0.0f, count > 3 ? p[3] : 0.0f);
+}
+
+inline void storeSome (float* p, int count, Lanes x) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        p[i] = x.get ((size_t) i);
+}
+
 template <typename Fn> inline Lanes eachLane (Lanes a, Fn&& fn) noexcept
 {
     for (size_t i = 0; i < 4; ++i)
