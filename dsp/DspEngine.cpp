@@ -31,7 +31,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     dryBuffer.setSize (2, maxBlockSize);
     monoBuffer.setSize (1, maxBlockSize);
-    bandDryBuffer.setSize (2, maxBlockSize);
+    bandDryBuffer.setSize (4, maxBlockSize);
 
     for (auto* b : {&dryBuffer, &monoBuffer, &bandDryBuffer})
         b->clear();
@@ -49,20 +49,16 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     for (auto& state : bandStates)
         state.prepare (sampleRate);
 
-    using Oversampling = juce::dsp::Oversampling<float>;
+    for (auto& os : oversamplers2x)
+        os.prepare (1, maxBlockSize);
 
-    for (size_t b = 0; b < (size_t) numBands; ++b)
-    {
-        oversamplers2x[b] =
-            std::make_unique<Oversampling> (2, 1, Oversampling::filterHalfBandPolyphaseIIR, true, false);
-        oversamplers4x[b] =
-            std::make_unique<Oversampling> (2, 2, Oversampling::filterHalfBandPolyphaseIIR, true, false);
-        oversamplers2x[b]->initProcessing ((size_t) maxBlockSize);
-        oversamplers4x[b]->initProcessing ((size_t) maxBlockSize);
-    }
+    for (auto& os : oversamplers4x)
+        os.prepare (2, maxBlockSize);
 
-    latency2x = roundHalfEven (oversamplers2x[0]->getLatencyInSamples());
-    latency4x = roundHalfEven (oversamplers4x[0]->getLatencyInSamples());
+    pairFrames.assign ((size_t) maxBlockSize, Lanes (0.0f));
+
+    latency2x = roundHalfEven (PairOversampler::latencyInSamples (1));
+    latency4x = roundHalfEven (PairOversampler::latencyInSamples (2));
 
     const auto maxLookahead = (int) std::ceil (sampleRate * 0.01);
     dryDelay.prepare ({sampleRate, (juce::uint32) maxBlockSize, 2});
@@ -105,8 +101,7 @@ void DspEngine::reset() noexcept
 
     for (auto* set : {&oversamplers2x, &oversamplers4x})
         for (auto& os : *set)
-            if (os != nullptr)
-                os->reset();
+            os.reset();
 
     dryDelay.reset();
 
@@ -260,7 +255,7 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
         auto& buffer = bandBuffers[(size_t) b];
         auto* right = nch > 1 ? buffer.getWritePointer (1) : nullptr;
 
-        if (driveChunk.stageRuns)
+        if (driveChunk.stageRuns && b % 2 == 0)
             runDriveStage (b, nch, n, settings.harmOs);
 
         auto& weightRamp = detectorWeightRamps[(size_t) b];

@@ -3,6 +3,7 @@
 #include "dsp/BandCompressor.h"
 #include "dsp/CrossoverNetwork.h"
 #include "dsp/DspSettings.h"
+#include "dsp/PairOversampler.h"
 #include "dsp/SampleFifo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -98,7 +99,7 @@ private:
 
     void processChunk (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
-    void runDriveStage (int band, int numChannels, int numSamples, int harmOs) noexcept;
+    void runDriveStage (int firstBand, int numChannels, int numSamples, int harmOs) noexcept;
     void sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                    int numSamples) noexcept;
     void runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int numChannels, int numSamples) noexcept;
@@ -120,9 +121,13 @@ private:
     float bandGainCoefficient = 0.0f;
 
     std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
-    juce::AudioBuffer<float> dryBuffer, monoBuffer, bandDryBuffer;
+    juce::AudioBuffer<float> dryBuffer, monoBuffer;
+    juce::AudioBuffer<float> bandDryBuffer; // a pair of bands, left and right of each
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numBands> oversamplers2x, oversamplers4x;
+    // The drive stage runs two bands at a time: one oversampler per pair, {left, right} of both bands side by side.
+    static constexpr int numBandPairs = numBands / 2;
+    std::array<PairOversampler, numBandPairs> oversamplers2x, oversamplers4x;
+    std::vector<Lanes> pairFrames;
     int latency2x = 0;
     int latency4x = 0;
 

@@ -50,29 +50,46 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
     dc.oversample = active && audible && settings.harmOs > 0 && !settings.lowLatency;
 }
 
-void DspEngine::runDriveStage (int b, int nch, int n, int harmOs) noexcept
+void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexcept
 {
     const auto& dc = driveChunk;
-    auto& band = bandBuffers[(size_t) b];
+    juce::AudioBuffer<float>* pair[2]{&bandBuffers[(size_t) firstBand], &bandBuffers[(size_t) firstBand + 1]};
 
-    for (int c = 0; c < nch; ++c)
-        bandDryBuffer.copyFrom (c, 0, band, c, 0, n);
+    // The dry pair: channels {left, right} of the first band, then of the second.
+    for (int p = 0; p < 2; ++p)
+        for (int c = 0; c < nch; ++c)
+            bandDryBuffer.copyFrom (2 * p + c, 0, *pair[p], c, 0, n);
 
     if (dc.oversample)
     {
-        auto& os = harmOs == 1 ? *oversamplers2x[(size_t) b] : *oversamplers4x[(size_t) b];
-        juce::dsp::AudioBlock<float> block (band.getArrayOfWritePointers(), (size_t) nch, 0, (size_t) n);
+        auto& os = (harmOs == 1 ? oversamplers2x : oversamplers4x)[(size_t) firstBand / 2];
+        const float* in[4]{bandDryBuffer.getReadPointer (0), bandDryBuffer.getReadPointer (nch > 1 ? 1 : 0),
+                           bandDryBuffer.getReadPointer (2), bandDryBuffer.getReadPointer (nch > 1 ? 3 : 2)};
+        const auto stereo = nch > 1;
 
-        auto up = os.processSamplesUp (block);
-        for (size_t c = 0; c < up.getNumChannels(); ++c)
-            applyDriveShaper (up.getChannelPointer (c), (int) up.getNumSamples(), dc.k, dc.tk, dc.wetShare);
+        for (int i = 0; i < n; ++i)
+            pairFrames[(size_t) i] = lanes::make (in[0][i], stereo ? in[1][i] : 0.0f, in[2][i], stereo ? in[3][i] : 0.0f);
 
-        os.processSamplesDown (block);
+        // Four signals side by side: the shaper sees them as one run of floats.
+        auto* up = os.processUp (pairFrames.data(), n);
+        const auto upFrames = n * (harmOs == 1 ? 2 : 4);
+        applyDriveShaper (reinterpret_cast<float*> (up), 4 * upFrames, dc.k, dc.tk, dc.wetShare);
+        os.processDown (pairFrames.data(), n);
+
+        alignas (16) float v[4];
+        for (int i = 0; i < n; ++i)
+        {
+            pairFrames[(size_t) i].copyToRawArray (v);
+            for (int p = 0; p < 2; ++p)
+                for (int c = 0; c < nch; ++c)
+                    pair[p]->getWritePointer (c)[i] = v[2 * p + c];
+        }
     }
     else
     {
-        for (int c = 0; c < nch; ++c)
-            applyDriveShaper (band.getWritePointer (c), n, dc.k, dc.tk, dc.wetShare);
+        for (int p = 0; p < 2; ++p)
+            for (int c = 0; c < nch; ++c)
+                applyDriveShaper (pair[p]->getWritePointer (c), n, dc.k, dc.tk, dc.wetShare);
     }
 
     // DC blocker, level trim and the crossfade between the dry and the driven band.
@@ -80,23 +97,28 @@ void DspEngine::runDriveStage (int b, int nch, int n, int harmOs) noexcept
     const auto* audible = audibleValues.data();
     const auto* trim = trimValues.data();
 
-    for (int c = 0; c < nch; ++c)
+    for (int p = 0; p < 2; ++p)
     {
-        auto* x = band.getWritePointer (c);
-        const auto* dry = bandDryBuffer.getReadPointer (c);
-        auto x1 = dcX1[b][c];
-        auto y1 = dcY1[b][c];
+        const auto b = firstBand + p;
 
-        for (int i = 0; i < n; ++i)
+        for (int c = 0; c < nch; ++c)
         {
-            const auto y = x[i] - x1 + pole * y1;
-            x1 = x[i];
-            y1 = y;
-            x[i] = dry[i] + (y * trim[i] - dry[i]) * audible[i];
-        }
+            auto* x = pair[p]->getWritePointer (c);
+            const auto* dry = bandDryBuffer.getReadPointer (2 * p + c);
+            auto x1 = dcX1[b][c];
+            auto y1 = dcY1[b][c];
 
-        dcX1[b][c] = x1;
-        dcY1[b][c] = y1;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto y = x[i] - x1 + pole * y1;
+                x1 = x[i];
+                y1 = y;
+                x[i] = dry[i] + (y * trim[i] - dry[i]) * audible[i];
+            }
+
+            dcX1[b][c] = x1;
+            dcY1[b][c] = y1;
+        }
     }
 }
 
