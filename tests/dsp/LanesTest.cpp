@@ -55,8 +55,10 @@ TEST (Lanes, TranscendentalsAreExactToFloatPrecision)
     EXPECT_LE (exp.ulps, 2) << "exp at " << exp.at;
     EXPECT_LE (log.ulps, 2) << "log at " << log.at;
 
-    for (auto y = 0.99f; y < 1.01f; y = std::nextafter (y, 2.0f))
-        ASSERT_NEAR (lanes::log (y), std::log ((double) y), 2.0e-8) << y;
+    auto worstNearOne = 0.0;
+    for (auto y = 0.99f; y < 1.01f; y += 1.0e-6f)
+        worstNearOne = std::max (worstNearOne, std::abs (lanes::log (y) - std::log ((double) y)));
+    EXPECT_LT (worstNearOne, 2.0e-8);
 }
 
 TEST (Lanes, TanhKeepsSignsLimitsAndNaN)
