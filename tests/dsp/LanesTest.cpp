@@ -2,6 +2,7 @@
 
 #include "dsp/Lanes.h"
 
+#include <bit>
 #include <cstring>
 
 namespace
@@ -30,25 +31,27 @@ struct Worst
 } // namespace
 
 // The drive's and the exciter's tanh and the compressor's exp and log against the library in double precision, over
-// their working ranges and beyond, every 4096th float.
+// their working ranges and beyond, every 4093rd float of either sign.
 TEST (Lanes, TranscendentalsAreExactToFloatPrecision)
 {
     Worst tanh, exp, log;
 
-    for (auto x = -20.0f; x < 20.0f;)
+    const auto limit = std::bit_cast<std::uint32_t> (20.0f);
+
+    for (std::uint32_t bits = 0; bits < limit; bits += 4093)
     {
-        tanh.check (lanes::tanh (x), std::tanh ((double) x), x);
+        for (const auto x : {std::bit_cast<float> (bits), -std::bit_cast<float> (bits)})
+        {
+            tanh.check (lanes::tanh (x), std::tanh ((double) x), x);
 
-        if (x > -87.0f && x < 88.0f)
-            exp.check (lanes::exp (x), std::exp ((double) x), x);
+            if (x > -87.0f && x < 88.0f)
+                exp.check (lanes::exp (x), std::exp ((double) x), x);
 
-        // log away from 1, where its own result is near 0 and only an absolute error means something.
-        const auto y = std::abs (x) * 1.0e3f;
-        if (y > 1.0e-6f && std::abs (y - 1.0f) > 0.01f)
-            log.check (lanes::log (y), std::log ((double) y), y);
-
-        for (int step = 0; step < 4096; ++step)
-            x = std::nextafter (x, 100.0f);
+            // log away from 1, where its own result is near 0 and only an absolute error means something.
+            const auto y = std::abs (x) * 1.0e3f;
+            if (y > 1.0e-6f && std::abs (y - 1.0f) > 0.01f)
+                log.check (lanes::log (y), std::log ((double) y), y);
+        }
     }
 
     EXPECT_LE (tanh.ulps, 2) << "tanh at " << tanh.at;
