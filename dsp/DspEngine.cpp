@@ -61,8 +61,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     latency4x = roundHalfEven (PairOversampler::latencyInSamples (2));
 
     const auto maxLookahead = (int) std::ceil (sampleRate * 0.01);
-    dryDelay.prepare ({sampleRate, (juce::uint32) maxBlockSize, 2});
-    dryDelay.setMaximumDelayInSamples (latency4x + maxLookahead + 8);
+    dryDelay.prepare (latency4x + maxLookahead + 8, maxBlockSize);
 
     // Both rings hold 16383 samples whatever the block size, so that the display always finds whole analysis windows
     // of consecutive audio, also at small blocks and high rates.
@@ -196,7 +195,7 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     }
 
     // Dry delay, the mono input for the display and the input figures.
-    dryDelay.setDelay ((float) std::min (latency, dryDelay.getMaximumDelayInSamples()));
+    dryDelay.setDelay (std::min (latency, dryDelay.getMaximumDelay()));
 
     {
         auto* mono = monoBuffer.getWritePointer (0);
@@ -208,10 +207,10 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
             const auto* in = chunk.getReadPointer (c);
             auto* dry = dryBuffer.getWritePointer (c);
 
+            dryDelay.process (c, in, dry, n);
+
             for (int i = 0; i < n; ++i)
             {
-                dryDelay.pushSample (c, in[i]);
-                dry[i] = dryDelay.popSample (c);
                 peak = std::max (peak, std::abs (in[i]));
                 energy += (double) in[i] * (double) in[i];
             }
@@ -319,13 +318,5 @@ void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noex
     const auto nch = std::min (buffer.getNumChannels(), 2);
 
     for (int c = 0; c < nch && total > 0; ++c)
-    {
-        auto* x = buffer.getWritePointer (c);
-
-        for (int i = 0; i < total; ++i)
-        {
-            dryDelay.pushSample (c, x[i]);
-            x[i] = dryDelay.popSample (c);
-        }
-    }
+        dryDelay.process (c, buffer.getReadPointer (c), buffer.getWritePointer (c), total);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BandCompressor.h"
+#include "dsp/BlockDelay.h"
 #include "dsp/CrossoverNetwork.h"
 #include "dsp/DspSettings.h"
 #include "dsp/PairOversampler.h"
@@ -131,7 +132,7 @@ private:
     int latency2x = 0;
     int latency4x = 0;
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay;
+    BlockDelay dryDelay;
 
     std::vector<float> audibleValues, trimValues;
 
