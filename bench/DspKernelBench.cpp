@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include "dsp/BandCompressor.h"
+#include "dsp/BlockDelay.h"
 #include "dsp/CrossoverNetwork.h"
+#include "dsp/DriveShaper.h"
+#include "dsp/PairOversampler.h"
 
 #include <random>
 
@@ -20,9 +23,9 @@ void fillNoise (juce::AudioBuffer<float>& buffer, unsigned seed)
 }
 
 // Samples per second of CPU, counted per channel: a stereo chunk of 512 is 1024 samples.
-void reportSamples (benchmark::State& state)
+void reportSamples (benchmark::State& state, int channels = 2)
 {
-    state.SetItemsProcessed ((int64_t) state.iterations() * chunkSize * 2);
+    state.SetItemsProcessed ((int64_t) state.iterations() * chunkSize * channels);
 }
 
 void crossoverSplit (benchmark::State& state)
@@ -47,9 +50,10 @@ void crossoverSplit (benchmark::State& state)
     reportSamples (state);
 }
 
-// One band's compressor over a stereo chunk; the argument selects the detector (0 RMS with a 120 Hz detector
-// high-pass, 1 peak) so that both the plain and the heavier path are measured.
-void bandCompressor (benchmark::State& state)
+// The six bands' compressors over a stereo chunk, as the engine runs them: four side by side, then two. The argument
+// selects the detector (0 RMS with a 120 Hz detector high-pass, 1 peak) so that both the plain and the heavier path
+// are measured; the threshold keeps the gain computer's curve working on every sample.
+void bandCompressors (benchmark::State& state)
 {
     BandSettings settings;
     settings.thresh = -30.0f;
@@ -57,17 +61,90 @@ void bandCompressor (benchmark::State& state)
     if (state.range (0) == 0)
         settings.detHpfHz = 120.0f;
 
-    BandState band;
-    band.prepare (sampleRate);
-    band.setup (settings, (float) state.range (0), 0.0f, 2, 240);
+    std::array<BandState, 6> bands;
+    std::array<BandState*, 6> pointers{};
+    for (size_t b = 0; b < bands.size(); ++b)
+    {
+        bands[b].prepare (sampleRate);
+        bands[b].setup (settings, (float) state.range (0), 0.0f, 2, 240);
+        pointers[b] = &bands[b];
+    }
 
-    juce::AudioBuffer<float> source (2, chunkSize), work (2, chunkSize);
+    juce::AudioBuffer<float> source (12, chunkSize), work (12, chunkSize);
     fillNoise (source, 2);
+    std::array<float*, 6> left{}, right{};
+    float changes[4];
 
     for (auto _ : state)
     {
         work.makeCopyOf (source, true);
-        benchmark::DoNotOptimize (band.process (work.getWritePointer (0), work.getWritePointer (1), chunkSize, 2));
+        for (int b = 0; b < 6; ++b)
+        {
+            left[(size_t) b] = work.getWritePointer (2 * b);
+            right[(size_t) b] = work.getWritePointer (2 * b + 1);
+        }
+
+        BandState::processSideBySide (pointers.data(), left.data(), right.data(), 4, chunkSize, 2, changes);
+        BandState::processSideBySide (pointers.data() + 4, left.data() + 4, right.data() + 4, 2, chunkSize, 2, changes);
+        benchmark::DoNotOptimize (changes[0]);
+    }
+
+    reportSamples (state, 12);
+}
+
+// The audible drive's curve over one stereo band at 4x: 4096 samples.
+void driveShaper (benchmark::State& state)
+{
+    juce::AudioBuffer<float> source (1, 8 * chunkSize), work (1, 8 * chunkSize);
+    fillNoise (source, 3);
+    const auto k = 3.5f;
+
+    for (auto _ : state)
+    {
+        work.makeCopyOf (source, true);
+        applyDriveShaper (work.getWritePointer (0), work.getNumSamples(), k, lanes::tanh (k), 1.0f);
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * work.getNumSamples());
+}
+
+// 4x up and down of two stereo bands (the argument is the factor's exponent), as the drive stage runs one band pair.
+void pairOversampler (benchmark::State& state)
+{
+    PairOversampler oversampler;
+    const auto exponent = (int) state.range (0);
+    oversampler.prepare (exponent, chunkSize);
+    std::vector<Lanes> frames (chunkSize);
+    std::minstd_rand random (4);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (auto& f : frames)
+        f = lanes::make (noise (random), noise (random), noise (random), noise (random));
+
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (oversampler.processUp (frames.data(), chunkSize));
+        oversampler.processDown (frames.data(), chunkSize);
+    }
+
+    reportSamples (state, 4);
+}
+
+// The dry path's lookahead delay of a stereo chunk, 5 ms at 48 kHz.
+void dryDelay (benchmark::State& state)
+{
+    BlockDelay delay;
+    delay.prepare (600, chunkSize);
+    delay.setDelay (240);
+    juce::AudioBuffer<float> input (2, chunkSize), output (2, chunkSize);
+    fillNoise (input, 5);
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            delay.process (c, input.getReadPointer (c), output.getWritePointer (c), chunkSize);
+        benchmark::DoNotOptimize (output.getReadPointer (0));
     }
 
     reportSamples (state);
@@ -75,4 +152,7 @@ void bandCompressor (benchmark::State& state)
 } // namespace
 
 BENCHMARK (crossoverSplit);
-BENCHMARK (bandCompressor)->Arg (0)->Arg (1);
+BENCHMARK (bandCompressors)->Arg (0)->Arg (1);
+BENCHMARK (driveShaper);
+BENCHMARK (pairOversampler)->Arg (1)->Arg (2);
+BENCHMARK (dryDelay);

@@ -18,13 +18,46 @@ inline float detectorSample (float x) noexcept
     return std::clamp (x, -detectorCeiling, detectorCeiling);
 }
 
-inline float gainToDb (float x) noexcept
-{
-    return dbPerNeper * std::log (x);
-}
 inline float dbToGain (float db) noexcept
 {
-    return std::exp (db * nepersPerDb);
+    return lanes::exp (db * nepersPerDb);
+}
+
+// std::min and std::max lane by lane, down to which operand a tie returns.
+inline Lanes lesser (Lanes a, Lanes b) noexcept
+{
+    return lanes::select (Lanes::lessThan (b, a), b, a);
+}
+inline Lanes greater (Lanes a, Lanes b) noexcept
+{
+    return lanes::select (Lanes::lessThan (a, b), b, a);
+}
+
+// softKneeGainDb lane by lane.
+inline Lanes kneeGainDb (Lanes x, Lanes slope, Lanes knee, lanes::Mask hardKnee) noexcept
+{
+    const auto zero = Lanes (0.0f);
+    const auto hard = lanes::select (Lanes::greaterThan (x, zero), slope * x, zero);
+    const auto twice = Lanes (2.0f) * x;
+    const auto k = x + knee * Lanes (0.5f);
+    auto soft = lanes::divide (slope * k * k, Lanes (2.0f) * knee);
+    soft = lanes::select (Lanes::greaterThan (twice, knee), slope * x, soft);
+    soft = lanes::select (Lanes::lessThan (twice, lanes::negate (knee)), zero, soft);
+    return lanes::select (hardKnee, hard, soft);
+}
+
+// One value per lane from a member of each band; lanes without a band repeat the first band.
+template <typename Get> Lanes gather (BandState* const* bands, int numBands, Get&& get) noexcept
+{
+    float v[4];
+    for (int l = 0; l < 4; ++l)
+        v[l] = get (*bands[l < numBands ? l : 0]);
+    return lanes::make (v[0], v[1], v[2], v[3]);
+}
+
+lanes::Mask maskOf (Lanes flags) noexcept
+{
+    return Lanes::greaterThan (flags, Lanes (0.5f));
 }
 } // namespace
 
@@ -94,7 +127,7 @@ void BandState::setup (const BandSettings& band, float newDetectorWeight, float 
         hpfCoef = std::exp (-juce::MathConstants<float>::twoPi * detHpfHz / fs);
 
     if (detectorDrive > 0.0f)
-        driveNorm = std::tanh (detectorDrive + 1.0f);
+        driveNorm = lanes::tanh (detectorDrive + 1.0f);
 
     driveMix = dspVersion >= 2 ? std::clamp (detectorDrive / 5.0f / 0.1f, 0.0f, 1.0f) : 1.0f;
 
@@ -103,6 +136,7 @@ void BandState::setup (const BandSettings& band, float newDetectorWeight, float 
     zeroGainBelow = dbToGain (thresh - (hardKnee ? 0.0f : knee * 0.5f));
     zeroGainAbove = dbToGain (thresh + (hardKnee ? 0.0f : knee * 0.5f));
     makeupGain = dbToGain (makeup);
+    slope = 1.0f / std::max (ratio, 1.0001f) - 1.0f;
 }
 
 void BandState::delayFrame (float frame[2], int numChannels) noexcept
@@ -125,171 +159,240 @@ void BandState::delayFrame (float frame[2], int numChannels) noexcept
 
 float BandState::processFrame (float frame[2], int numChannels) noexcept
 {
-    const auto m = std::min (numChannels, 2);
-    auto sum = 0.0f;
-    auto peak = 0.0f;
-
-    for (int c = 0; c < m; ++c)
-    {
-        auto x = detectorSample (frame[c]);
-
-        if (hpfOn)
-        {
-            const auto y = hpfCoef * (hpfY1[c] + x - hpfX1[c]);
-            hpfX1[c] = x;
-            hpfY1[c] = y;
-            x = y;
-        }
-
-        sum += x * x;
-        peak = std::max (peak, std::abs (x));
-    }
-
-    meanSquare = rmsCoef * meanSquare + (1.0f - rmsCoef) * (sum / (float) std::max (1, m));
-    const auto rms = std::sqrt (meanSquare + 1.0e-12f);
-    auto level = rms * (1.0f - detectorWeight) + peak * detectorWeight;
-
-    if (detectorDrive > 0.0f)
-    {
-        const auto sat = std::tanh ((detectorDrive + 1.0f) * level) / driveNorm;
-        level = driveMix >= 1.0f ? sat : level + (sat - level) * driveMix;
-    }
-
-    const auto coef = level > envelope ? attackCoef : releaseCoef;
-    envelope = (envelope - level) * coef + level;
-
+    // One frame through the side-by-side kernel, which keeps the frame-by-frame and the chunk results the same.
+    auto* band = this;
+    float* left = &frame[0];
+    float* right = &frame[1];
     auto gainDb = 0.0f;
-    auto target = makeupGain;
-
-    if (upward ? envelope < zeroGainAbove : envelope > zeroGainBelow)
-    {
-        const auto over = gainToDb (std::max (envelope, 1.0e-6f)) - thresh;
-        gainDb = upward ? std::min (std::min (range, 30.0f), -softKneeGainDb (-over, ratio, knee))
-                        : std::max (softKneeGainDb (over, ratio, knee), -range);
-        target = dbToGain (gainDb + makeup);
-    }
-
-    gain = (gain - target) * gainCoef + target;
-
-    if (lookahead > 0)
-        delayFrame (frame, numChannels);
-
-    for (int c = 0; c < m; ++c)
-        frame[c] *= gain;
-
+    processSideBySide (&band, &left, &right, 1, 1, numChannels, &gainDb);
     return gainDb;
-}
-
-template <bool Upward, bool Stereo>
-float BandState::processChunk (float* channel0, float* channel1, int numSamples) noexcept
-{
-    // The running values live in locals for the chunk; this loop is processFrame with the settings' branches
-    // taken once.
-    auto ms = meanSquare;
-    auto env = envelope;
-    auto g = gain;
-    float x1[2]{hpfX1[0], hpfX1[1]};
-    float y1[2]{hpfY1[0], hpfY1[1]};
-    auto gc = 0.0f;
-
-    const auto rmsIn = 1.0f - rmsCoef;
-    const auto peakWeight = detectorWeight;
-    const auto rmsWeight = 1.0f - detectorWeight;
-    const auto driven = detectorDrive > 0.0f;
-    const auto driveGain = detectorDrive + 1.0f;
-    const auto lift = std::min (range, 30.0f);
-    const auto delayed = lookahead > 0;
-    auto* ringData = ring.data();
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float in[2]{channel0[i], Stereo ? channel1[i] : 0.0f};
-        auto sum = 0.0f;
-        auto peak = 0.0f;
-
-        for (int c = 0; c < (Stereo ? 2 : 1); ++c)
-        {
-            auto x = detectorSample (in[c]);
-
-            if (hpfOn)
-            {
-                const auto y = hpfCoef * (y1[c] + x - x1[c]);
-                x1[c] = x;
-                y1[c] = y;
-                x = y;
-            }
-
-            sum += x * x;
-            peak = std::max (peak, std::abs (x));
-        }
-
-        ms = rmsCoef * ms + rmsIn * (Stereo ? sum / 2.0f : sum);
-        auto level = std::sqrt (ms + 1.0e-12f) * rmsWeight + peak * peakWeight;
-
-        if (driven)
-        {
-            const auto sat = std::tanh (driveGain * level) / driveNorm;
-            level = driveMix >= 1.0f ? sat : level + (sat - level) * driveMix;
-        }
-
-        env = (env - level) * (level > env ? attackCoef : releaseCoef) + level;
-
-        auto gainDb = 0.0f;
-        auto target = makeupGain;
-
-        if (Upward ? env < zeroGainAbove : env > zeroGainBelow)
-        {
-            const auto over = gainToDb (std::max (env, 1.0e-6f)) - thresh;
-            gainDb = Upward ? std::min (lift, -softKneeGainDb (-over, ratio, knee))
-                            : std::max (softKneeGainDb (over, ratio, knee), -range);
-            target = dbToGain (gainDb + makeup);
-        }
-
-        g = (g - target) * gainCoef + target;
-
-        if (delayed)
-        {
-            auto* slot = ringData + 2 * ringPos;
-            slot[0] = in[0];
-            slot[1] = Stereo ? in[1] : in[0];
-
-            if (++ringPos == ringLength)
-                ringPos = 0;
-
-            auto q = ringPos - lookahead - 1;
-            if (q < 0)
-                q += ringLength;
-
-            in[0] = ringData[2 * q];
-            if (Stereo)
-                in[1] = ringData[2 * q + 1];
-        }
-
-        channel0[i] = in[0] * g;
-        if (Stereo)
-            channel1[i] = in[1] * g;
-
-        gc = Upward ? std::max (gc, gainDb) : std::min (gc, gainDb);
-    }
-
-    meanSquare = ms;
-    envelope = env;
-    gain = g;
-    std::copy (std::begin (x1), std::end (x1), std::begin (hpfX1));
-    std::copy (std::begin (y1), std::end (y1), std::begin (hpfY1));
-    return gc;
 }
 
 float BandState::process (float* channel0, float* channel1, int numSamples, int numChannels) noexcept
 {
-    const auto stereo = numChannels > 1;
+    auto* band = this;
+    auto gainChangeDb = 0.0f;
+    processSideBySide (&band, &channel0, &channel1, 1, numSamples, numChannels, &gainChangeDb);
+    return gainChangeDb;
+}
 
-    if (upward)
-        return stereo ? processChunk<true, true> (channel0, channel1, numSamples)
-                      : processChunk<true, false> (channel0, channel1, numSamples);
+namespace
+{
+// Up to four band compressors side by side, one per lane: the settings and running values of BandState, and one
+// sample of the detector, envelope, gain computer and gain smoothing, with the arithmetic of a single band.
+struct CompressorLanes
+{
+    lanes::Mask upward, hpfOn, driven, fullDrive, hardKnee;
+    bool anyDriven;
+    Lanes hpfCoef, rmsCoef, rmsIn, peakWeight, rmsWeight, driveGain, driveNorm, driveMix, attackCoef, releaseCoef,
+        gainCoef, thresh, knee, slope, makeup, negativeRange, lift, makeupGain, zeroGainBelow, zeroGainAbove;
 
-    return stereo ? processChunk<false, true> (channel0, channel1, numSamples)
-                  : processChunk<false, false> (channel0, channel1, numSamples);
+    Lanes meanSquare, envelope, gain, hpfX1[2], hpfY1[2], gainChangeDb;
+
+    CompressorLanes (BandState* const* bands, int numBands) noexcept
+    {
+        const auto get = [&] (auto member)
+        {
+            return gather (bands, numBands, [member] (const BandState& b) { return (float) (b.*member); });
+        };
+
+        upward = maskOf (get (&BandState::upward));
+        hpfOn = maskOf (get (&BandState::hpfOn));
+        driven = Lanes::greaterThan (get (&BandState::detectorDrive), Lanes (0.0f));
+        anyDriven = lanes::any (driven);
+        hpfCoef = get (&BandState::hpfCoef);
+        rmsCoef = get (&BandState::rmsCoef);
+        rmsIn = Lanes (1.0f) - rmsCoef;
+        peakWeight = get (&BandState::detectorWeight);
+        rmsWeight = Lanes (1.0f) - peakWeight;
+        driveGain = get (&BandState::detectorDrive) + Lanes (1.0f);
+        driveNorm = get (&BandState::driveNorm);
+        driveMix = get (&BandState::driveMix);
+        fullDrive = Lanes::greaterThanOrEqual (driveMix, Lanes (1.0f));
+        attackCoef = get (&BandState::attackCoef);
+        releaseCoef = get (&BandState::releaseCoef);
+        gainCoef = get (&BandState::gainCoef);
+        thresh = get (&BandState::thresh);
+        knee = get (&BandState::knee);
+        hardKnee = Lanes::lessThan (knee, Lanes (0.01f));
+        slope = get (&BandState::slope);
+        makeup = get (&BandState::makeup);
+        negativeRange = lanes::negate (get (&BandState::range));
+        lift = lesser (get (&BandState::range), Lanes (30.0f));
+        makeupGain = get (&BandState::makeupGain);
+        zeroGainBelow = get (&BandState::zeroGainBelow);
+        zeroGainAbove = get (&BandState::zeroGainAbove);
+
+        meanSquare = get (&BandState::meanSquare);
+        envelope = get (&BandState::envelope);
+        gain = get (&BandState::gain);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            hpfX1[c] = gather (bands, numBands, [c] (const BandState& b) { return b.hpfX1[c]; });
+            hpfY1[c] = gather (bands, numBands, [c] (const BandState& b) { return b.hpfY1[c]; });
+        }
+
+        gainChangeDb = Lanes (0.0f);
+    }
+
+    void storeRunningValues (BandState* const* bands, int numBands, float* gainChangesDb) const noexcept
+    {
+        alignas (16) float v[8][4];
+        const Lanes values[]{meanSquare, envelope, gain, hpfX1[0], hpfX1[1], hpfY1[0], hpfY1[1], gainChangeDb};
+        for (size_t i = 0; i < 8; ++i)
+            values[i].copyToRawArray (v[i]);
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            auto& band = *bands[b];
+            band.meanSquare = v[0][b];
+            band.envelope = v[1][b];
+            band.gain = v[2][b];
+            band.hpfX1[0] = v[3][b];
+            band.hpfX1[1] = v[4][b];
+            band.hpfY1[0] = v[5][b];
+            band.hpfY1[1] = v[6][b];
+            gainChangesDb[b] = v[7][b];
+        }
+    }
+
+    // The detector's high-pass, on the lanes that have it.
+    forcedinline Lanes detectorSample (Lanes x, size_t c) noexcept
+    {
+        x = Lanes::min (Lanes::max (x, Lanes (-detectorCeiling)), Lanes (detectorCeiling));
+        const auto y = hpfCoef * (hpfY1[c] + x - hpfX1[c]);
+        hpfX1[c] = lanes::select (hpfOn, x, hpfX1[c]);
+        hpfY1[c] = lanes::select (hpfOn, y, hpfY1[c]);
+        return lanes::select (hpfOn, y, x);
+    }
+
+    // One sample of every lane; moves the gain and keeps the chunk's gain change.
+    template <bool Stereo> forcedinline void step (Lanes left, Lanes right) noexcept
+    {
+        const auto l = detectorSample (left, 0);
+        auto sum = l * l;
+        auto peak = greater (Lanes (0.0f), lanes::abs (l));
+
+        if constexpr (Stereo)
+        {
+            const auto r = detectorSample (right, 1);
+            sum = (sum + r * r) * Lanes (0.5f); // the same as a division by 2, to the bit
+            peak = greater (peak, lanes::abs (r));
+        }
+
+        meanSquare = rmsCoef * meanSquare + rmsIn * sum;
+        auto level = lanes::sqrt (meanSquare + Lanes (1.0e-12f)) * rmsWeight + peak * peakWeight;
+
+        if (anyDriven)
+        {
+            const auto sat = lanes::divide (lanes::tanh (driveGain * level), driveNorm);
+            level = lanes::select (driven, lanes::select (fullDrive, sat, level + (sat - level) * driveMix), level);
+        }
+
+        const auto coef = lanes::select (Lanes::greaterThan (level, envelope), attackCoef, releaseCoef);
+        envelope = (envelope - level) * coef + level;
+
+        // The curve's logarithm and exponential only while some lane is past the knee.
+        auto gainDb = Lanes (0.0f);
+        auto target = makeupGain;
+        const auto needsCurve = (upward & Lanes::lessThan (envelope, zeroGainAbove))
+                                | (~upward & Lanes::greaterThan (envelope, zeroGainBelow));
+
+        if (lanes::any (needsCurve))
+        {
+            const auto over = Lanes (dbPerNeper) * lanes::log (greater (envelope, Lanes (1.0e-6f))) - thresh;
+            const auto curve = kneeGainDb (lanes::select (upward, lanes::negate (over), over), slope, knee, hardKnee);
+            const auto db = lanes::select (upward, lesser (lift, lanes::negate (curve)), greater (curve, negativeRange));
+            gainDb = lanes::select (needsCurve, db, gainDb);
+            target = lanes::select (needsCurve, lanes::exp ((db + makeup) * Lanes (nepersPerDb)), target);
+        }
+
+        gain = (gain - target) * gainCoef + target;
+        gainChangeDb = lanes::select (upward, greater (gainChangeDb, gainDb), lesser (gainChangeDb, gainDb));
+    }
+};
+
+} // namespace
+
+void BandState::processSideBySide (BandState* const* bands, float* const* channel0, float* const* channel1,
+                                   int numBands, int numSamples, int numChannels, float* gainChangesDb) noexcept
+{
+    // In pieces of a few samples: the bands' samples are turned so that one register holds one sample of every band,
+    // and the gains come back one band per row to act on the (delayed) audio.
+    const auto run = [&] (auto stereo)
+    {
+        constexpr bool Stereo = decltype (stereo)::value;
+        CompressorLanes state (bands, numBands);
+        constexpr int piece = 64;
+        alignas (16) float gains[4][piece];
+
+        for (int start = 0; start < numSamples; start += piece)
+        {
+            const auto n = std::min (piece, numSamples - start);
+
+            for (int i = 0; i < n; i += 4)
+            {
+                const auto count = std::min (4, n - i);
+                Lanes left[4], right[4];
+
+                for (int b = 0; b < 4; ++b)
+                {
+                    left[b] = b < numBands ? lanes::loadSome (channel0[b] + start + i, count) : Lanes (0.0f);
+                    right[b] = Stereo && b < numBands ? lanes::loadSome (channel1[b] + start + i, count) : Lanes (0.0f);
+                }
+
+                lanes::transpose (left[0], left[1], left[2], left[3]);
+                if constexpr (Stereo)
+                    lanes::transpose (right[0], right[1], right[2], right[3]);
+
+                Lanes sampleGains[4]{};
+                for (int k = 0; k < count; ++k)
+                {
+                    state.template step<Stereo> (left[k], right[k]);
+                    sampleGains[k] = state.gain;
+                }
+
+                lanes::transpose (sampleGains[0], sampleGains[1], sampleGains[2], sampleGains[3]);
+                for (int b = 0; b < numBands; ++b)
+                    lanes::storeSome (gains[b] + i, count, sampleGains[b]);
+            }
+
+            for (int b = 0; b < numBands; ++b)
+                bands[b]->applyGain (channel0[b] + start, Stereo ? channel1[b] + start : nullptr, gains[b], n);
+        }
+
+        state.storeRunningValues (bands, numBands, gainChangesDb);
+    };
+
+    if (numChannels > 1)
+        run (std::true_type{});
+    else
+        run (std::false_type{});
+}
+
+void BandState::applyGain (float* channel0, float* channel1, const float* gains, int numSamples) noexcept
+{
+    if (lookahead <= 0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            channel0[i] *= gains[i];
+
+        if (channel1 != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                channel1[i] *= gains[i];
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float frame[2]{channel0[i], channel1 != nullptr ? channel1[i] : 0.0f};
+        delayFrame (frame, channel1 != nullptr ? 2 : 1);
+        channel0[i] = frame[0] * gains[i];
+        if (channel1 != nullptr)
+            channel1[i] = frame[1] * gains[i];
+    }
 }
 
 void BandState::processDelayOnly (float* channel0, float* channel1, int numSamples, int numChannels,

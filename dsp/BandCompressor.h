@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspSettings.h"
+#include "dsp/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,10 +49,14 @@ struct BandState
     int ringPos = 0;
 
     // Made with the coefficients: the envelope range where the gain computer gives exactly 0 dB, and the target gain
-    // there, so that the common case needs no logarithm or exponential.
+    // there, so that the common case needs no logarithm or exponential; and the curve's slope.
     float zeroGainBelow = 0.0f; // downward: no change at or below this envelope
     float zeroGainAbove = 0.0f; // upward: no change at or above this envelope
     float makeupGain = 1.0f;
+    float slope = -0.75f;
+
+    /** The most bands that run side by side, one per lane. */
+    static constexpr int maxSideBySide = (int) Lanes::size();
 
     /** Sizes the ring for lookaheads up to 10 ms at this rate, then resets. Allocates. */
     void prepare (double newSampleRate);
@@ -71,6 +76,12 @@ struct BandState
     /** Runs a chunk of an active band in place and returns its deepest reduction, or its largest lift when upward. */
     float process (float* channel0, float* channel1, int numSamples, int numChannels) noexcept;
 
+    /** Runs the chunks of up to four active bands side by side, one per lane, each exactly as process() would, and
+        stores each band's gain change.
+    */
+    static void processSideBySide (BandState* const* bands, float* const* channel0, float* const* channel1,
+                                   int numBands, int numSamples, int numChannels, float* gainChangesDb) noexcept;
+
     /** A band that is off: only the lookahead delay, so that it stays aligned with the others. */
     void processDelayOnly (float* channel0, float* channel1, int numSamples, int numChannels,
                            int lookaheadSamples) noexcept;
@@ -78,5 +89,6 @@ struct BandState
 private:
     void delayFrame (float frame[2], int numChannels) noexcept;
 
-    template <bool Upward, bool Stereo> float processChunk (float* channel0, float* channel1, int numSamples) noexcept;
+    // The chunk's per-sample gains on the lookahead-delayed audio.
+    void applyGain (float* channel0, float* channel1, const float* gains, int numSamples) noexcept;
 };

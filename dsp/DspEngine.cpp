@@ -247,6 +247,12 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     const auto lookahead = getLookaheadSamples (settings);
     const auto detectorDrive = settings.harmInMode == 0 ? 5.0f * driveChunk.drive : 0.0f;
 
+    // The drive stage and each band's settings, then the active bands' compressors side by side.
+    std::array<BandState*, numBands> active{};
+    std::array<float*, numBands> activeLeft{}, activeRight{};
+    std::array<int, numBands> activeIndex{};
+    auto numActive = 0;
+
     for (int b = 0; b < numBands; ++b)
     {
         const auto& band = settings.bands[(size_t) b];
@@ -265,14 +271,27 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
         if (band.on)
         {
             state.setup (band, weight, detectorDrive, settings.dspVersion, lookahead);
-            const auto change = state.process (buffer.getWritePointer (0), right, n, nch);
-            bandGainChangeDb[(size_t) b].store (change, std::memory_order_relaxed);
+            active[(size_t) numActive] = &state;
+            activeLeft[(size_t) numActive] = buffer.getWritePointer (0);
+            activeRight[(size_t) numActive] = right;
+            activeIndex[(size_t) numActive++] = b;
         }
         else
         {
             state.processDelayOnly (buffer.getWritePointer (0), right, n, nch, lookahead);
             bandGainChangeDb[(size_t) b].store (0.0f, std::memory_order_relaxed);
         }
+    }
+
+    for (int first = 0; first < numActive; first += BandState::maxSideBySide)
+    {
+        const auto count = std::min (BandState::maxSideBySide, numActive - first);
+        float changes[BandState::maxSideBySide]{};
+        BandState::processSideBySide (active.data() + first, activeLeft.data() + first, activeRight.data() + first,
+                                      count, n, nch, changes);
+
+        for (int i = 0; i < count; ++i)
+            bandGainChangeDb[(size_t) activeIndex[(size_t) (first + i)]].store (changes[i], std::memory_order_relaxed);
     }
 
     sumBands (chunk, settings, nch, n);

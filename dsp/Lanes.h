@@ -157,6 +157,12 @@ inline Lanes abs (Lanes a) noexcept
     return a & Mask::expand (0x7fffffffu);
 }
 
+/** -a, exactly: the sign bit flipped. */
+inline Lanes negate (Lanes a) noexcept
+{
+    return a ^ Mask::expand (0x80000000u);
+}
+
 /** A non-negative a with the sign bit of s. */
 inline Lanes withSignOf (Lanes a, Lanes s) noexcept
 {
