@@ -183,7 +183,7 @@ namespace
 struct CompressorLanes
 {
     lanes::Mask upward, hpfOn, driven, fullDrive, hardKnee;
-    bool anyDriven;
+    bool anyHighPass, anyDriven;
     Lanes hpfCoef, rmsCoef, rmsIn, peakWeight, rmsWeight, driveGain, driveNorm, driveMix, attackCoef, releaseCoef,
         gainCoef, thresh, knee, slope, makeup, negativeRange, lift, makeupGain, zeroGainBelow, zeroGainAbove;
 
@@ -198,6 +198,7 @@ struct CompressorLanes
 
         upward = maskOf (get (&BandState::upward));
         hpfOn = maskOf (get (&BandState::hpfOn));
+        anyHighPass = lanes::any (hpfOn);
         driven = Lanes::greaterThan (get (&BandState::detectorDrive), Lanes (0.0f));
         anyDriven = lanes::any (driven);
         hpfCoef = get (&BandState::hpfCoef);
@@ -261,6 +262,10 @@ struct CompressorLanes
     forcedinline Lanes detectorSample (Lanes x, size_t c) noexcept
     {
         x = Lanes::min (Lanes::max (x, Lanes (-detectorCeiling)), Lanes (detectorCeiling));
+
+        if (!anyHighPass)
+            return x;
+
         const auto y = hpfCoef * (hpfY1[c] + x - hpfX1[c]);
         hpfX1[c] = lanes::select (hpfOn, x, hpfX1[c]);
         hpfY1[c] = lanes::select (hpfOn, y, hpfY1[c]);
