@@ -4,19 +4,14 @@
 
 namespace
 {
-// 20 log10 (x) and 10^(x / 20) through the natural logarithm and exponential, which the C library computes several
-// times faster than log10 and pow; the results agree to about 1e-6 dB.
+// 20 log10 (x) and 10^(x / 20) through the natural logarithm and exponential, which run four lanes at a time; the
+// results agree with log10 and pow to about 1e-6 dB.
 constexpr float dbPerNeper = 8.68588963806503655f;  // 20 / ln (10)
 constexpr float nepersPerDb = 0.11512925464970229f; // ln (10) / 20
 
 // The detector reads no sample beyond +120 dB above full scale. No audio comes near it, and the squares and the
 // envelope of anything larger that a broken source may send stay finite, so the envelope releases from here.
 constexpr float detectorCeiling = 1.0e6f;
-
-inline float detectorSample (float x) noexcept
-{
-    return std::clamp (x, -detectorCeiling, detectorCeiling);
-}
 
 inline float dbToGain (float db) noexcept
 {
