@@ -336,3 +336,80 @@ TEST (BandCompressor, MonoUsesAndWritesChannelZeroOnly)
     EXPECT_EQ (right.front(), 9.0f);
     EXPECT_EQ (right.back(), 9.0f);
 }
+
+// Four differently set bands side by side, one per lane, give each band exactly what it gives alone: audio, gain
+// change and the running values it continues from.
+TEST (BandCompressor, SideBySideEqualsEachBandAlone)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 4800;
+
+    struct Lane
+    {
+        bool upward;
+        float thresh, knee, detHpfHz, weight, drive;
+        int lookahead;
+    };
+    const Lane lanesSet[]{{false, -30, 6, 0, 1, 0, 0},
+                          {true, -20, 0, 150, 0, 0, 0},
+                          {false, -12, 0, 0, 0.5f, 0, 0},
+                          {true, -40, 10, 60, 1, 0, 0}};
+
+    for (const auto& [drive, lookahead, channels] : {std::tuple{0.0f, 0, 2}, {1.5f, 120, 2}, {0.0f, 30, 1}})
+    {
+        SCOPED_TRACE (testing::Message() << "drive " << drive << ", lookahead " << lookahead << ", channels "
+                                         << channels);
+        std::array<BandState, 4> together, alone;
+        std::array<std::vector<float>, 4> left, right, leftAlone, rightAlone;
+
+        for (size_t b = 0; b < 4; ++b)
+        {
+            BandSettings s;
+            s.upward = lanesSet[b].upward;
+            s.thresh = lanesSet[b].thresh;
+            s.knee = lanesSet[b].knee;
+            s.detHpfHz = lanesSet[b].detHpfHz;
+
+            for (auto* state : {&together[b], &alone[b]})
+            {
+                state->prepare (rate);
+                state->setup (s, lanesSet[b].weight, drive, 2, lookahead);
+            }
+
+            left[b] = dsp_test::sine (110.0 * (double) (b + 1), rate, length, 0.05f * (float) (b + 1));
+            right[b] = dsp_test::sine (170.0 * (double) (b + 1), rate, length, 0.3f);
+            leftAlone[b] = left[b];
+            rightAlone[b] = right[b];
+        }
+
+        std::array<BandState*, 4> states{};
+        std::array<float*, 4> l{}, r{};
+        for (int start = 0; start < length; start += 333)
+        {
+            const auto n = std::min (333, length - start);
+            for (size_t b = 0; b < 4; ++b)
+            {
+                states[b] = &together[b];
+                l[b] = left[b].data() + start;
+                r[b] = right[b].data() + start;
+            }
+
+            float changes[4];
+            BandState::processSideBySide (states.data(), l.data(), r.data(), 4, n, channels, changes);
+
+            for (size_t b = 0; b < 4; ++b)
+                EXPECT_EQ (changes[b], alone[b].process (leftAlone[b].data() + start, rightAlone[b].data() + start, n,
+                                                         channels))
+                    << "band " << b << " at " << start;
+        }
+
+        for (size_t b = 0; b < 4; ++b)
+        {
+            EXPECT_EQ (left[b], leftAlone[b]) << "band " << b;
+            EXPECT_EQ (right[b], rightAlone[b]) << "band " << b;
+            EXPECT_EQ (together[b].envelope, alone[b].envelope) << "band " << b;
+            EXPECT_EQ (together[b].gain, alone[b].gain) << "band " << b;
+            EXPECT_EQ (together[b].hpfY1[0], alone[b].hpfY1[0]) << "band " << b;
+        }
+    }
+}
