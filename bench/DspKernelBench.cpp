@@ -31,8 +31,8 @@ void reportSamples (benchmark::State& state, int channels = 2)
 void crossoverSplit (benchmark::State& state)
 {
     CrossoverNetwork network;
-    network.prepare ({sampleRate, (juce::uint32) chunkSize, 2});
-    const float hz[5]{120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f};
+    network.prepare ({ sampleRate, (juce::uint32) chunkSize, 2 });
+    const float hz[5] { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };
     network.setFrequencies (hz);
 
     juce::AudioBuffer<float> input (2, chunkSize);
@@ -62,7 +62,7 @@ void bandCompressors (benchmark::State& state)
         settings.detHpfHz = 120.0f;
 
     std::array<BandState, 6> bands;
-    std::array<BandState*, 6> pointers{};
+    std::array<BandState*, 6> pointers {};
     for (size_t b = 0; b < bands.size(); ++b)
     {
         bands[b].prepare (sampleRate);
@@ -72,7 +72,7 @@ void bandCompressors (benchmark::State& state)
 
     juce::AudioBuffer<float> source (12, chunkSize), work (12, chunkSize);
     fillNoise (source, 2);
-    std::array<float*, 6> left{}, right{};
+    std::array<float*, 6> left {}, right {};
     float changes[4];
 
     for (auto _ : state)

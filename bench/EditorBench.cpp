@@ -21,7 +21,7 @@ void idleEditorFrame (benchmark::State& state)
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
 
-    if (!editor->isShowing())
+    if (! editor->isShowing())
     {
         state.SkipWithError ("the editor could not be put on screen");
         return;

@@ -26,7 +26,7 @@ const juce::AudioBuffer<float>& testSignal()
             double hz;
             float gain;
         };
-        const Tone tones[]{{55.0, 0.25f}, {220.0, 0.12f}, {1250.0, 0.06f}, {5200.0, 0.03f}};
+        const Tone tones[] { { 55.0, 0.25f }, { 220.0, 0.12f }, { 1250.0, 0.06f }, { 5200.0, 0.03f } };
 
         for (int c = 0; c < 2; ++c)
         {
@@ -114,14 +114,8 @@ void runProcessor (benchmark::State& state, bool heavy)
         benchmark::Counter ((double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void processBlockDefaults (benchmark::State& state)
-{
-    runProcessor (state, false);
-}
-void processBlockHeavy (benchmark::State& state)
-{
-    runProcessor (state, true);
-}
+void processBlockDefaults (benchmark::State& state) { runProcessor (state, false); }
+void processBlockHeavy (benchmark::State& state) { runProcessor (state, true); }
 } // namespace
 
 BENCHMARK (processBlockDefaults);

@@ -77,16 +77,10 @@ void paintDisplay (benchmark::State& state, bool renderBackdropEachTime)
 }
 
 // A normal paint: the cached backdrop and the live layers.
-void spectrumPaint (benchmark::State& state)
-{
-    paintDisplay (state, false);
-}
+void spectrumPaint (benchmark::State& state) { paintDisplay (state, false); }
 
 // A paint that renders the backdrop again first (resize, accent change, end of a crossover move).
-void spectrumPaintWithBackdrop (benchmark::State& state)
-{
-    paintDisplay (state, true);
-}
+void spectrumPaintWithBackdrop (benchmark::State& state) { paintDisplay (state, true); }
 } // namespace
 
 BENCHMARK (spectrumAnalysisStep);

@@ -13,20 +13,11 @@ constexpr float nepersPerDb = 0.11512925464970229f; // ln (10) / 20
 // envelope of anything larger that a broken source may send stay finite, so the envelope releases from here.
 constexpr float detectorCeiling = 1.0e6f;
 
-inline float dbToGain (float db) noexcept
-{
-    return lanes::exp (db * nepersPerDb);
-}
+inline float dbToGain (float db) noexcept { return lanes::exp (db * nepersPerDb); }
 
 // std::min and std::max lane by lane, down to which operand a tie returns.
-inline Lanes lesser (Lanes a, Lanes b) noexcept
-{
-    return lanes::select (Lanes::lessThan (b, a), b, a);
-}
-inline Lanes greater (Lanes a, Lanes b) noexcept
-{
-    return lanes::select (Lanes::lessThan (a, b), b, a);
-}
+inline Lanes lesser (Lanes a, Lanes b) noexcept { return lanes::select (Lanes::lessThan (b, a), b, a); }
+inline Lanes greater (Lanes a, Lanes b) noexcept { return lanes::select (Lanes::lessThan (a, b), b, a); }
 
 // softKneeGainDb lane by lane.
 inline Lanes kneeGainDb (Lanes x, Lanes slope, Lanes knee, lanes::Mask hardKnee) noexcept
@@ -50,10 +41,7 @@ template <typename Get> Lanes gather (BandState* const* bands, int numBands, Get
     return lanes::make (v[0], v[1], v[2], v[3]);
 }
 
-lanes::Mask maskOf (Lanes flags) noexcept
-{
-    return Lanes::greaterThan (flags, Lanes (0.5f));
-}
+lanes::Mask maskOf (Lanes flags) noexcept { return Lanes::greaterThan (flags, Lanes (0.5f)); }
 } // namespace
 
 float softKneeGainDb (float overshootDb, float ratio, float kneeDb) noexcept
@@ -187,9 +175,7 @@ struct CompressorLanes
     CompressorLanes (BandState* const* bands, int numBands) noexcept
     {
         const auto get = [&] (auto member)
-        {
-            return gather (bands, numBands, [member] (const BandState& b) { return (float) (b.*member); });
-        };
+        { return gather (bands, numBands, [member] (const BandState& b) { return (float) (b.*member); }); };
 
         upward = maskOf (get (&BandState::upward));
         hpfOn = maskOf (get (&BandState::hpfOn));
@@ -235,7 +221,7 @@ struct CompressorLanes
     void storeRunningValues (BandState* const* bands, int numBands, float* gainChangesDb) const noexcept
     {
         alignas (16) float v[8][4];
-        const Lanes values[]{meanSquare, envelope, gain, hpfX1[0], hpfX1[1], hpfY1[0], hpfY1[1], gainChangeDb};
+        const Lanes values[] { meanSquare, envelope, gain, hpfX1[0], hpfX1[1], hpfY1[0], hpfY1[1], gainChangeDb };
         for (size_t i = 0; i < 8; ++i)
             values[i].copyToRawArray (v[i]);
 
@@ -258,7 +244,7 @@ struct CompressorLanes
     {
         x = Lanes::min (Lanes::max (x, Lanes (-detectorCeiling)), Lanes (detectorCeiling));
 
-        if (!anyHighPass)
+        if (! anyHighPass)
             return x;
 
         const auto y = hpfCoef * (hpfY1[c] + x - hpfX1[c]);
@@ -296,14 +282,15 @@ struct CompressorLanes
         // The curve's logarithm and exponential only while some lane is past the knee.
         auto gainDb = Lanes (0.0f);
         auto target = makeupGain;
-        const auto needsCurve = (upward & Lanes::lessThan (envelope, zeroGainAbove))
-                                | (~upward & Lanes::greaterThan (envelope, zeroGainBelow));
+        const auto needsCurve = (upward & Lanes::lessThan (envelope, zeroGainAbove)) |
+                                (~upward & Lanes::greaterThan (envelope, zeroGainBelow));
 
         if (lanes::any (needsCurve))
         {
             const auto over = Lanes (dbPerNeper) * lanes::log (greater (envelope, Lanes (1.0e-6f))) - thresh;
             const auto curve = kneeGainDb (lanes::select (upward, lanes::negate (over), over), slope, knee, hardKnee);
-            const auto db = lanes::select (upward, lesser (lift, lanes::negate (curve)), greater (curve, negativeRange));
+            const auto db =
+                lanes::select (upward, lesser (lift, lanes::negate (curve)), greater (curve, negativeRange));
             gainDb = lanes::select (needsCurve, db, gainDb);
             target = lanes::select (needsCurve, lanes::exp ((db + makeup) * Lanes (nepersPerDb)), target);
         }
@@ -346,7 +333,7 @@ void BandState::processSideBySide (BandState* const* bands, float* const* channe
                 if constexpr (Stereo)
                     lanes::transpose (right[0], right[1], right[2], right[3]);
 
-                Lanes sampleGains[4]{};
+                Lanes sampleGains[4] {};
                 for (int k = 0; k < count; ++k)
                 {
                     state.template step<Stereo> (left[k], right[k]);
@@ -366,9 +353,9 @@ void BandState::processSideBySide (BandState* const* bands, float* const* channe
     };
 
     if (numChannels > 1)
-        run (std::true_type{});
+        run (std::true_type {});
     else
-        run (std::false_type{});
+        run (std::false_type {});
 }
 
 void BandState::applyGain (float* channel0, float* channel1, const float* gains, int numSamples) noexcept
@@ -387,7 +374,7 @@ void BandState::applyGain (float* channel0, float* channel1, const float* gains,
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float frame[2]{channel0[i], channel1 != nullptr ? channel1[i] : 0.0f};
+        float frame[2] { channel0[i], channel1 != nullptr ? channel1[i] : 0.0f };
         delayFrame (frame, channel1 != nullptr ? 2 : 1);
         channel0[i] = frame[0] * gains[i];
         if (channel1 != nullptr)
@@ -405,7 +392,7 @@ void BandState::processDelayOnly (float* channel0, float* channel1, int numSampl
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float frame[2]{channel0[i], numChannels > 1 ? channel1[i] : 0.0f};
+        float frame[2] { channel0[i], numChannels > 1 ? channel1[i] : 0.0f };
         delayFrame (frame, numChannels);
 
         channel0[i] = frame[0];

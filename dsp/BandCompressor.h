@@ -40,8 +40,8 @@ struct BandState
     float gain = 1.0f;
     bool hpfOn = false;
     float hpfCoef = 0.0f;
-    float hpfX1[2]{};
-    float hpfY1[2]{};
+    float hpfX1[2] {};
+    float hpfY1[2] {};
     float driveNorm = 1.0f;
     float driveMix = 1.0f;
     std::vector<float> ring; // ringLength frames of two interleaved channels

@@ -41,10 +41,7 @@ void BlockDelay::reset() noexcept
     writePositions.fill (0);
 }
 
-void BlockDelay::setDelay (int samples) noexcept
-{
-    delay = std::clamp (samples, 0, maxDelay);
-}
+void BlockDelay::setDelay (int samples) noexcept { delay = std::clamp (samples, 0, maxDelay); }
 
 void BlockDelay::process (int channel, const float* input, float* output, int numSamples) noexcept
 {

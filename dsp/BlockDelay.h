@@ -31,6 +31,6 @@ public:
 
 private:
     std::array<std::vector<float>, maxChannels> rings;
-    std::array<int, maxChannels> writePositions{};
+    std::array<int, maxChannels> writePositions {};
     int maxDelay = 0, maxBlock = 1, delay = 0;
 };

@@ -21,7 +21,7 @@ template <typename State, typename Coefs> inline SectionOutputs runSection (Stat
     s.s1 = k.g * yH + yB;
     const auto yL = k.g * yB + s.s2;
     s.s2 = k.g * yB + yL;
-    return {yH, yB, yL};
+    return { yH, yB, yL };
 }
 
 template <typename State, typename Coefs> inline Lanes runAllpass (State& s, const Coefs& k, Lanes x) noexcept
@@ -41,7 +41,7 @@ void CrossoverNetwork::prepare (const juce::dsp::ProcessSpec& spec)
 std::array<float, CrossoverNetwork::numCrossovers>
 CrossoverNetwork::clampFrequencies (const float requestedHz[numCrossovers], double rate) noexcept
 {
-    std::array<float, numCrossovers> f{};
+    std::array<float, numCrossovers> f {};
 
     // Written so that a NaN request takes the lower bound.
     f[0] = requestedHz[0] >= minFrequencyHz ? std::min (requestedHz[0], maxRequestedHz) : minFrequencyHz;
@@ -67,27 +67,27 @@ void CrossoverNetwork::setFrequencies (const float requestedHz[numCrossovers])
     frequenciesHz = clampFrequencies (requestedHz, sampleRate);
 
     const auto root2 = (float) std::sqrt (2.0);
-    std::array<std::array<float, 3>, numCrossovers> gr2h{};
+    std::array<std::array<float, 3>, numCrossovers> gr2h {};
 
     for (size_t k = 0; k < gr2h.size(); ++k)
     {
         // The same rounding steps as the framework's filter.
         const auto g = (float) std::tan (juce::MathConstants<double>::pi * frequenciesHz[k] / sampleRate);
         const auto h = (float) (1.0 / (1.0 + root2 * g + g * g));
-        gr2h[k] = {g, root2 + g, h};
-        crossoverCoefficients[k] = {Lanes (g), Lanes (root2 + g), Lanes (h)};
+        gr2h[k] = { g, root2 + g, h };
+        crossoverCoefficients[k] = { Lanes (g), Lanes (root2 + g), Lanes (h) };
     }
 
     // Lanes 0-1 at crossover a, lanes 2-3 at crossover b.
     const auto pair = [&gr2h] (size_t a, size_t b) -> Coefficients
     {
         const auto lane = [&] (size_t i) { return lanes::make (gr2h[a][i], gr2h[a][i], gr2h[b][i], gr2h[b][i]); };
-        return {lane (0), lane (1), lane (2)};
+        return { lane (0), lane (1), lane (2) };
     };
 
     // The last step of each chain has one band left; its other lanes run on silence.
-    lowChainCoefficients = {pair (1, 2), pair (2, 3), pair (3, 4), pair (4, 4)};
-    highChainCoefficients = {pair (3, 4), pair (4, 4)};
+    lowChainCoefficients = { pair (1, 2), pair (2, 3), pair (3, 4), pair (4, 4) };
+    highChainCoefficients = { pair (3, 4), pair (4, 4) };
 }
 
 void CrossoverNetwork::split (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float> bands[numBands],
@@ -99,7 +99,7 @@ void CrossoverNetwork::split (const juce::AudioBuffer<float>& input, juce::Audio
         return;
 
     const auto stereo = numChannels > 1;
-    std::array<float*, numBands> left{}, right{};
+    std::array<float*, numBands> left {}, right {};
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
@@ -113,7 +113,7 @@ void CrossoverNetwork::split (const juce::AudioBuffer<float>& input, juce::Audio
         const auto* inRight = stereo ? input.getReadPointer (1) + start : nullptr;
         auto piece = std::min (pieceLength, numSamples - start);
 
-        std::array<float*, numBands> outLeft{}, outRight{};
+        std::array<float*, numBands> outLeft {}, outRight {};
         for (size_t b = 0; b < (size_t) numBands; ++b)
         {
             outLeft[b] = left[b] + start;
@@ -123,15 +123,15 @@ void CrossoverNetwork::split (const juce::AudioBuffer<float>& input, juce::Audio
         splitPiece (inLeft, inRight, outLeft, outRight, piece);
     }
 
-    for (auto* set : {&firstSections, &secondSections})
+    for (auto* set : { &firstSections, &secondSections })
         for (auto& s : *set)
-            s = {lanes::snapToZero (s.s1), lanes::snapToZero (s.s2)};
+            s = { lanes::snapToZero (s.s1), lanes::snapToZero (s.s2) };
 
     for (auto& s : lowChain)
-        s = {lanes::snapToZero (s.s1), lanes::snapToZero (s.s2)};
+        s = { lanes::snapToZero (s.s1), lanes::snapToZero (s.s2) };
 
     for (auto& s : highChain)
-        s = {lanes::snapToZero (s.s1), lanes::snapToZero (s.s2)};
+        s = { lanes::snapToZero (s.s1), lanes::snapToZero (s.s2) };
 }
 
 void CrossoverNetwork::splitPiece (const float* left, const float* right, std::array<float*, numBands> leftOut,
@@ -159,7 +159,7 @@ void CrossoverNetwork::splitPiece (const float* left, const float* right, std::a
         {
 #pragma GCC unroll 8
             for (int s = numStages - 1; s >= 0; --s)
-                if (!checked || (i - s >= 0 && i - s < numSamples))
+                if (! checked || (i - s >= 0 && i - s < numSamples))
                     stage (s, i - s);
         };
 
@@ -181,10 +181,11 @@ void CrossoverNetwork::splitPiece (const float* left, const float* right, std::a
         auto first = firstSections;
         auto second = secondSections;
         const auto coefficients = crossoverCoefficients;
-        std::array<Lanes, numCrossovers> remainder{};
+        std::array<Lanes, numCrossovers> remainder {};
 
-        runStages (numCrossovers, [&] (int k, int j)
-        {
+        runStages (numCrossovers,
+                   [&] (int k, int j)
+                   {
             const auto x = k == 0 ? lanes::make (left[j], stereo ? right[j] : 0.0f, left[j], stereo ? right[j] : 0.0f)
                                   : remainder[(size_t) k];
             const auto& c = coefficients[(size_t) k];
@@ -216,12 +217,13 @@ void CrossoverNetwork::splitPiece (const float* left, const float* right, std::a
         auto high = highChain;
         const auto lowCoefficients = lowChainCoefficients;
         const auto highCoefficients = highChainCoefficients;
-        std::array<Lanes, lowChainSteps> lowCarry{};
+        std::array<Lanes, lowChainSteps> lowCarry {};
         Lanes highCarry (0.0f);
 
         // The chain of bands 2 and 3 runs alongside the first two steps of the chain of bands 0 and 1.
-        runStages (lowChainSteps, [&] (int step, int j)
-        {
+        runStages (lowChainSteps,
+                   [&] (int step, int j)
+                   {
             const auto& rows = crossoverOutputs[(size_t) j];
             auto x = step == 0 ? lanes::lowHalves (rows[0], rows[1]) : lowCarry[(size_t) step];
             if (step == lowChainSteps - 1)
@@ -256,7 +258,7 @@ void CrossoverNetwork::splitPiece (const float* left, const float* right, std::a
 
 void CrossoverNetwork::reset() noexcept
 {
-    const auto zero = Section{Lanes (0.0f), Lanes (0.0f)};
+    const auto zero = Section { Lanes (0.0f), Lanes (0.0f) };
 
     firstSections.fill (zero);
     secondSections.fill (zero);

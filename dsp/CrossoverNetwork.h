@@ -66,24 +66,24 @@ private:
 
     // Per crossover: the low-pass in lanes 0-1 and the high-pass in lanes 2-3. Both first sections see the same
     // input and hold the same state, as the framework's two filters do.
-    std::array<Section, numCrossovers> firstSections{}, secondSections{};
-    std::array<Coefficients, numCrossovers> crossoverCoefficients{};
+    std::array<Section, numCrossovers> firstSections {}, secondSections {};
+    std::array<Coefficients, numCrossovers> crossoverCoefficients {};
 
     // All-pass chains, one step per section: bands 0 and 1 (crossovers 1-4 and 2-4), bands 2 and 3 (3-4 and 4).
     static constexpr int lowChainSteps = 4, highChainSteps = 2;
-    std::array<Section, lowChainSteps> lowChain{};
-    std::array<Section, highChainSteps> highChain{};
-    std::array<Coefficients, lowChainSteps> lowChainCoefficients{};
-    std::array<Coefficients, highChainSteps> highChainCoefficients{};
+    std::array<Section, lowChainSteps> lowChain {};
+    std::array<Section, highChainSteps> highChain {};
+    std::array<Coefficients, lowChainSteps> lowChainCoefficients {};
+    std::array<Coefficients, highChainSteps> highChainCoefficients {};
 
     // The split runs in pieces: the crossover chain for a piece, then the all-pass chains for it. Crossover k's
     // outputs {band k, remainder} for each sample of the piece wait here for the all-pass chains.
     static constexpr int pieceLength = 64;
-    std::array<std::array<Lanes, numCrossovers - 1>, pieceLength> crossoverOutputs{};
+    std::array<std::array<Lanes, numCrossovers - 1>, pieceLength> crossoverOutputs {};
 
     void splitPiece (const float* left, const float* right, std::array<float*, numBands> leftOut,
                      std::array<float*, numBands> rightOut, int numSamples) noexcept;
 
-    std::array<float, numCrossovers> frequenciesHz{120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f};
+    std::array<float, numCrossovers> frequenciesHz { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };
     double sampleRate = 44100.0;
 };

@@ -12,10 +12,7 @@ constexpr double mixRampSeconds = 0.02;
 constexpr double outputGainRampSeconds = 0.02;
 constexpr double audibleRampSeconds = 0.03;
 
-int roundHalfEven (double x) noexcept
-{
-    return (int) std::nearbyint (x);
-}
+int roundHalfEven (double x) noexcept { return (int) std::nearbyint (x); }
 } // namespace
 
 DspEngine::DspEngine() = default;
@@ -33,7 +30,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     monoBuffer.setSize (1, maxBlockSize);
     bandDryBuffer.setSize (4, maxBlockSize);
 
-    for (auto* b : {&dryBuffer, &monoBuffer, &bandDryBuffer})
+    for (auto* b : { &dryBuffer, &monoBuffer, &bandDryBuffer })
         b->clear();
 
     for (auto& b : bandBuffers)
@@ -42,8 +39,8 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     audibleValues.assign ((size_t) maxBlockSize, 0.0f);
     trimValues.assign ((size_t) maxBlockSize, 1.0f);
 
-    crossovers.prepare ({sampleRate, (juce::uint32) maxBlockSize, 2});
-    crossovers.setFrequencies (DspSettings{}.xover.data());
+    crossovers.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
+    crossovers.setFrequencies (DspSettings {}.xover.data());
     crossovers.reset();
 
     for (auto& state : bandStates)
@@ -98,7 +95,7 @@ void DspEngine::reset() noexcept
 
     bandGains.fill (1.0f);
 
-    for (auto* set : {&oversamplers2x, &oversamplers4x})
+    for (auto* set : { &oversamplers2x, &oversamplers4x })
         for (auto& os : *set)
             os.reset();
 
@@ -117,7 +114,7 @@ int DspEngine::getLookaheadSamples (const DspSettings& settings) const noexcept
     const auto samples = (double) settings.lookaheadMs * 0.001 * sampleRate;
 
     // Also turns a NaN setting into no lookahead.
-    if (!(samples > 0.0))
+    if (! (samples > 0.0))
         return 0;
 
     return (int) std::min (std::nearbyint (samples), std::ceil (sampleRate * 0.01));
@@ -127,7 +124,7 @@ int DspEngine::getLatencySamples (const DspSettings& settings) const noexcept
 {
     auto latency = getLookaheadSamples (settings);
 
-    if (settings.harmInMode == 1 && !settings.lowLatency)
+    if (settings.harmInMode == 1 && ! settings.lowLatency)
     {
         if (settings.harmOs == 1)
             latency += latency2x;
@@ -157,8 +154,8 @@ void DspEngine::process (juce::AudioBuffer<float>& chunk, const DspSettings& set
     {
         juce::AudioBuffer<float> piece (channels, nch, start, std::min (n - start, maxBlockSize));
         processChunk (piece, settings);
-        input = {std::max (input.peak, chunkInput.peak), input.energy + chunkInput.energy};
-        output = {std::max (output.peak, chunkOutput.peak), output.energy + chunkOutput.energy};
+        input = { std::max (input.peak, chunkInput.peak), input.energy + chunkInput.energy };
+        output = { std::max (output.peak, chunkOutput.peak), output.energy + chunkOutput.energy };
     }
 
     chunkInput = input;
@@ -224,7 +221,7 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
 
         preFifo.push (mono, n);
 
-        chunkInput = {peak, energy};
+        chunkInput = { peak, energy };
         inputPeakDb.store (levelToDb (peak), std::memory_order_relaxed);
         inputRmsDb.store (levelToDb ((float) std::sqrt (energy / std::max (1, n * nch))), std::memory_order_relaxed);
     }
@@ -248,9 +245,9 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     const auto detectorDrive = settings.harmInMode == 0 ? 5.0f * driveChunk.drive : 0.0f;
 
     // The drive stage and each band's settings, then the active bands' compressors side by side.
-    std::array<BandState*, numBands> active{};
-    std::array<float*, numBands> activeLeft{}, activeRight{};
-    std::array<int, numBands> activeIndex{};
+    std::array<BandState*, numBands> active {};
+    std::array<float*, numBands> activeLeft {}, activeRight {};
+    std::array<int, numBands> activeIndex {};
     auto numActive = 0;
 
     for (int b = 0; b < numBands; ++b)
@@ -286,7 +283,7 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     for (int first = 0; first < numActive; first += BandState::maxSideBySide)
     {
         const auto count = std::min (BandState::maxSideBySide, numActive - first);
-        float changes[BandState::maxSideBySide]{};
+        float changes[BandState::maxSideBySide] {};
         BandState::processSideBySide (active.data() + first, activeLeft.data() + first, activeRight.data() + first,
                                       count, n, nch, changes);
 

@@ -81,12 +81,12 @@ public:
     // Meter data, written by the audio thread.
 
     /** Each band's gain change of the last chunk in dB: negative for reduction, positive for lift, 0 when off. */
-    std::array<std::atomic<float>, numBands> bandGainChangeDb{};
+    std::array<std::atomic<float>, numBands> bandGainChangeDb {};
 
-    std::atomic<float> outputPeakDb{meterFloorDb};
-    std::atomic<float> outputRmsDb{meterFloorDb};
-    std::atomic<float> inputPeakDb{meterFloorDb};
-    std::atomic<float> inputRmsDb{meterFloorDb};
+    std::atomic<float> outputPeakDb { meterFloorDb };
+    std::atomic<float> outputRmsDb { meterFloorDb };
+    std::atomic<float> inputPeakDb { meterFloorDb };
+    std::atomic<float> inputRmsDb { meterFloorDb };
 
     /** Mono mix of each chunk's input and of its output, for the spectrum display. */
     SampleFifo preFifo, postFifo;
@@ -118,7 +118,7 @@ private:
     std::array<Ramp, numBands> detectorWeightRamps;
     Ramp driveRamp, exciterRamp, trimRamp, mixRamp, outputGainRamp, audibleRamp;
 
-    std::array<float, numBands> bandGains{};
+    std::array<float, numBands> bandGains {};
     float bandGainCoefficient = 0.0f;
 
     std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
@@ -136,11 +136,11 @@ private:
 
     std::vector<float> audibleValues, trimValues;
 
-    float exciterLowpass[2]{};
+    float exciterLowpass[2] {};
     float autoMatchGain = 1.0f;
 
-    float dcX1[numBands][2]{};
-    float dcY1[numBands][2]{};
+    float dcX1[numBands][2] {};
+    float dcY1[numBands][2] {};
     float dcCoefficient = 0.995f;
 
     // The drive stage's decisions for the current chunk.
@@ -157,13 +157,13 @@ private:
 
 public:
     /** Any thread may set this; the audio thread resets the engine at the start of its next chunk. */
-    std::atomic<bool> resetRequested{false};
+    std::atomic<bool> resetRequested { false };
 
     /** The latency the last processed chunk computed, in samples. */
-    std::atomic<int> latencySamples{0};
+    std::atomic<int> latencySamples { 0 };
 
     /** Set by the audio thread when latencySamples changes; the message thread exchanges it with false. */
-    std::atomic<bool> latencyChanged{false};
+    std::atomic<bool> latencyChanged { false };
 
 private:
     JUCE_DECLARE_NON_COPYABLE (DspEngine)

@@ -6,10 +6,7 @@
 
 namespace
 {
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
+float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
 constexpr float activeAbove = 0.0001f;
 constexpr float mutedBelow = 0.0001f;
@@ -47,13 +44,13 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
     // The stage keeps running while the audible share fades out after a switch to Detector Only, up to the chunk in
     // which the fade ends (a fading share is largest at a chunk's start); oversampling stops at once.
     dc.stageRuns = active && (audible || audibleValues[0] > 0.001f);
-    dc.oversample = active && audible && settings.harmOs > 0 && !settings.lowLatency;
+    dc.oversample = active && audible && settings.harmOs > 0 && ! settings.lowLatency;
 }
 
 void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexcept
 {
     const auto& dc = driveChunk;
-    juce::AudioBuffer<float>* pair[2]{&bandBuffers[(size_t) firstBand], &bandBuffers[(size_t) firstBand + 1]};
+    juce::AudioBuffer<float>* pair[2] { &bandBuffers[(size_t) firstBand], &bandBuffers[(size_t) firstBand + 1] };
 
     // The dry pair: channels {left, right} of the first band, then of the second.
     for (int p = 0; p < 2; ++p)
@@ -63,12 +60,13 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
     if (dc.oversample)
     {
         auto& os = (harmOs == 1 ? oversamplers2x : oversamplers4x)[(size_t) firstBand / 2];
-        const float* in[4]{bandDryBuffer.getReadPointer (0), bandDryBuffer.getReadPointer (nch > 1 ? 1 : 0),
-                           bandDryBuffer.getReadPointer (2), bandDryBuffer.getReadPointer (nch > 1 ? 3 : 2)};
+        const float* in[4] { bandDryBuffer.getReadPointer (0), bandDryBuffer.getReadPointer (nch > 1 ? 1 : 0),
+                             bandDryBuffer.getReadPointer (2), bandDryBuffer.getReadPointer (nch > 1 ? 3 : 2) };
         const auto stereo = nch > 1;
 
         for (int i = 0; i < n; ++i)
-            pairFrames[(size_t) i] = lanes::make (in[0][i], stereo ? in[1][i] : 0.0f, in[2][i], stereo ? in[3][i] : 0.0f);
+            pairFrames[(size_t) i] =
+                lanes::make (in[0][i], stereo ? in[1][i] : 0.0f, in[2][i], stereo ? in[3][i] : 0.0f);
 
         // Four signals side by side: the shaper sees them as one run of floats.
         auto* up = os.processUp (pairFrames.data(), n);
@@ -132,12 +130,12 @@ void DspEngine::sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& se
     for (int c = 0; c < nch; ++c)
         juce::FloatVectorOperations::clear (chunk.getWritePointer (c), n);
 
-    float* out[2]{chunk.getWritePointer (0), chunk.getWritePointer (nch - 1)};
+    float* out[2] { chunk.getWritePointer (0), chunk.getWritePointer (nch - 1) };
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
         const auto& band = settings.bands[b];
-        const auto muted = band.mute || (anySolo && !band.solo);
+        const auto muted = band.mute || (anySolo && ! band.solo);
         const auto target = muted ? 0.0f : 1.0f;
         auto g = bandGains[b];
 
@@ -156,7 +154,7 @@ void DspEngine::sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& se
             continue;
         }
 
-        const float* in[2]{bandBuffers[b].getReadPointer (0), bandBuffers[b].getReadPointer (nch - 1)};
+        const float* in[2] { bandBuffers[b].getReadPointer (0), bandBuffers[b].getReadPointer (nch - 1) };
 
         for (int i = 0; i < n; ++i)
         {
@@ -175,7 +173,7 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
 {
     exciterRamp.setTargetValue (harmOut);
 
-    if (!(harmOut > activeAbove || exciterRamp.getCurrentValue() > activeAbove))
+    if (! (harmOut > activeAbove || exciterRamp.getCurrentValue() > activeAbove))
     {
         exciterRamp.skip (n);
         return;
@@ -188,7 +186,7 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
     auto energyIn = 0.0;
     auto energyOut = 0.0;
 
-    float* x[2]{chunk.getWritePointer (0), chunk.getWritePointer (nch - 1)};
+    float* x[2] { chunk.getWritePointer (0), chunk.getWritePointer (nch - 1) };
 
     // The amount steps per sample; its values wait in the mono buffer, which is free until the output stage.
     auto* amount = monoBuffer.getWritePointer (0);
@@ -196,7 +194,7 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
         amount[i] = exciterRamp.getNextValue();
 
     // The curve's residue tanh (k x) / tanh (k) - x, four samples at a time, into the drive stage's dry buffer.
-    float* residue[2]{bandDryBuffer.getWritePointer (0), bandDryBuffer.getWritePointer (1)};
+    float* residue[2] { bandDryBuffer.getWritePointer (0), bandDryBuffer.getWritePointer (1) };
 
     for (int i = 0; i < n; i += 4)
     {
@@ -243,8 +241,8 @@ void DspEngine::mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings
     outputGainRamp.setTargetValue (settings.outputTrim > -100.0f ? std::pow (10.0f, settings.outputTrim / 20.0f)
                                                                  : 0.0f);
 
-    float* x[2]{chunk.getWritePointer (0), chunk.getWritePointer (nch - 1)};
-    const float* dry[2]{dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (nch - 1)};
+    float* x[2] { chunk.getWritePointer (0), chunk.getWritePointer (nch - 1) };
+    const float* dry[2] { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (nch - 1) };
     auto* mono = monoBuffer.getWritePointer (0);
     auto peak = 0.0f;
     auto energy = 0.0;
@@ -270,7 +268,7 @@ void DspEngine::mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings
 
     postFifo.push (mono, n);
 
-    chunkOutput = {peak, energy};
+    chunkOutput = { peak, energy };
     outputPeakDb.store (levelToDb (peak), std::memory_order_relaxed);
     outputRmsDb.store (levelToDb ((float) std::sqrt (energy / std::max (1, n * nch))), std::memory_order_relaxed);
 }

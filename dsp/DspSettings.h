@@ -32,7 +32,7 @@ struct DspSettings
     float mix = 1.0f;
     float outputTrim = 0.0f;
     float lookaheadMs = 0.0f;
-    std::array<float, 5> xover{120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f};
+    std::array<float, 5> xover { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };
     int dspVersion = 2;
-    std::array<BandSettings, 6> bands{};
+    std::array<BandSettings, 6> bands {};
 };

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 /** Four floats side by side in one register. The kernels use the framework's register type; the few operations it
@@ -23,10 +23,7 @@ namespace lanes
 using Mask = Lanes::vMaskType;
 using Ops = Lanes::NativeOps;
 
-inline Lanes fromMask (Mask m) noexcept
-{
-    return Lanes::fromNative (std::bit_cast<Lanes::vSIMDType> (m.value));
-}
+inline Lanes fromMask (Mask m) noexcept { return Lanes::fromNative (std::bit_cast<Lanes::vSIMDType> (m.value)); }
 
 /** a where the mask is set, else b; exact, also for signed zeros and NaNs. */
 inline Lanes select (Mask m, Lanes a, Lanes b) noexcept
@@ -35,14 +32,11 @@ inline Lanes select (Mask m, Lanes a, Lanes b) noexcept
     return Lanes::fromNative (Ops::bit_or (Ops::bit_and (bits, a.value), Ops::bit_notand (bits, b.value)));
 }
 
-inline Lanes load (const float* fourFloats) noexcept
-{
-    return Lanes::fromRawArray (fourFloats);
-}
+inline Lanes load (const float* fourFloats) noexcept { return Lanes::fromRawArray (fourFloats); }
 
 inline Lanes make (float a, float b, float c, float d) noexcept
 {
-    alignas (16) const float v[4]{a, b, c, d};
+    alignas (16) const float v[4] { a, b, c, d };
     return Lanes::fromRawArray (v);
 }
 
@@ -80,7 +74,10 @@ inline Lanes lowHalves (Lanes a, Lanes b) noexcept { return _mm_movelh_ps (a.val
 inline Lanes highHalves (Lanes a, Lanes b) noexcept { return _mm_movehl_ps (b.value, a.value); }
 
 /** Rows become columns. */
-inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept { _MM_TRANSPOSE4_PS (a.value, b.value, c.value, d.value); }
+inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
+{
+    _MM_TRANSPOSE4_PS (a.value, b.value, c.value, d.value);
+}
 
 /** The nearest integer of each lane (the value must fit an int), and 2 to the power of an integral lane value. */
 inline Lanes roundToInteger (Lanes a) noexcept { return _mm_cvtepi32_ps (_mm_cvtps_epi32 (a.value)); }
@@ -94,7 +91,8 @@ inline Lanes powerOfTwo (Lanes integral) noexcept
 inline Lanes exponentAndMantissa (Lanes x, Lanes& m) noexcept
 {
     const auto bits = _mm_castps_si128 (x.value);
-    m = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000)));
+    m = _mm_castsi128_ps (
+        _mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000)));
     return _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127)));
 }
 #else
@@ -115,14 +113,20 @@ template <typename Fn> inline Lanes eachLane (Lanes a, Fn&& fn) noexcept
         a.set (i, fn (a.get (i), i));
     return a;
 }
-inline Lanes divide (Lanes a, Lanes b) noexcept { return eachLane (a, [&] (float x, size_t i) { return x / b.get (i); }); }
-inline Lanes sqrt (Lanes a) noexcept { return eachLane (a, [] (float x, size_t) { return std::sqrt (x); }); }
+inline Lanes divide (Lanes a, Lanes b) noexcept
+{
+    return eachLane (a, [&] (float x, size_t i) { return x / b.get (i); });
+}
+inline Lanes sqrt (Lanes a) noexcept
+{
+    return eachLane (a, [] (float x, size_t) { return std::sqrt (x); });
+}
 inline bool any (Mask m) noexcept { return m.get (0) | m.get (1) | m.get (2) | m.get (3); }
 inline Lanes lowHalves (Lanes a, Lanes b) noexcept { return make (a.get (0), a.get (1), b.get (0), b.get (1)); }
 inline Lanes highHalves (Lanes a, Lanes b) noexcept { return make (a.get (2), a.get (3), b.get (2), b.get (3)); }
 inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
 {
-    Lanes* rows[4]{&a, &b, &c, &d};
+    Lanes* rows[4] { &a, &b, &c, &d };
     float m[4][4];
     for (size_t r = 0; r < 4; ++r)
         for (size_t c = 0; c < 4; ++c)
@@ -130,38 +134,46 @@ inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
     for (size_t r = 0; r < 4; ++r)
         *rows[r] = make (m[0][r], m[1][r], m[2][r], m[3][r]);
 }
-inline Lanes roundToInteger (Lanes a) noexcept { return eachLane (a, [] (float x, size_t) { return std::nearbyint (x); }); }
+inline Lanes roundToInteger (Lanes a) noexcept
+{
+    return eachLane (a, [] (float x, size_t) { return std::nearbyint (x); });
+}
 inline Lanes powerOfTwo (Lanes integral) noexcept
 {
     return eachLane (integral, [] (float x, size_t) { return std::ldexp (1.0f, (int) x); });
 }
 inline Lanes exponentAndMantissa (Lanes x, Lanes& m) noexcept
 {
-    m = eachLane (x, [] (float v, size_t) { int e; return 2.0f * std::frexp (v, &e); });
-    return eachLane (x, [] (float v, size_t) { int e; std::frexp (v, &e); return (float) (e - 1); });
+    m = eachLane (x,
+                  [] (float v, size_t)
+                  {
+        int e;
+        return 2.0f * std::frexp (v, &e);
+    });
+    return eachLane (x,
+                     [] (float v, size_t)
+                     {
+        int e;
+        std::frexp (v, &e);
+        return (float) (e - 1);
+    });
 }
 #endif
 
 /** Set in lanes 0 and 1. */
 inline Mask lowHalf() noexcept
 {
-    alignas (16) const uint32_t bits[4]{0xffffffffu, 0xffffffffu, 0u, 0u};
+    alignas (16) const uint32_t bits[4] { 0xffffffffu, 0xffffffffu, 0u, 0u };
     return Mask::fromRawArray (bits);
 }
 
 inline Lanes lowHalfTwice (Lanes a) noexcept { return lowHalves (a, a); }
 inline Lanes highHalfTwice (Lanes a) noexcept { return highHalves (a, a); }
 
-inline Lanes abs (Lanes a) noexcept
-{
-    return a & Mask::expand (0x7fffffffu);
-}
+inline Lanes abs (Lanes a) noexcept { return a & Mask::expand (0x7fffffffu); }
 
 /** -a, exactly: the sign bit flipped. */
-inline Lanes negate (Lanes a) noexcept
-{
-    return a ^ Mask::expand (0x80000000u);
-}
+inline Lanes negate (Lanes a) noexcept { return a ^ Mask::expand (0x80000000u); }
 
 /** A non-negative a with the sign bit of s. */
 inline Lanes withSignOf (Lanes a, Lanes s) noexcept

@@ -12,15 +12,15 @@ struct StageDesign
 StageDesign designOf (size_t n)
 {
     const auto first = n == 0 ? 0.5f : 1.0f;
-    return {0.10f * first, -90.0f + 10.0f * (float) n, 0.12f * first, -75.0f + 10.0f * (float) n};
+    return { 0.10f * first, -90.0f + 10.0f * (float) n, 0.12f * first, -75.0f + 10.0f * (float) n };
 }
 
 // The all-pass coefficients in the order the framework runs them: the direct path, then the delayed path without its
 // leading delay.
 std::vector<Lanes> coefficientsOf (float transition, float stopbandDb, size_t& direct)
 {
-    auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transition,
-                                                                                                      stopbandDb);
+    auto structure =
+        juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transition, stopbandDb);
     std::vector<Lanes> c;
 
     for (int i = 0; i < structure.directPath.size(); ++i)

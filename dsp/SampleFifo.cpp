@@ -5,12 +5,9 @@
 
 namespace
 {
-constexpr std::uint64_t oneChange = std::uint64_t{1} << 32;
+constexpr std::uint64_t oneChange = std::uint64_t { 1 } << 32;
 
-int readyBetween (int r, int w, int cap) noexcept
-{
-    return w >= r ? w - r : (cap - r) + w;
-}
+int readyBetween (int r, int w, int cap) noexcept { return w >= r ? w - r : (cap - r) + w; }
 } // namespace
 
 void SampleFifo::setCapacity (int n)
@@ -20,7 +17,7 @@ void SampleFifo::setCapacity (int n)
 
     // The change count moves before and after the new layout is written, so that a pop that saw any step of the
     // change cannot commit.
-    const auto changes = readState.load() & ~std::uint64_t{0xffffffffu};
+    const auto changes = readState.load() & ~std::uint64_t { 0xffffffffu };
     readState.store (changes + oneChange);
     writeIndex.store (0);
     capacity.store (std::clamp (n, 1, maxCapacity));
@@ -91,7 +88,7 @@ int SampleFifo::pop (float* dest, int maxCount) noexcept
         next -= cap;
 
     // A capacity change since the load has emptied the ring: what was copied is stale.
-    if (!readState.compare_exchange_strong (state, withIndex (state, next), std::memory_order_acq_rel))
+    if (! readState.compare_exchange_strong (state, withIndex (state, next), std::memory_order_acq_rel))
         return 0;
 
     return n;

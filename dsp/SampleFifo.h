@@ -43,11 +43,11 @@ private:
     static int indexOf (std::uint64_t state) noexcept { return (int) (state & 0xffffffffu); }
     static std::uint64_t withIndex (std::uint64_t state, int index) noexcept
     {
-        return (state & ~std::uint64_t{0xffffffffu}) | (std::uint32_t) index;
+        return (state & ~std::uint64_t { 0xffffffffu }) | (std::uint32_t) index;
     }
 
-    std::atomic<int> capacity{maxCapacity};
-    std::atomic<std::uint64_t> readState{0}; // capacity changes in the top half, the read index in the bottom
-    std::atomic<int> writeIndex{0};
+    std::atomic<int> capacity { maxCapacity };
+    std::atomic<std::uint64_t> readState { 0 }; // capacity changes in the top half, the read index in the bottom
+    std::atomic<int> writeIndex { 0 };
     std::vector<float> buffer;
 };

@@ -8,7 +8,7 @@
 
 namespace qfnui
 {
-inline const std::array<juce::Colour, 6> bandAccentColours{
+inline const std::array<juce::Colour, 6> bandAccentColours {
     juce::Colour (0xFFE5533A), juce::Colour (0xFFF0883C), juce::Colour (0xFFE8C24A),
     juce::Colour (0xFF5BC48E), juce::Colour (0xFF43A6E0), juce::Colour (0xFF9B8CFF),
 };

@@ -6,14 +6,11 @@ namespace qfnui
 {
 namespace
 {
-bool isPlainLeftPress (const juce::MouseEvent& e)
-{
-    return e.mods.isLeftButtonDown() && !e.mods.isRightButtonDown();
-}
+bool isPlainLeftPress (const juce::MouseEvent& e) { return e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown(); }
 } // namespace
 
 CoordinatedSlider::CoordinatedSlider()
-    : CoordinatedSlider (MillisecondClock{})
+    : CoordinatedSlider (MillisecondClock {})
 {
 }
 
@@ -31,7 +28,7 @@ CoordinatedSlider::~CoordinatedSlider()
 
 bool CoordinatedSlider::canInteract()
 {
-    if (!isEnabled())
+    if (! isEnabled())
         return false;
 
     if (beforeInteraction)
@@ -40,7 +37,7 @@ bool CoordinatedSlider::canInteract()
         const auto check = beforeInteraction;
         const auto allowed = check();
 
-        if (safe == nullptr || !allowed)
+        if (safe == nullptr || ! allowed)
             return false;
     }
 
@@ -49,7 +46,7 @@ bool CoordinatedSlider::canInteract()
 
 void CoordinatedSlider::flushPendingMouseUp()
 {
-    if (!dragActive || !lastMouseEvent.has_value())
+    if (! dragActive || ! lastMouseEvent.has_value())
         return;
 
     dragActive = false;
@@ -62,7 +59,7 @@ void CoordinatedSlider::flushPendingMouseUp()
 void CoordinatedSlider::mouseDown (const juce::MouseEvent& e)
 {
     // Other buttons do nothing at all, not even the framework's popup.
-    if (!isPlainLeftPress (e) || !canInteract())
+    if (! isPlainLeftPress (e) || ! canInteract())
         return;
 
     const juce::Component::SafePointer<CoordinatedSlider> safe (this);
@@ -71,11 +68,11 @@ void CoordinatedSlider::mouseDown (const juce::MouseEvent& e)
     if (safe != nullptr)
         flushPendingMouseUp();
 
-    if (safe == nullptr || !isEnabled())
+    if (safe == nullptr || ! isEnabled())
         return;
 
     lastMouseEvent.emplace (e);
-    dragActive = !isResetClick (e);
+    dragActive = ! isResetClick (e);
     lastDragPos = e.position;
     dragProportion = valueToProportionOfLength (getValue());
 
@@ -83,13 +80,13 @@ void CoordinatedSlider::mouseDown (const juce::MouseEvent& e)
 
     // The framework can keep a press for itself (its own single-click reset) or refuse it. Values of a drag it did
     // not open would reach the host outside any gesture, so such a press drags nothing.
-    if (safe != nullptr && dragActive && !(frameworkPress && getThumbBeingDragged() >= 0))
+    if (safe != nullptr && dragActive && ! (frameworkPress && getThumbBeingDragged() >= 0))
         dragActive = false;
 }
 
 void CoordinatedSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!dragActive || !isEnabled())
+    if (! dragActive || ! isEnabled())
         return;
 
     lastMouseEvent.emplace (e);
@@ -110,7 +107,7 @@ void CoordinatedSlider::mouseDrag (const juce::MouseEvent& e)
 
     auto newValue = proportionOfLengthToValue (dragProportion);
 
-    if (!fine)
+    if (! fine)
         newValue = ostryn4::ui::applyMagneticSnap (newValue, feel);
 
     setValue (newValue, juce::sendNotificationSync);
@@ -119,7 +116,7 @@ void CoordinatedSlider::mouseDrag (const juce::MouseEvent& e)
 void CoordinatedSlider::mouseUp (const juce::MouseEvent& e)
 {
     // After a reset click or a flushed drag the release belongs to nothing.
-    if (!dragActive)
+    if (! dragActive)
         return;
 
     dragActive = false;
@@ -128,7 +125,7 @@ void CoordinatedSlider::mouseUp (const juce::MouseEvent& e)
 
 void CoordinatedSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (!isPlainLeftPress (e) || !canInteract())
+    if (! isPlainLeftPress (e) || ! canInteract())
         return;
 
     const juce::Component::SafePointer<CoordinatedSlider> safe (this);
@@ -137,7 +134,7 @@ void CoordinatedSlider::mouseDoubleClick (const juce::MouseEvent& e)
     if (safe != nullptr)
         flushPendingMouseUp();
 
-    if (safe == nullptr || !isEnabled() || inPrepare || !prepareInteraction (true))
+    if (safe == nullptr || ! isEnabled() || inPrepare || ! prepareInteraction (true))
         return;
 
     const ScopedInternalChange scope (*this);
@@ -146,7 +143,7 @@ void CoordinatedSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
 void CoordinatedSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheelDetails)
 {
-    if (e.mods.isAnyMouseButtonDown() || !canInteract())
+    if (e.mods.isAnyMouseButtonDown() || ! canInteract())
         return;
 
     const juce::Component::SafePointer<CoordinatedSlider> safe (this);
@@ -163,7 +160,7 @@ bool CoordinatedSlider::keyPressed (const juce::KeyPress& key)
     if (mods != juce::ModifierKeys() && mods != juce::ModifierKeys (juce::ModifierKeys::shiftModifier))
         return false;
 
-    if (!canInteract())
+    if (! canInteract())
         return false;
 
     const juce::Component::SafePointer<CoordinatedSlider> safe (this);
@@ -175,8 +172,5 @@ bool CoordinatedSlider::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-double CoordinatedSlider::snapValue (double attemptedValue, DragMode)
-{
-    return attemptedValue;
-}
+double CoordinatedSlider::snapValue (double attemptedValue, DragMode) { return attemptedValue; }
 } // namespace qfnui

@@ -4,10 +4,7 @@
 
 #include <algorithm>
 
-juce::String crossoverEntryText (float valueHz)
-{
-    return juce::String (valueHz) + " Hz";
-}
+juce::String crossoverEntryText (float valueHz) { return juce::String (valueHz) + " Hz"; }
 
 std::optional<float> crossoverEntryParse (const juce::String& text, CrossoverLimits limits)
 {
@@ -28,12 +25,12 @@ std::optional<float> crossoverEntryParse (const juce::String& text, CrossoverLim
 
     const auto number = ostryn4::ui::parseEnteredNumber (trimmed, unit);
 
-    if (!number.has_value())
+    if (! number.has_value())
         return std::nullopt;
 
     const auto hz = *number * factor;
 
-    if (!(hz >= 20.0f && hz <= 20000.0f) || !limits.hasRoom())
+    if (! (hz >= 20.0f && hz <= 20000.0f) || ! limits.hasRoom())
         return std::nullopt;
 
     return std::clamp (hz, (float) limits.lo, (float) limits.hi);
@@ -48,14 +45,11 @@ CrossoverValueEntry::CrossoverValueEntry (juce::RangedAudioParameter& parameter,
 void CrossoverValueEntry::mouseDown (const juce::MouseEvent& e)
 {
     // No reset click here: a press only opens the text field.
-    if (e.mods.isLeftButtonDown() && !e.mods.isRightButtonDown())
+    if (e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown())
         showEditor();
 }
 
-void CrossoverValueEntry::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    mouseDown (e);
-}
+void CrossoverValueEntry::mouseDoubleClick (const juce::MouseEvent& e) { mouseDown (e); }
 
 void CrossoverValueEntry::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
 {

@@ -11,14 +11,14 @@ IntroGroupState getIntroGroup (const ostryn4::glass::IntroAnimation& intro, int 
     using ostryn4::glass::IntroAnimation;
 
     if (intro.state == IntroAnimation::done)
-        return {1.0f, 0.0f};
+        return { 1.0f, 0.0f };
 
     if (intro.state == IntroAnimation::start)
-        return {0.0f, intro.offsetPx};
+        return { 0.0f, intro.offsetPx };
 
     const auto delayMs = (float) juce::jmin (group, intro.groupCount - 1) * intro.staggerMs;
     const auto p = ostryn4::glass::easeOutCubic ((intro.elapsedMs - delayMs) / juce::jmax (intro.durationMs, 1.0f));
-    return {p, (1.0f - p) * intro.offsetPx};
+    return { p, (1.0f - p) * intro.offsetPx };
 }
 
 void renderHarmonicsPanel (juce::Image& image, int w, int h, float pixelScale, juce::Colour tint)
@@ -28,7 +28,7 @@ void renderHarmonicsPanel (juce::Image& image, int w, int h, float pixelScale, j
     const auto pw = juce::jmax (1, juce::roundToInt ((float) w * pixelScale));
     const auto ph = juce::jmax (1, juce::roundToInt ((float) h * pixelScale));
 
-    if (!image.isValid() || image.getWidth() != pw || image.getHeight() != ph || image.getFormat() != juce::Image::RGB)
+    if (! image.isValid() || image.getWidth() != pw || image.getHeight() != ph || image.getFormat() != juce::Image::RGB)
         image = juce::Image (juce::Image::RGB, pw, ph, true, juce::NativeImageType());
 
     juce::Graphics g (image);
@@ -42,7 +42,7 @@ void renderHarmonicsPanel (juce::Image& image, int w, int h, float pixelScale, j
     g.setColour (glass::base);
     g.fillRect (area);
 
-    const glass::GlassStyle style{0.035f, 0.125f, 0.05f, 0.06f, 0.06f, 0.12f, 0.008f, 0.5f, 0.3f, 0.11f};
+    const glass::GlassStyle style { 0.035f, 0.125f, 0.05f, 0.06f, 0.06f, 0.12f, 0.008f, 0.5f, 0.3f, 0.11f };
     glass::paintGlassPanel (g, area, tint, style, 1.0f);
     glass::paintGlassRule (g, area, 0.0f, 0.07f);
 

@@ -8,7 +8,7 @@ using Box = juce::Rectangle<int>;
 
 Box centredIn (Box slice, int w, int h)
 {
-    return {slice.getX() + (slice.getWidth() - w) / 2, slice.getY() + (slice.getHeight() - h) / 2, w, h};
+    return { slice.getX() + (slice.getWidth() - w) / 2, slice.getY() + (slice.getHeight() - h) / 2, w, h };
 }
 
 // The update chip keeps its own size at every scale; it sits just left of the preset box, centred in the header.
@@ -24,10 +24,7 @@ float editorScale (int width, int height)
     return m < 0.72f ? 0.72f : juce::jmin (1.35f, m);
 }
 
-int scaledLength (float s, int designLength)
-{
-    return juce::roundToInt (s * (float) designLength);
-}
+int scaledLength (float s, int designLength) { return juce::roundToInt (s * (float) designLength); }
 
 EditorLayout computeEditorLayout (int w, int h)
 {
@@ -37,7 +34,7 @@ EditorLayout computeEditorLayout (int w, int h)
 
     // Header: buttons from the right; what is left at the left is the painted logo and title.
     const auto H = juce::jmin (R (46), h);
-    l.header = {0, 0, w, H};
+    l.header = { 0, 0, w, H };
     auto content = l.header.reduced (R (16), R (9));
 
     l.optionsButton = centredIn (content.removeFromRight (R (30)), R (30), R (24));
@@ -55,14 +52,14 @@ EditorLayout computeEditorLayout (int w, int h)
     l.slotAButton = content.removeFromRight (R (38));
     content.removeFromRight (R (14));
     l.presetBox = content.removeFromRight (R (165));
-    l.updateChip = {l.presetBox.getX() - R (12) - chipWidth, (H - chipHeight) / 2, chipWidth, chipHeight};
+    l.updateChip = { l.presetBox.getX() - R (12) - chipWidth, (H - chipHeight) / 2, chipWidth, chipHeight };
 
     l.knobScale = (float) R (100) / 100.0f;
 
     // Output row at the bottom.
     auto remaining = h - H;
     const auto O = juce::jmin (R (48), remaining);
-    l.outputArea = {0, h - O, w, O};
+    l.outputArea = { 0, h - O, w, O };
     remaining -= O;
     {
         auto row = l.outputArea.reduced (R (16), R (5));
@@ -75,7 +72,7 @@ EditorLayout computeEditorLayout (int w, int h)
 
     // Harmonics row directly above it.
     const auto A = juce::jmin (R (134), remaining);
-    l.harmonicsArea = {0, l.outputArea.getY() - A, w, A};
+    l.harmonicsArea = { 0, l.outputArea.getY() - A, w, A };
     remaining -= A;
     {
         auto strip = l.harmonicsArea.reduced (R (16), R (7));
@@ -96,13 +93,13 @@ EditorLayout computeEditorLayout (int w, int h)
     l.plotLeft = R (52);
     l.plotRight = R (52);
     l.plotBottom = R (152) + R (14);
-    l.spectrum = {0, H, w, M};
+    l.spectrum = { 0, H, w, M };
 
     const auto meterHeight = juce::jmax (0, M - R (36) - R (152));
-    l.inputMeter = {R (8), H + R (8), R (36), meterHeight};
-    l.outputMeter = {w - R (36) - R (8), H + R (8), R (36), meterHeight};
+    l.inputMeter = { R (8), H + R (8), R (36), meterHeight };
+    l.outputMeter = { w - R (36) - R (8), H + R (8), R (36), meterHeight };
 
-    l.bandBar = {R (14), H + M - R (8) - R (152), juce::jmax (0, w - 2 * R (14)), R (152)};
+    l.bandBar = { R (14), H + M - R (8) - R (152), juce::jmax (0, w - 2 * R (14)), R (152) };
     l.floatingBar = l.bandBar.expanded (floatingBarShadowMargin);
 
     return l;
@@ -124,7 +121,7 @@ std::optional<BandBarLayout> computeBandBarLayout (juce::Rectangle<int> bandBar,
     // Status strip: the text on the left, the ON / SOLO / MUTE chips in its right part.
     const auto S = juce::jmin (inner.getHeight(), R (22));
     const auto strip = inner.removeFromTop (S);
-    l.status = {strip.getX(), strip.getY(), juce::jmax (0, W - R (205)), S};
+    l.status = { strip.getX(), strip.getY(), juce::jmax (0, W - R (205)), S };
 
     auto chips = strip.withLeft (strip.getRight() - juce::jmin (W, R (205)))
                      .withY (strip.getY() + R (1))
@@ -145,8 +142,8 @@ std::optional<BandBarLayout> computeBandBarLayout (juce::Rectangle<int> bandBar,
     const auto half = C / 2;
     const auto selectorY = y0 + R (2);
     const auto selectorHeight = juce::jmax (0, controlsHeight - 2 * R (2));
-    l.detectSelector = {columnX + R (5), selectorY, juce::jmax (0, half - 2 * R (5)), selectorHeight};
-    l.modeSelector = {columnX + half + R (5), selectorY, juce::jmax (0, C - half - 2 * R (5)), selectorHeight};
+    l.detectSelector = { columnX + R (5), selectorY, juce::jmax (0, half - 2 * R (5)), selectorHeight };
+    l.modeSelector = { columnX + half + R (5), selectorY, juce::jmax (0, C - half - 2 * R (5)), selectorHeight };
 
     // Eight knobs, never wider than the design's 116, centred in what the column leaves.
     const auto K = W - C;
@@ -155,7 +152,7 @@ std::optional<BandBarLayout> computeBandBarLayout (juce::Rectangle<int> bandBar,
 
     for (auto& knob : l.knobs)
     {
-        knob = {x, y0, k, controlsHeight};
+        knob = { x, y0, k, controlsHeight };
         x += k;
     }
 

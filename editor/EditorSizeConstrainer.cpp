@@ -24,8 +24,8 @@ void EditorSizeConstrainer::fitToWorkArea()
 
     if (fitsWorkArea && window != nullptr && window->isOnDesktop())
     {
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (
-                window->getScreenBounds()))
+        if (const auto* display =
+                juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds()))
         {
             // What the window adds around the editor: its own title bar and borders, and the frame the window
             // manager draws (known once the window has been mapped).

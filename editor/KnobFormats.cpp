@@ -6,37 +6,22 @@ namespace qfnui
 {
 namespace
 {
-bool isWord (const juce::String& text, const char* word)
-{
-    return text.trim().equalsIgnoreCase (word);
-}
+bool isWord (const juce::String& text, const char* word) { return text.trim().equalsIgnoreCase (word); }
 } // namespace
 
 //==============================================================================
-juce::String percentText (double value)
-{
-    return juce::String (value * 100.0, 1) + " %";
-}
+juce::String percentText (double value) { return juce::String (value * 100.0, 1) + " %"; }
 
-juce::String percentTextWhole (double value)
-{
-    return juce::String (juce::roundToInt (value * 100.0)) + " %";
-}
+juce::String percentTextWhole (double value) { return juce::String (juce::roundToInt (value * 100.0)) + " %"; }
 
 juce::String lookaheadText (double value)
 {
     return value < 0.05 ? juce::String ("OFF") : juce::String (value, 1) + " ms";
 }
 
-juce::String ratioText (double value)
-{
-    return juce::String (value, 2) + ":1";
-}
+juce::String ratioText (double value) { return juce::String (value, 2) + ":1"; }
 
-juce::String releaseText (double value)
-{
-    return juce::String (juce::roundToInt (value)) + " ms";
-}
+juce::String releaseText (double value) { return juce::String (juce::roundToInt (value)) + " ms"; }
 
 juce::String detHpfText (double value)
 {
@@ -49,35 +34,17 @@ juce::String rangeText (double value)
 }
 
 //==============================================================================
-double percentParse (const juce::String& text)
-{
-    return text.getDoubleValue() / 100.0;
-}
+double percentParse (const juce::String& text) { return text.getDoubleValue() / 100.0; }
 
-double lookaheadParse (const juce::String& text)
-{
-    return isWord (text, "off") ? 0.0 : text.getDoubleValue();
-}
+double lookaheadParse (const juce::String& text) { return isWord (text, "off") ? 0.0 : text.getDoubleValue(); }
 
-double detHpfParse (const juce::String& text)
-{
-    return isWord (text, "off") ? 0.0 : text.getDoubleValue();
-}
+double detHpfParse (const juce::String& text) { return isWord (text, "off") ? 0.0 : text.getDoubleValue(); }
 
-double ratioParse (const juce::String& text)
-{
-    return text.upToFirstOccurrenceOf (":", false, false).getDoubleValue();
-}
+double ratioParse (const juce::String& text) { return text.upToFirstOccurrenceOf (":", false, false).getDoubleValue(); }
 
-double releaseParse (const juce::String& text)
-{
-    return text.getDoubleValue();
-}
+double releaseParse (const juce::String& text) { return text.getDoubleValue(); }
 
-double rangeParse (const juce::String& text)
-{
-    return isWord (text, "max") ? 60.0 : text.getDoubleValue();
-}
+double rangeParse (const juce::String& text) { return isWord (text, "max") ? 60.0 : text.getDoubleValue(); }
 
 //==============================================================================
 std::optional<float> decibelEntryParse (const juce::String& text)
@@ -85,10 +52,7 @@ std::optional<float> decibelEntryParse (const juce::String& text)
     return ostryn4::ui::parseEnteredNumber (text, "dB");
 }
 
-std::optional<float> ratioEntryParse (const juce::String& text)
-{
-    return ostryn4::ui::parseEnteredNumber (text, ":1");
-}
+std::optional<float> ratioEntryParse (const juce::String& text) { return ostryn4::ui::parseEnteredNumber (text, ":1"); }
 
 std::optional<float> percentEntryParse (const juce::String& text)
 {

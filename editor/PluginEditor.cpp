@@ -10,10 +10,7 @@ namespace glass = ostryn4::glass;
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 } // namespace
 
 QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcessor& p)
@@ -33,7 +30,7 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     lookAndFeel.setAccent (glass::accent, glass::accentBright);
 
     // 2. Background glass; it renders once the layout gives it a size.
-    backgroundCache.style = {0.03f, 0.1f, 0.04f, 0.06f, 0.072f, 0.14f, 0.008f, 0.32f, 0.02f, 0.085f};
+    backgroundCache.style = { 0.03f, 0.1f, 0.04f, 0.06f, 0.072f, 0.14f, 0.008f, 0.32f, 0.02f, 0.085f };
     backgroundCache.refresh();
     backgroundCache.fillColour = glass::windowBackground;
     backgroundCache.opaque = true;
@@ -135,7 +132,7 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     optionsButton.onClick = [this] { showOptionsMenu(); };
 
     for (auto* button :
-         {&slotAButton, &slotBButton, &copyButton, &undoButton, &redoButton, &linkAllButton, &optionsButton})
+         { &slotAButton, &slotBButton, &copyButton, &undoButton, &redoButton, &linkAllButton, &optionsButton })
         addAndMakeVisible (button);
 
     // 7. Header tooltips.
@@ -162,12 +159,12 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
                                                           qfnui::makePercentFeel (0.0), false);
 
     if (auto* mode = apvts.getParameter (ParamIDs::harmInMode))
-        harmInModeSelector =
-            std::make_unique<glass::SegmentSelector> (*mode, juce::StringArray{"DET ONLY", "AUDIBLE"}, false, "MODE");
+        harmInModeSelector = std::make_unique<glass::SegmentSelector> (
+            *mode, juce::StringArray { "DET ONLY", "AUDIBLE" }, false, "MODE");
 
     if (auto* os = apvts.getParameter (ParamIDs::harmOs))
         harmOsSelector =
-            std::make_unique<glass::SegmentSelector> (*os, juce::StringArray{"OFF", "2X", "4X"}, false, "OS");
+            std::make_unique<glass::SegmentSelector> (*os, juce::StringArray { "OFF", "2X", "4X" }, false, "OS");
 
     if (harmInModeSelector != nullptr)
     {
@@ -191,7 +188,7 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     lookaheadKnob->slider.textFromValueFunction = qfnui::lookaheadText;
     lookaheadKnob->slider.valueFromTextFunction = qfnui::lookaheadParse;
 
-    for (auto* selector : {harmInModeSelector.get(), harmOsSelector.get()})
+    for (auto* selector : { harmInModeSelector.get(), harmOsSelector.get() })
     {
         if (selector != nullptr)
         {
@@ -204,9 +201,9 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     harmCompButton.setClickingTogglesState (true);
     harmCompAttachment = makeButtonAttachment (apvts, ParamIDs::harmComp, harmCompButton);
 
-    for (auto* c : std::initializer_list<juce::Component*>{harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(),
-                                                           mixKnob.get(), outputKnob.get(), harmInModeSelector.get(),
-                                                           harmOsSelector.get(), &harmCompButton})
+    for (auto* c : std::initializer_list<juce::Component*> { harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(),
+                                                             mixKnob.get(), outputKnob.get(), harmInModeSelector.get(),
+                                                             harmOsSelector.get(), &harmCompButton })
         if (c != nullptr)
             addAndMakeVisible (c);
 
@@ -218,7 +215,7 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     mixKnob->slider.valueFromTextFunction = qfnui::percentParse;
     outputKnob->slider.setTextValueSuffix (" dB");
 
-    for (auto* knob : {harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get()})
+    for (auto* knob : { harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get() })
         knob->slider.updateText();
 
     // 9. Tooltips of the harmonics and output rows.
@@ -276,7 +273,7 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     setDescription ("A six-band compressor with a two-stage harmonics engine, shown over a live spectrum with "
                     "draggable crossovers and thresholds.");
     setResizable (true, true);
-    sizeConstrainer.setLimits ({924, 660}, {1680, 1200});
+    sizeConstrainer.setLimits ({ 924, 660 }, { 1680, 1200 });
     setConstrainer (&sizeConstrainer);
     setBoundsConstrained (getBounds());
     setSize (1120, 800);
@@ -318,9 +315,9 @@ void QuillfenAudioProcessorEditor::setTabOrder()
             c->setExplicitFocusOrder (order);
     };
 
-    for (auto* c : std::initializer_list<juce::Component*>{&presetBox, &slotAButton, &slotBButton, &copyButton,
-                                                           &undoButton, &redoButton, &linkAllButton, &optionsButton,
-                                                           &spectrumDisplay})
+    for (auto* c :
+         std::initializer_list<juce::Component*> { &presetBox, &slotAButton, &slotBButton, &copyButton, &undoButton,
+                                                   &redoButton, &linkAllButton, &optionsButton, &spectrumDisplay })
         next (c);
 
     // One band's set shows at a time; they share their places in the order.
@@ -330,8 +327,8 @@ void QuillfenAudioProcessorEditor::setTabOrder()
     {
         order = bandStart;
 
-        for (auto* c : {(juce::Component*) controls.onButton.get(), (juce::Component*) controls.soloButton.get(),
-                        (juce::Component*) controls.muteButton.get()})
+        for (auto* c : { (juce::Component*) controls.onButton.get(), (juce::Component*) controls.soloButton.get(),
+                         (juce::Component*) controls.muteButton.get() })
             next (c);
 
         for (auto* knob : controls.getKnobs())
@@ -341,9 +338,9 @@ void QuillfenAudioProcessorEditor::setTabOrder()
         next (controls.modeSelector.get());
     }
 
-    for (auto* c : std::initializer_list<juce::Component*>{harmInKnob.get(), harmInModeSelector.get(),
-                                                           harmOsSelector.get(), &harmCompButton, harmOutKnob.get(),
-                                                           lookaheadKnob.get(), mixKnob.get(), outputKnob.get()})
+    for (auto* c : std::initializer_list<juce::Component*> { harmInKnob.get(), harmInModeSelector.get(),
+                                                             harmOsSelector.get(), &harmCompButton, harmOutKnob.get(),
+                                                             lookaheadKnob.get(), mixKnob.get(), outputKnob.get() })
         next (c);
 }
 
@@ -383,11 +380,8 @@ void QuillfenAudioProcessorEditor::visibilityChanged()
 {
     rendererChoice.apply (*this);
 
-    if (!isVisible())
+    if (! isVisible())
         finishPendingEdits();
 }
 
-void QuillfenAudioProcessorEditor::parentHierarchyChanged()
-{
-    rendererChoice.apply (*this);
-}
+void QuillfenAudioProcessorEditor::parentHierarchyChanged() { rendererChoice.apply (*this); }

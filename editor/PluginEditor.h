@@ -143,19 +143,19 @@ private:
     ostryn4::ui::RendererChoice rendererChoice;
     ondrel::presets::PresetManager presetManager;
     ondrel::presets::PresetComboBox presetBox;
-    juce::TextButton slotAButton{"A"}, slotBButton{"B"}, copyButton{"COPY"}, undoButton{"UNDO"}, redoButton{"REDO"},
-        linkAllButton{"LINK ALL"}, optionsButton{"..."};
+    juce::TextButton slotAButton { "A" }, slotBButton { "B" }, copyButton { "COPY" }, undoButton { "UNDO" },
+        redoButton { "REDO" }, linkAllButton { "LINK ALL" }, optionsButton { "..." };
     ostryn4::ui::ShortcutList shortcutList;
     std::unique_ptr<ostryn4::ui::ShortcutSheet> shortcutSheet;
     /** The options menu's window while it is open, to close it with the editor. */
     juce::Component::SafePointer<juce::Component> optionsMenuWindow;
     SpectrumCrossoverDisplay spectrumDisplay;
-    ostryn4::glass::FlatMeter inputMeter{"IN"}, outputMeter{"OUT"};
+    ostryn4::glass::FlatMeter inputMeter { "IN" }, outputMeter { "OUT" };
     FloatingBar floatingBar;
     std::array<BandControls, 6> bandControls;
     std::unique_ptr<qfnui::PrecisionKnob> harmInKnob, harmOutKnob;
     std::unique_ptr<ostryn4::glass::SegmentSelector> harmInModeSelector, harmOsSelector;
-    juce::TextButton harmCompButton{"COMP"};
+    juce::TextButton harmCompButton { "COMP" };
     std::unique_ptr<ButtonAttachment> harmCompAttachment;
     std::unique_ptr<qfnui::PrecisionKnob> lookaheadKnob, mixKnob, outputKnob;
 
@@ -174,8 +174,8 @@ private:
     std::atomic<float>* harmInValue = nullptr;
     std::atomic<float>* harmInModeValue = nullptr;
     std::atomic<float>* lowLatencyValue = nullptr;
-    std::array<std::atomic<float>*, 6> bandOnValues{}, bandMuteValues{}, bandSoloValues{}, bandModeValues{};
-    std::array<std::atomic<float>*, 5> crossoverValues{};
+    std::array<std::atomic<float>*, 6> bandOnValues {}, bandMuteValues {}, bandSoloValues {}, bandModeValues {};
+    std::array<std::atomic<float>*, 5> crossoverValues {};
     float harmonicsGlow = 0.0f;
 
     juce::Rectangle<int> headerArea, harmonicsArea, harmonicsFlowArea, outputArea, bandBarArea, statusArea,

@@ -24,7 +24,7 @@ bool QuillfenAudioProcessorEditor::finishPendingEdits()
         }
     }
 
-    for (auto* knob : {harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get()})
+    for (auto* knob : { harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get() })
     {
         if (knob == nullptr)
             continue;
@@ -88,13 +88,13 @@ void QuillfenAudioProcessorEditor::selectBand (int band)
     layoutBandBar (c);
     statusKey = -1;
 
-    if (!updateBandStatus())
+    if (! updateBandStatus())
         return;
 
     const auto colour = qfnui::bandAccentColours[(size_t) c];
     const auto showing = isShowing();
 
-    if (!showing)
+    if (! showing)
         accentAnimation.setImmediately (colour);
     else if (accentAnimation.target != colour)
         startAccentTransition (colour);
@@ -104,9 +104,9 @@ void QuillfenAudioProcessorEditor::selectBand (int band)
     const auto tint = qfnui::adjustWarmHue (colour);
     auto& cache = backgroundCache;
 
-    if (!cache.initialised || cache.currentTint != tint)
+    if (! cache.initialised || cache.currentTint != tint)
     {
-        if (showing && cache.initialised && !cache.bounds.isEmpty())
+        if (showing && cache.initialised && ! cache.bounds.isEmpty())
         {
             cache.previousTint = cache.currentTint;
             cache.currentTint = tint;
@@ -121,7 +121,7 @@ void QuillfenAudioProcessorEditor::selectBand (int band)
             cache.fadeDurationMs = cache.fadeElapsedMs = 0.0f;
             cache.initialised = true;
 
-            if (!cache.bounds.isEmpty())
+            if (! cache.bounds.isEmpty())
                 cache.render (cache.currentImage, cache.currentTint);
         }
     }
@@ -201,7 +201,7 @@ void QuillfenAudioProcessorEditor::toggleSelectedBandFlag (const char* name)
 
 void QuillfenAudioProcessorEditor::undoLastEdit()
 {
-    if (!finishPendingEdits())
+    if (! finishPendingEdits())
         return;
 
     // The edit just ended may not be in the history yet; without this, UNDO would step back past it.
@@ -211,7 +211,7 @@ void QuillfenAudioProcessorEditor::undoLastEdit()
 
 void QuillfenAudioProcessorEditor::redoLastEdit()
 {
-    if (!finishPendingEdits())
+    if (! finishPendingEdits())
         return;
 
     recordPendingParameterChanges();
@@ -258,7 +258,7 @@ bool QuillfenAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     const auto mods = key.getModifiers();
 
-    if (!mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown() && character >= '1' && character <= '6')
+    if (! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown() && character >= '1' && character <= '6')
     {
         selectBand ((int) (character - '1'));
         return true;
@@ -266,7 +266,7 @@ bool QuillfenAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     for (const auto& row : shortcutList.rows)
     {
-        if (!row.action)
+        if (! row.action)
             continue;
 
         for (const auto& rowKey : row.keys)

@@ -37,7 +37,7 @@ void QuillfenAudioProcessorEditor::applyIntroAnimation()
     fade (&presetBox, header);
 
     for (auto* button :
-         {&slotAButton, &slotBButton, &copyButton, &undoButton, &redoButton, &linkAllButton, &optionsButton})
+         { &slotAButton, &slotBButton, &copyButton, &undoButton, &redoButton, &linkAllButton, &optionsButton })
         fade (button, header);
 
     // The display dims its own painting with the intro's progress; here it only slides.
@@ -74,7 +74,7 @@ void QuillfenAudioProcessorEditor::applyAccentColour (juce::Colour accent)
 
     lookAndFeel.setAccent (accent, light);
 
-    for (auto* selector : {harmInModeSelector.get(), harmOsSelector.get()})
+    for (auto* selector : { harmInModeSelector.get(), harmOsSelector.get() })
     {
         if (selector != nullptr)
         {
@@ -91,7 +91,7 @@ void QuillfenAudioProcessorEditor::applyAccentColour (juce::Colour accent)
     // Hidden bands keep their colours until they are shown.
     auto& shown = bandControls[(size_t) juce::jlimit (0, 5, selectedBand)];
 
-    for (auto* selector : {shown.detectSelector.get(), shown.modeSelector.get()})
+    for (auto* selector : { shown.detectSelector.get(), shown.modeSelector.get() })
     {
         if (selector != nullptr)
         {
@@ -104,7 +104,7 @@ void QuillfenAudioProcessorEditor::applyAccentColour (juce::Colour accent)
     const auto bandKnobs = shown.getKnobs();
     std::vector<qfnui::PrecisionKnob*> knobs (bandKnobs.begin(), bandKnobs.end());
     knobs.insert (knobs.end(),
-                  {harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get()});
+                  { harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get() });
 
     for (auto* knob : knobs)
     {
@@ -124,17 +124,17 @@ void QuillfenAudioProcessorEditor::applyAccentColour (juce::Colour accent)
         if (knob != nullptr)
             knob->repaint();
 
-    for (auto* button : {shown.onButton.get(), shown.soloButton.get(), shown.muteButton.get()})
+    for (auto* button : { shown.onButton.get(), shown.soloButton.get(), shown.muteButton.get() })
         if (button != nullptr)
             button->repaint();
 
     for (auto* component :
-         std::initializer_list<juce::Component*>{harmInKnob.get(), harmOutKnob.get(), &harmCompButton,
-                                                 lookaheadKnob.get(), mixKnob.get(), outputKnob.get()})
+         std::initializer_list<juce::Component*> { harmInKnob.get(), harmOutKnob.get(), &harmCompButton,
+                                                   lookaheadKnob.get(), mixKnob.get(), outputKnob.get() })
         if (component != nullptr)
             component->repaint();
 
     for (auto* button :
-         {&slotAButton, &slotBButton, &copyButton, &undoButton, &redoButton, &linkAllButton, &optionsButton})
+         { &slotAButton, &slotBButton, &copyButton, &undoButton, &redoButton, &linkAllButton, &optionsButton })
         button->repaint();
 }

@@ -4,10 +4,7 @@
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 } // namespace
 
 void QuillfenAudioProcessorEditor::buildBandControls (int b)
@@ -17,8 +14,8 @@ void QuillfenAudioProcessorEditor::buildBandControls (int b)
     const auto id = [b] (const char* name) { return bandParameterId (b, name); };
 
     // 1. Knobs, THRESHOLD to DET HPF.
-    std::unique_ptr<qfnui::PrecisionKnob>* knobSlots[]{&c.thresholdKnob, &c.ratioKnob,  &c.kneeKnob,  &c.attackKnob,
-                                                       &c.releaseKnob,   &c.makeupKnob, &c.rangeKnob, &c.detHpfKnob};
+    std::unique_ptr<qfnui::PrecisionKnob>* knobSlots[] { &c.thresholdKnob, &c.ratioKnob,  &c.kneeKnob,  &c.attackKnob,
+                                                         &c.releaseKnob,   &c.makeupKnob, &c.rangeKnob, &c.detHpfKnob };
 
     for (size_t i = 0; i < qfnui::bandKnobDefinitions.size(); ++i)
     {
@@ -31,15 +28,15 @@ void QuillfenAudioProcessorEditor::buildBandControls (int b)
     // 2, 3. Selectors in the band's colour.
     if (auto* detector = apvts.getParameter (id ("detector")))
         c.detectSelector = std::make_unique<ostryn4::glass::SegmentSelector> (
-            *detector, juce::StringArray{"RMS", "PEAK"}, true, "DETECT");
+            *detector, juce::StringArray { "RMS", "PEAK" }, true, "DETECT");
 
     if (auto* mode = apvts.getParameter (id ("mode")))
         c.modeSelector =
-            std::make_unique<ostryn4::glass::SegmentSelector> (*mode, juce::StringArray{"DOWN", "UP"}, true, "MODE");
+            std::make_unique<ostryn4::glass::SegmentSelector> (*mode, juce::StringArray { "DOWN", "UP" }, true, "MODE");
 
     const auto colour = qfnui::bandAccentColours[(size_t) b];
 
-    for (auto* selector : {c.detectSelector.get(), c.modeSelector.get()})
+    for (auto* selector : { c.detectSelector.get(), c.modeSelector.get() })
     {
         if (selector != nullptr)
         {
@@ -54,7 +51,7 @@ void QuillfenAudioProcessorEditor::buildBandControls (int b)
     c.soloButton = std::make_unique<juce::TextButton> ("SOLO");
     c.muteButton = std::make_unique<juce::TextButton> ("MUTE");
 
-    for (auto* button : {c.onButton.get(), c.soloButton.get(), c.muteButton.get()})
+    for (auto* button : { c.onButton.get(), c.soloButton.get(), c.muteButton.get() })
         button->setClickingTogglesState (true);
 
     c.onAttachment = makeButtonAttachment (apvts, id ("on"), *c.onButton);
@@ -98,7 +95,7 @@ void QuillfenAudioProcessorEditor::buildBandControls (int b)
 
 void QuillfenAudioProcessorEditor::setupBandKnobFormats (BandControls& c)
 {
-    for (auto* knob : {c.thresholdKnob.get(), c.makeupKnob.get(), c.kneeKnob.get()})
+    for (auto* knob : { c.thresholdKnob.get(), c.makeupKnob.get(), c.kneeKnob.get() })
         knob->slider.setTextValueSuffix (" dB");
 
     c.ratioKnob->slider.textFromValueFunction = qfnui::ratioText;

@@ -7,13 +7,13 @@ void QuillfenAudioProcessorEditor::repaintWithin (juce::Rectangle<int> area)
 {
     const auto visible = area.getIntersection (getLocalBounds());
 
-    if (!visible.isEmpty())
+    if (! visible.isEmpty())
         repaint (visible);
 }
 
 void QuillfenAudioProcessorEditor::onVBlank (double timestampSeconds)
 {
-    if (!showingCheck.isShowing (*this))
+    if (! showingCheck.isShowing (*this))
         return;
 
     // The watchdog hears of every vertical blank, also of those skipped below, and so stays quiet.
@@ -47,7 +47,7 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
 {
     using ostryn4::glass::IntroAnimation;
 
-    if (!showingCheck.isShowing (*this))
+    if (! showingCheck.isShowing (*this))
         return;
 
     const auto d = std::max (deltaMs, 0.0f);
@@ -79,14 +79,14 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
         accent.elapsedMs = std::min (accent.durationMs, accent.elapsedMs + d);
         applyAccentColour (accent.getCurrent());
 
-        for (const auto& area : {statusArea, harmonicsArea, headerArea, outputArea})
+        for (const auto& area : { statusArea, harmonicsArea, headerArea, outputArea })
             repaintWithin (area);
     }
 
     const juce::Component::SafePointer<juce::Component> self (this);
 
     // An editor that went out of sight during this frame gets no more frames to finish its animations with.
-    if (!showingCheck.isShowing (*this) &&
+    if (! showingCheck.isShowing (*this) &&
         (intro.state != IntroAnimation::done || accent.durationMs > accent.elapsedMs))
     {
         intro.state = IntroAnimation::done;
@@ -121,22 +121,22 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
     // The display's step may end gestures, and the host may delete the editor while hearing of that.
     spectrumDisplay.updateFrame (deltaMs);
 
-    if (self == nullptr || !updateBandStatus())
+    if (self == nullptr || ! updateBandStatus())
         return;
 
-    for (auto* selector : {harmInModeSelector.get(), harmOsSelector.get()})
+    for (auto* selector : { harmInModeSelector.get(), harmOsSelector.get() })
         if (selector != nullptr)
             selector->advanceAnimation();
 
     auto& shown = bandControls[(size_t) juce::jlimit (0, 5, selectedBand)];
 
-    for (auto* selector : {shown.detectSelector.get(), shown.modeSelector.get()})
+    for (auto* selector : { shown.detectSelector.get(), shown.modeSelector.get() })
         if (selector != nullptr)
             selector->advanceAnimation();
 
     // The header follows the processor, whoever changed it: a host loading a state, undo, the A key.
     const auto usingB = processorRef.isUsingB();
-    slotAButton.setToggleState (!usingB, juce::dontSendNotification);
+    slotAButton.setToggleState (! usingB, juce::dontSendNotification);
     slotBButton.setToggleState (usingB, juce::dontSendNotification);
     linkAllButton.setToggleState (processorRef.isLinkAll(), juce::dontSendNotification);
 

@@ -48,7 +48,7 @@ void QuillfenAudioProcessorEditor::resized()
         updateNotice->setBounds (editorBounds);
     }
 
-    for (auto* knob : {harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get()})
+    for (auto* knob : { harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get() })
         if (knob != nullptr)
             knob->setScale (l.knobScale);
 
@@ -86,7 +86,7 @@ void QuillfenAudioProcessorEditor::layoutBandBar (int band)
 
     const auto bar = qfnui::computeBandBarLayout (bandBarArea, getWidth(), getHeight());
 
-    if (!bar)
+    if (! bar)
         return;
 
     statusArea = bar->status;

@@ -2,10 +2,7 @@
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String::fromUTF8 (text);
-}
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 } // namespace
 
 void QuillfenAudioProcessorEditor::buildShortcutList()
@@ -22,7 +19,7 @@ void QuillfenAudioProcessorEditor::buildShortcutList()
     list.section = "QUILLFEN";
     list.addShortcut (juce::KeyPress ('z', command, 0), "Undo", [this] { undoLastEdit(); });
     const juce::KeyPress redoZ ('z', command | shift, 0), redoY ('y', command, 0);
-    list.addRow (makeKeyPressArray ({redoZ, redoY}), makeKeyText (redoZ) + " or " + makeKeyText (redoY), "Redo",
+    list.addRow (makeKeyPressArray ({ redoZ, redoY }), makeKeyText (redoZ) + " or " + makeKeyText (redoY), "Redo",
                  [this] { redoLastEdit(); });
     list.addRow ({}, "1 to 6", utf8 ("Show that band — the control bar retargets"), {});
     list.addShortcut (juce::KeyPress ('s', 0, 0), "Solo the shown band", [this] { toggleSelectedBandFlag ("solo"); });
@@ -32,9 +29,9 @@ void QuillfenAudioProcessorEditor::buildShortcutList()
     list.addShortcut (juce::KeyPress ('a', 0, 0), "Toggle the A / B slot",
                       [this]
                       {
-                          if (finishPendingEdits())
-                              processorRef.switchStateSlot (!processorRef.isUsingB());
-                      });
+        if (finishPendingEdits())
+            processorRef.switchStateSlot (! processorRef.isUsingB());
+    });
     list.addRow ({}, "?", "Open this shortcut sheet", {});
 
     list.section = "SPECTRUM DISPLAY";
@@ -60,9 +57,9 @@ juce::PopupMenu QuillfenAudioProcessorEditor::buildOptionsMenu()
     menu.addItem ("Low Latency (suppress input OS)", true, lowLatency,
                   [safeEditor]
                   {
-                      if (auto* editor = findEditor (safeEditor))
-                          editor->toggleLowLatency();
-                  });
+        if (auto* editor = findEditor (safeEditor))
+            editor->toggleLowLatency();
+    });
     menu.addSeparator();
     uiOptions.addOptionsSection (menu);
     uiOptions.addShortcutsItem (menu, [this] { showShortcutSheet(); });
@@ -88,7 +85,7 @@ void QuillfenAudioProcessorEditor::toggleLowLatency()
 {
     const juce::Component::SafePointer<juce::Component> self (this);
 
-    if (!finishPendingEdits())
+    if (! finishPendingEdits())
         return;
 
     toggleParameterAsUndoStep (ParamIDs::lowLatency, "Low latency");

@@ -23,7 +23,7 @@ juce::Colour lightenedForNode (juce::Colour c)
 
 juce::Rectangle<float> boxCentredOn (float centreX, float top, float width, float height)
 {
-    return {centreX - width / 2.0f, top, width, height};
+    return { centreX - width / 2.0f, top, width, height };
 }
 } // namespace
 
@@ -32,7 +32,7 @@ void QuillfenAudioProcessorEditor::paint (juce::Graphics& g)
     // 1, 2. The harmonics panel image follows the physical pixel scale.
     const auto pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    if (!juce::approximatelyEqual (pixelScale, paintScale))
+    if (! juce::approximatelyEqual (pixelScale, paintScale))
     {
         paintScale = pixelScale;
         harmonicsImageDirty = true;
@@ -54,7 +54,7 @@ void QuillfenAudioProcessorEditor::paint (juce::Graphics& g)
     // 4. Glass background, cross-faded after a band change.
     const auto& cache = backgroundCache;
 
-    if (!cache.bounds.isEmpty() && cache.currentImage.isValid() && progress >= 0.0f)
+    if (! cache.bounds.isEmpty() && cache.currentImage.isValid() && progress >= 0.0f)
     {
         const auto a = juce::jmin (progress, 1.0f);
 
@@ -113,7 +113,7 @@ void QuillfenAudioProcessorEditor::paintHeader (juce::Graphics& g)
 
         g.setOpacity (p0);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (logo, {left, cy - lh / 2.0f, lw, lh});
+        g.drawImage (logo, { left, cy - lh / 2.0f, lw, lh });
         g.setOpacity (1.0f);
         titleStart = left + lw + 14.0f;
     }
@@ -179,7 +179,7 @@ void QuillfenAudioProcessorEditor::paintHarmonicsRow (juce::Graphics& g)
 
     const auto fx = flow.getX(), fw = flow.getWidth();
     const auto cy = flow.getY() + flow.getHeight() / 2.0f + 6.0f;
-    const float nodes[]{fx + 2.0f, fx + 0.42f * fw, fx + 0.72f * fw, fx + fw - 2.0f};
+    const float nodes[] { fx + 2.0f, fx + 0.42f * fw, fx + 0.72f * fw, fx + fw - 2.0f };
     const auto gl = harmonicsGlow;
 
     g.setColour (accent.withAlpha ((0.09f * gl + 0.05f) * p3));
@@ -274,7 +274,7 @@ void QuillfenAudioProcessorEditor::FloatingBar::paint (juce::Graphics& g)
     const auto h = (float) juce::jmax (0, getHeight() - 52);
     const juce::Rectangle<float> panel (26.0f, 26.0f, w, h);
 
-    juce::DropShadow (glass::black.withAlpha ((juce::uint8) 140), 22, {0, 9})
+    juce::DropShadow (glass::black.withAlpha ((juce::uint8) 140), 22, { 0, 9 })
         .drawForRectangle (g, panel.toNearestInt());
 
     g.setColour (glass::panel);

@@ -3,10 +3,7 @@
 
 namespace
 {
-bool isSet (const std::atomic<float>* value)
-{
-    return value != nullptr && value->load() > 0.5f;
-}
+bool isSet (const std::atomic<float>* value) { return value != nullptr && value->load() > 0.5f; }
 
 // A host may send anything; a crossover that is not a finite number reads as its default, as in the display.
 float crossoverHz (const std::atomic<float>* value, size_t index, float whenMissing)
@@ -30,7 +27,7 @@ juce::String QuillfenAudioProcessorEditor::formatFrequencyLabel (float hz)
 
 float QuillfenAudioProcessorEditor::getOsSelectorAlpha() const
 {
-    const auto dim = harmOsSelector != nullptr && !harmOsSelector->isEnabled() ? 0.42f : 1.0f;
+    const auto dim = harmOsSelector != nullptr && ! harmOsSelector->isEnabled() ? 0.42f : 1.0f;
     return qfnui::getIntroGroup (intro, 3).progress * dim;
 }
 
@@ -56,7 +53,7 @@ bool QuillfenAudioProcessorEditor::updateBandStatus()
     for (const auto* value : bandSoloValues)
         anySolo = anySolo || isSet (value);
 
-    const auto soloExcluded = anySolo && !solo;
+    const auto soloExcluded = anySolo && ! solo;
 
     const auto low = b == 0 ? 20.0f : crossoverHz (crossoverValues[i - 1], i - 1, 20.0f);
     const auto high = b == 5 ? 20000.0f : crossoverHz (crossoverValues[i], i, 20000.0f);
@@ -74,26 +71,26 @@ bool QuillfenAudioProcessorEditor::updateBandStatus()
 
     const char* state = mute           ? "MUTED"
                         : soloExcluded ? "SOLO EXCLUDED"
-                        : !on          ? "COMP OFF"
+                        : ! on         ? "COMP OFF"
                         : upward       ? "UPWARD LIFT"
                                        : "DOWNWARD";
 
     statusText = "BAND " + juce::String (b + 1) + "   " + formatFrequencyLabel (low) + " - " +
                  formatFrequencyLabel (high) + "   " + state;
 
-    if (!on && (mute || soloExcluded))
+    if (! on && (mute || soloExcluded))
         statusText += " / COMP OFF";
 
-    harmonicsNote = !audible     ? "DETECTOR DRIVE  /  OS + INPUT COMP STORED"
+    harmonicsNote = ! audible    ? "DETECTOR DRIVE  /  OS + INPUT COMP STORED"
                     : lowLatency ? "AUDIBLE PRE-SAT  /  OS OFF: LOW LATENCY"
                                  : "AUDIBLE PRE-SAT  /  OUT EXCITER AUTO-MATCHED";
 
     if (harmOsSelector != nullptr)
     {
-        harmOsSelector->setEnabled (audible && !lowLatency);
+        harmOsSelector->setEnabled (audible && ! lowLatency);
         harmOsSelector->setAlpha (getOsSelectorAlpha());
         harmOsSelector->setTooltip (
-            !audible ? "OS is stored while Detector Only mode is selected. It applies to audible pre-saturation."
+            ! audible ? "OS is stored while Detector Only mode is selected. It applies to audible pre-saturation."
             : lowLatency
                 ? "OS is suppressed by Low Latency in Options. Lookahead remains active and still adds latency."
                 : "OS oversamples audible pre-saturation 2x/4x, reducing aliasing with added latency.");
@@ -131,7 +128,7 @@ bool QuillfenAudioProcessorEditor::updateBandStatus()
             return false;
     }
 
-    for (auto* selector : {controls.detectSelector.get(), controls.modeSelector.get()})
+    for (auto* selector : { controls.detectSelector.get(), controls.modeSelector.get() })
         if (selector != nullptr)
             selector->setEnabled (on);
 

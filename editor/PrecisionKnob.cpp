@@ -19,14 +19,11 @@ juce::RangedAudioParameter& parameterOrPlaceholder (juce::AudioProcessorValueTre
         return *parameter;
 
     placeholder =
-        std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"missing", 1}, "Missing", 0.0f, 1.0f, 0.0f);
+        std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "missing", 1 }, "Missing", 0.0f, 1.0f, 0.0f);
     return *placeholder;
 }
 
-juce::Font captionFont()
-{
-    return ostryn4::ui::makeUiFont (10.0f, false).withExtraKerningFactor (0.045f);
-}
+juce::Font captionFont() { return ostryn4::ui::makeUiFont (10.0f, false).withExtraKerningFactor (0.045f); }
 } // namespace
 
 //==============================================================================
@@ -39,7 +36,7 @@ bool PrecisionKnob::Readout::isPointerOver() const
     {
         auto* under = source.getComponentUnderMouse();
 
-        if ((under == this || isParentOf (under)) && (!source.isTouch() || source.isDragging()))
+        if ((under == this || isParentOf (under)) && (! source.isTouch() || source.isDragging()))
             return true;
     }
 
@@ -48,12 +45,12 @@ bool PrecisionKnob::Readout::isPointerOver() const
 
 bool PrecisionKnob::Readout::showsCompactView() const
 {
-    return !editing && !errorShown && !hasKeyboardFocus (true) && !isPointerOver() && readoutText != nullptr;
+    return ! editing && ! errorShown && ! hasKeyboardFocus (true) && ! isPointerOver() && readoutText != nullptr;
 }
 
 void PrecisionKnob::Readout::paint (juce::Graphics& g)
 {
-    if (!showsCompactView())
+    if (! showsCompactView())
     {
         ParameterValueEntry::paint (g);
         return;
@@ -76,7 +73,7 @@ void PrecisionKnob::Readout::focusOfChildComponentChanged (FocusChangeType)
 {
     // The field itself hears of the loss only later, by message, when the click that took the focus has already
     // been handled (and has closed the edit, dropping the typed text). A knob being hidden drops the edit instead.
-    if (editing && isShowing() && !hasKeyboardFocus (true))
+    if (editing && isShowing() && ! hasKeyboardFocus (true))
         handleEditorFocusLoss();
 }
 
@@ -111,7 +108,7 @@ PrecisionKnob::PrecisionKnob (juce::AudioProcessorValueTreeState& state, const j
 
     readout.readoutText = [this] (float v) { return ostryn4::ui::trimTrailingZeros (slider.getTextFromValue (v)); };
     // A knob without its parameter drives nothing, so it takes no input.
-    readout.canInteract = [this] { return !finishing && attachment != nullptr; };
+    readout.canInteract = [this] { return ! finishing && attachment != nullptr; };
     readout.onInteractionStart = [this] { startReadoutInteraction(); };
     readout.showCaption = false;
     readout.resized();
@@ -136,14 +133,11 @@ PrecisionKnob::PrecisionKnob (juce::AudioProcessorValueTreeState& state, const j
         attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, state.undoManager);
 }
 
-PrecisionKnob::~PrecisionKnob()
-{
-    endInteraction();
-}
+PrecisionKnob::~PrecisionKnob() { endInteraction(); }
 
 bool PrecisionKnob::usesPrecisionStyle (const juce::String& parameterID, bool utilityLayout)
 {
-    return !utilityLayout && (parameterID == ParamIDs::harmIn || parameterID == ParamIDs::harmOut);
+    return ! utilityLayout && (parameterID == ParamIDs::harmIn || parameterID == ParamIDs::harmOut);
 }
 
 int PrecisionKnob::dragPixelsForFullRange (const ostryn4::ui::KnobFeel& feel, juce::Range<float> parameterRange)
@@ -184,7 +178,7 @@ bool PrecisionKnob::allowSliderInteraction()
         return false;
 
     finishing = false;
-    return isEnabled() && !readout.isEditing() && attachment != nullptr;
+    return isEnabled() && ! readout.isEditing() && attachment != nullptr;
 }
 
 void PrecisionKnob::startReadoutInteraction()
@@ -231,13 +225,13 @@ void PrecisionKnob::endInteraction()
 
 void PrecisionKnob::visibilityChanged()
 {
-    if (!isVisible())
+    if (! isVisible())
         endInteraction();
 }
 
 void PrecisionKnob::enablementChanged()
 {
-    if (!isEnabled())
+    if (! isEnabled())
         endInteraction();
 }
 

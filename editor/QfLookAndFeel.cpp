@@ -28,7 +28,7 @@ bool isPressedByAnyPointer (const juce::Component& component)
 {
     for (const auto& source : juce::Desktop::getInstance().getMouseSources())
     {
-        if (!source.isDragging())
+        if (! source.isDragging())
             continue;
 
         auto* under = source.getComponentUnderMouse();
@@ -47,7 +47,7 @@ void QfLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     auto* slider = dynamic_cast<juce::Slider*> (label.getParentComponent());
 
-    if (slider == nullptr || label.isBeingEdited() || !slider->isEnabled() || !isPressedByAnyPointer (*slider))
+    if (slider == nullptr || label.isBeingEdited() || ! slider->isEnabled() || ! isPressedByAnyPointer (*slider))
     {
         GlassLookAndFeel::drawLabel (g, label);
         return;

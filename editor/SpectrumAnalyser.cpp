@@ -14,10 +14,7 @@ constexpr float tiltDbPerOctave = 4.5f;
 // Room for what a full ring delivers on top of an unfinished window, so that steady analysis never allocates.
 constexpr size_t pendingReserve = 16384 + SpectrumAnalyser::fftSize;
 
-double effectiveRate (double sampleRate)
-{
-    return sampleRate > 0.0 ? sampleRate : 48000.0;
-}
+double effectiveRate (double sampleRate) { return sampleRate > 0.0 ? sampleRate : 48000.0; }
 } // namespace
 
 SpectrumTrace::SpectrumTrace()
@@ -36,10 +33,7 @@ float SpectrumAnalyser::getBandLowHz (int band)
     return 20.0f * std::pow (1000.0f, (float) band / (float) SpectrumTrace::numBands);
 }
 
-float SpectrumAnalyser::getBandHighHz (int band)
-{
-    return getBandLowHz (band + 1);
-}
+float SpectrumAnalyser::getBandHighHz (int band) { return getBandLowHz (band + 1); }
 
 SpectrumAnalyser::BandBins SpectrumAnalyser::getBandBins (int band, double sampleRate)
 {
@@ -110,7 +104,7 @@ int SpectrumAnalyser::analysePending (SpectrumTrace& trace, double sampleRate, f
             const auto& band = bins[(size_t) b];
             auto level = SpectrumTrace::floorDb;
 
-            if (!band.aboveNyquist)
+            if (! band.aboveNyquist)
             {
                 float peak = 0.0f;
 

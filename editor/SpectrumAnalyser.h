@@ -62,8 +62,8 @@ public:
 private:
     void updateBins (double sampleRate);
 
-    juce::dsp::FFT fft{fftOrder};
-    juce::dsp::WindowingFunction<float> window{(size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true};
+    juce::dsp::FFT fft { fftOrder };
+    juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
     std::vector<float> fftData;
     std::array<BandBins, SpectrumTrace::numBands> bins;
     double binsSampleRate = 0.0;

@@ -153,10 +153,7 @@ SpectrumCrossoverDisplay::SpectrumCrossoverDisplay (QuillfenAudioProcessor& p,
                                             { undo.beginNewTransaction ("Wheel edit"); });
 }
 
-SpectrumCrossoverDisplay::~SpectrumCrossoverDisplay()
-{
-    cancelInteraction();
-}
+SpectrumCrossoverDisplay::~SpectrumCrossoverDisplay() { cancelInteraction(); }
 
 //==============================================================================
 float SpectrumCrossoverDisplay::crossoverHz (int index) const
@@ -165,7 +162,7 @@ float SpectrumCrossoverDisplay::crossoverHz (int index) const
 
     // A host may send anything; an undefined value stands at the crossover's default rather than spread into
     // limits, drags and values sent back.
-    if (!std::isfinite (raw))
+    if (! std::isfinite (raw))
         return crossoverDefaultsHz[(size_t) index];
 
     return std::clamp (raw, SpectrumPlot::minHz, SpectrumPlot::maxHz);
@@ -175,7 +172,7 @@ float SpectrumCrossoverDisplay::thresholdDb (int bandIndex) const
 {
     const auto raw = readRaw (thresholdValues[(size_t) bandIndex]);
 
-    if (!std::isfinite (raw))
+    if (! std::isfinite (raw))
     {
         const auto* parameter = thresholdParameters[(size_t) bandIndex];
         return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : -18.0f;
@@ -184,10 +181,7 @@ float SpectrumCrossoverDisplay::thresholdDb (int bandIndex) const
     return std::clamp (raw, -60.0f, 0.0f);
 }
 
-bool SpectrumCrossoverDisplay::isBandOn (int bandIndex) const
-{
-    return readRaw (onValues[(size_t) bandIndex]) > 0.5f;
-}
+bool SpectrumCrossoverDisplay::isBandOn (int bandIndex) const { return readRaw (onValues[(size_t) bandIndex]) > 0.5f; }
 
 float SpectrumCrossoverDisplay::bandLowHz (int bandIndex) const
 {
@@ -249,13 +243,13 @@ void SpectrumCrossoverDisplay::updateGainReadouts (bool& changed)
 
 bool SpectrumCrossoverDisplay::followParameters()
 {
-    std::array<float, numCrossovers + 4 * numBands> values{};
+    std::array<float, numCrossovers + 4 * numBands> values {};
     size_t k = 0;
 
     for (auto* v : crossoverValues)
         values[k++] = readRaw (v);
 
-    for (const auto* group : {&thresholdValues, &soloValues, &muteValues, &onValues})
+    for (const auto* group : { &thresholdValues, &soloValues, &muteValues, &onValues })
         for (auto* v : *group)
             values[k++] = readRaw (v);
 
@@ -286,7 +280,7 @@ void SpectrumCrossoverDisplay::updateFrame (float deltaMs)
     {
         auto& entry = *crossoverEntries[(size_t) openEntryIndex];
 
-        if (!entry.isEditing())
+        if (! entry.isEditing())
         {
             entry.coalescer.endGesture();
 
@@ -312,7 +306,7 @@ void SpectrumCrossoverDisplay::updateFrame (float deltaMs)
         editHighlightFrames = 0;
     }
 
-    if (keyStepPending && !wheelCoalescer.isGestureOpen())
+    if (keyStepPending && ! wheelCoalescer.isGestureOpen())
     {
         keyStepPending = false;
 
@@ -341,10 +335,7 @@ void SpectrumCrossoverDisplay::updateFrame (float deltaMs)
         repaint();
 }
 
-void SpectrumCrossoverDisplay::onCrossoverParameterChanged (float)
-{
-    editHighlight = true;
-}
+void SpectrumCrossoverDisplay::onCrossoverParameterChanged (float) { editHighlight = true; }
 
 //==============================================================================
 void SpectrumCrossoverDisplay::setAccentColour (juce::Colour colour, bool animate)
@@ -398,7 +389,7 @@ void SpectrumCrossoverDisplay::setPlotInsets (int left, int right, int bottom)
 
 void SpectrumCrossoverDisplay::invalidateBackground()
 {
-    if (!currentBackground.isValid())
+    if (! currentBackground.isValid())
         return;
 
     editHighlight = false;

@@ -62,7 +62,7 @@ public:
         int index = -1;
 
         bool operator== (const HitTarget& other) const noexcept { return kind == other.kind && index == other.index; }
-        bool operator!= (const HitTarget& other) const noexcept { return !operator== (other); }
+        bool operator!= (const HitTarget& other) const noexcept { return ! operator== (other); }
     };
 
     /** The clock, when given, measures the quiet time that ends a wheel or arrow burst. */
@@ -178,15 +178,15 @@ private:
     QuillfenAudioProcessor& processor;
     std::array<std::unique_ptr<juce::ParameterAttachment>, numCrossovers> crossoverAttachments;
     std::array<std::unique_ptr<juce::ParameterAttachment>, numBands> thresholdAttachments;
-    std::array<juce::RangedAudioParameter*, numCrossovers> crossoverParameters{};
-    std::array<juce::RangedAudioParameter*, numBands> thresholdParameters{};
-    std::array<std::atomic<float>*, numCrossovers> crossoverValues{};
-    std::array<std::atomic<float>*, numBands> thresholdValues{}, soloValues{}, muteValues{}, onValues{};
+    std::array<juce::RangedAudioParameter*, numCrossovers> crossoverParameters {};
+    std::array<juce::RangedAudioParameter*, numBands> thresholdParameters {};
+    std::array<std::atomic<float>*, numCrossovers> crossoverValues {};
+    std::array<std::atomic<float>*, numBands> thresholdValues {}, soloValues {}, muteValues {}, onValues {};
 
     SpectrumAnalyser analyser;
     SpectrumTrace preTrace, postTrace;
 
-    std::array<float, numBands> gainChangeShown{};
+    std::array<float, numBands> gainChangeShown {};
     std::array<juce::String, numBands> gainChangeLabels;
     std::array<int, numBands> gainChangeTenths;
 
@@ -205,7 +205,7 @@ private:
     float introProgress = 1.0f;
     bool editHighlight = false;
     int editHighlightFrames = 0;
-    juce::Colour postFillTop{0xFF32475F}, postFillBottom{0xFF141C28};
+    juce::Colour postFillTop { 0xFF32475F }, postFillBottom { 0xFF141C28 };
 
     int selectedBand = 0;
     int plotLeft = 0, plotRight = 0, plotBottom = 0;
@@ -216,14 +216,14 @@ private:
     /** The handle the open wheel burst moves, and where the pointer was at its last notch. */
     HitTarget wheelTarget;
     juce::Point<float> wheelPosition;
-    ostryn4::ui::KnobFeel crossoverFeel{120.0}, thresholdFeel{-18.0};
+    ostryn4::ui::KnobFeel crossoverFeel { 120.0 }, thresholdFeel { -18.0 };
     juce::int64 lastWheelEventTime = 0;
     bool keyStepPending = false;
     juce::Point<float> dragPosition, lastMousePosition;
 
     RepaintPacer pacer;
     float spectrumChange = 1.0f;
-    std::array<float, numCrossovers + 4 * numBands> lastParameterValues{};
+    std::array<float, numCrossovers + 4 * numBands> lastParameterValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumCrossoverDisplay)
 };

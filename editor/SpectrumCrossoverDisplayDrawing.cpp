@@ -66,19 +66,13 @@ juce::Path SpectrumCrossoverDisplay::buildSpectrumPath (const std::array<float, 
     return path;
 }
 
-juce::Font SpectrumCrossoverDisplay::getBandLabelFont()
-{
-    return uiFont (9.5f, true, 0.08f);
-}
+juce::Font SpectrumCrossoverDisplay::getBandLabelFont() { return uiFont (9.5f, true, 0.08f); }
 
-juce::Font SpectrumCrossoverDisplay::getScaleLabelFont()
-{
-    return uiFont (9.0f, false, 0.04f);
-}
+juce::Font SpectrumCrossoverDisplay::getScaleLabelFont() { return uiFont (9.0f, false, 0.04f); }
 
 juce::Rectangle<float> SpectrumCrossoverDisplay::getScaleLabelBox (const SpectrumPlot& plot, int dB)
 {
-    return {plot.left + plot.width - 38.0f, plot.yForDb ((float) dB) - 12.0f, 26.0f, 10.0f};
+    return { plot.left + plot.width - 38.0f, plot.yForDb ((float) dB) - 12.0f, 26.0f, 10.0f };
 }
 
 juce::Rectangle<float> SpectrumCrossoverDisplay::getScaleLabelTextBounds (const SpectrumPlot& plot, int dB)
@@ -122,7 +116,7 @@ void SpectrumCrossoverDisplay::drawBadge (juce::Graphics& g, int bandIndex, bool
     const auto area = getBadgeBounds (bandIndex, isMute);
     const auto* value = isMute ? muteValues[(size_t) bandIndex] : soloValues[(size_t) bandIndex];
     const auto active = value != nullptr && value->load (std::memory_order_relaxed) > 0.5f;
-    const HitTarget hovered{isMute ? muteBadge : soloBadge, bandIndex};
+    const HitTarget hovered { isMute ? muteBadge : soloBadge, bandIndex };
     const auto isHovered = hoverTarget == hovered;
     juce::Colour letterColour;
 
@@ -153,7 +147,7 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
     const auto pixelWidth = std::max (1, juce::roundToInt (width * renderScale));
     const auto pixelHeight = std::max (1, juce::roundToInt (height * renderScale));
 
-    if (!image.isValid() || image.getWidth() != pixelWidth || image.getHeight() != pixelHeight ||
+    if (! image.isValid() || image.getWidth() != pixelWidth || image.getHeight() != pixelHeight ||
         image.getFormat() != juce::Image::ARGB)
         image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, false, juce::NativeImageType());
 
@@ -188,8 +182,8 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
     glass::paintGlassPanel (g, area, qfnui::adjustWarmHue (accent), style, 1.0f);
 
     // A soft glow of each band's colour hangs from the top of its region.
-    static constexpr std::array<float, numBands> glowBrightening{0.05f, 0.05f, 0.30f, 0.22f, 0.18f, 0.14f};
-    static constexpr std::array<float, numBands> glowStrength{0.034f, 0.036f, 0.058f, 0.052f, 0.05f, 0.048f};
+    static constexpr std::array<float, numBands> glowBrightening { 0.05f, 0.05f, 0.30f, 0.22f, 0.18f, 0.14f };
+    static constexpr std::array<float, numBands> glowStrength { 0.034f, 0.036f, 0.058f, 0.052f, 0.05f, 0.048f };
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -235,13 +229,13 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
         drawCentredText (g, juce::String (dB), getScaleLabelBox (plot, dB), juce::Justification::centredRight);
     }
 
-    static constexpr std::array<int, 8> labelHz{50, 100, 200, 500, 1000, 2000, 5000, 10000};
+    static constexpr std::array<int, 8> labelHz { 50, 100, 200, 500, 1000, 2000, 5000, 10000 };
 
     for (const auto hz : labelHz)
     {
         const auto text = hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz);
         drawCentredText (
-            g, text, {std::trunc (plot.xForHz ((float) hz)) - 18.0f, std::trunc (plot.height) + 3.0f, 36.0f, 12.0f});
+            g, text, { std::trunc (plot.xForHz ((float) hz)) - 18.0f, std::trunc (plot.height) + 3.0f, 36.0f, 12.0f });
     }
 
     glass::paintVignette (g, area, 0.14f);
@@ -251,7 +245,7 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
 //==============================================================================
 void SpectrumCrossoverDisplay::paintBackdrop (juce::Graphics& g)
 {
-    if (!currentBackground.isValid())
+    if (! currentBackground.isValid())
     {
         g.fillAll (glass::base);
         return;
@@ -267,7 +261,7 @@ void SpectrumCrossoverDisplay::paintBackdrop (juce::Graphics& g)
 
         g.setOpacity (introProgress);
 
-        if (!g.getClipBounds().isEmpty())
+        if (! g.getClipBounds().isEmpty())
             g.drawImageTransformed (previousBackground, toLogical);
 
         g.setOpacity (glass::easeOutCubic (accentFade) * introProgress);
@@ -298,7 +292,7 @@ void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot&
     const auto cx = (xLo + xHi) * 0.5f;
     const auto H = plot.height;
 
-    if (!selected && hoverTarget == HitTarget{band, b})
+    if (! selected && hoverTarget == HitTarget { band, b })
     {
         g.setColour (accent.withAlpha (0.035f));
         g.fillRect (juce::Rectangle<float> (xLo, 0.0f, bw, H));
@@ -337,13 +331,13 @@ void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot&
             g.fillRoundedRectangle ((boxWidth - innerWidth) / 2.0f + bx, 43.5f, innerWidth, 13.0f, 3.0f);
             g.setColour (accent.brighter (0.3f).withAlpha (0.92f * introProgress));
             g.setFont (uiFont (11.0f, true));
-            drawCentredText (g, gainChangeLabels[(size_t) b], {bx, 44.0f, boxWidth, 12.0f});
+            drawCentredText (g, gainChangeLabels[(size_t) b], { bx, 44.0f, boxWidth, 12.0f });
         }
     }
 
     const auto dB = thresholdDb (b);
     const auto yt = plot.yForDb (dB);
-    const HitTarget line{threshold, b};
+    const HitTarget line { threshold, b };
     const auto emphasised = hoverTarget == line || dragTarget == line;
 
     g.setColour (accent.withAlpha (emphasised ? 0.95f : (on ? 0.55f : 0.25f)));
@@ -353,14 +347,14 @@ void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot&
     {
         g.setColour (glass::textPrimary);
         g.setFont (uiFont (10.0f, true));
-        drawCentredText (g, juce::String (dB, 1) + " dB", {cx - 32.0f, yt - 18.0f, 64.0f, 14.0f});
+        drawCentredText (g, juce::String (dB, 1) + " dB", { cx - 32.0f, yt - 18.0f, 64.0f, 14.0f });
     }
 
     if (hasRoomForLabel (b))
     {
         g.setColour (selected ? accent.brighter (0.2f) : glass::textMuted);
         g.setFont (getBandLabelFont());
-        drawCentredText (g, "B" + juce::String (b + 1), {cx - 15.0f, 8.0f, 30.0f, 12.0f});
+        drawCentredText (g, "B" + juce::String (b + 1), { cx - 15.0f, 8.0f, 30.0f, 12.0f });
     }
 
     if (hasRoomForBadges (b))
@@ -371,11 +365,11 @@ void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot&
 
     const auto compOffFont = uiFont (9.0f, true, 0.1f);
 
-    if (!on && fitsInBand (b, std::min (60.0f, compOffFont.getStringWidthFloat ("COMP OFF"))))
+    if (! on && fitsInBand (b, std::min (60.0f, compOffFont.getStringWidthFloat ("COMP OFF"))))
     {
         g.setColour (glass::textDim);
         g.setFont (compOffFont);
-        drawCentredText (g, "COMP OFF", {cx - 30.0f, 47.0f, 60.0f, 10.0f});
+        drawCentredText (g, "COMP OFF", { cx - 30.0f, 47.0f, 60.0f, 10.0f });
     }
 }
 
@@ -383,7 +377,7 @@ void SpectrumCrossoverDisplay::paintCrossover (juce::Graphics& g, const Spectrum
 {
     const auto hz = crossoverHz (i);
     const auto x = plot.xForHz (hz);
-    const HitTarget handle{crossover, i};
+    const HitTarget handle { crossover, i };
     const auto focused = getKeyboardCrossover() == i;
     const auto emphasised = hoverTarget == handle || dragTarget == handle || focused;
 
@@ -406,7 +400,7 @@ void SpectrumCrossoverDisplay::paintCrossover (juce::Graphics& g, const Spectrum
         const auto text = hz >= 1000.0f ? juce::String (hz / 1000.0f, 2) + " kHz" : juce::String ((int) hz) + " Hz";
         g.setColour (glass::textPrimary);
         g.setFont (uiFont (10.0f, true));
-        drawCentredText (g, text, {x - 35.0f, 15.0f, 70.0f, 14.0f});
+        drawCentredText (g, text, { x - 35.0f, 15.0f, 70.0f, 14.0f });
     }
 }
 
@@ -414,7 +408,7 @@ void SpectrumCrossoverDisplay::paint (juce::Graphics& g)
 {
     const auto scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    if (!juce::approximatelyEqual (scale, renderScale))
+    if (! juce::approximatelyEqual (scale, renderScale))
     {
         renderScale = scale;
         backgroundDirty = true;

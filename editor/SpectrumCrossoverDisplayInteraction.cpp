@@ -34,7 +34,7 @@ juce::Rectangle<float> SpectrumCrossoverDisplay::getBadgeBounds (int bandIndex, 
 {
     const auto plot = getPlot();
     const auto centre = (plot.xForHz (bandLowHz (bandIndex)) + plot.xForHz (bandHighHz (bandIndex))) * 0.5f;
-    return {centre - 19.5f + (isMute ? 21.0f : 0.0f), 26.0f, 18.0f, 15.0f};
+    return { centre - 19.5f + (isMute ? 21.0f : 0.0f), 26.0f, 18.0f, 15.0f };
 }
 
 float SpectrumCrossoverDisplay::getBandWidth (int bandIndex) const
@@ -50,8 +50,8 @@ bool SpectrumCrossoverDisplay::fitsInBand (int bandIndex, float itemWidth) const
 
 bool SpectrumCrossoverDisplay::hasRoomForBadges (int bandIndex) const
 {
-    return fitsInBand (bandIndex, getBadgeBounds (bandIndex, true).getRight() -
-                                      getBadgeBounds (bandIndex, false).getX());
+    return fitsInBand (bandIndex,
+                       getBadgeBounds (bandIndex, true).getRight() - getBadgeBounds (bandIndex, false).getX());
 }
 
 bool SpectrumCrossoverDisplay::hasRoomForLabel (int bandIndex) const
@@ -68,30 +68,30 @@ SpectrumCrossoverDisplay::HitTarget SpectrumCrossoverDisplay::getHitAt (juce::Po
 
     for (int b = 0; b < numBands; ++b)
     {
-        if (!hasRoomForBadges (b))
+        if (! hasRoomForBadges (b))
             continue;
 
         if (getBadgeBounds (b, false).expanded (badgeHitMargin).contains (p))
-            return {soloBadge, b};
+            return { soloBadge, b };
 
         if (getBadgeBounds (b, true).expanded (badgeHitMargin).contains (p))
-            return {muteBadge, b};
+            return { muteBadge, b };
     }
 
     for (int i = 0; i < numCrossovers; ++i)
         if (std::abs (plot.xForHz (crossoverHz (i)) - p.x) < crossoverHitDistance)
-            return {crossover, i};
+            return { crossover, i };
 
     const auto inBand = [&] (int b)
     { return plot.xForHz (bandLowHz (b)) <= p.x && p.x < plot.xForHz (bandHighHz (b)); };
 
     for (int b = 0; b < numBands; ++b)
         if (inBand (b) && std::abs (plot.yForDb (thresholdDb (b)) - p.y) < thresholdHitDistance)
-            return {threshold, b};
+            return { threshold, b };
 
     for (int b = 0; b < numBands; ++b)
         if (inBand (b))
-            return {band, b};
+            return { band, b };
 
     return {};
 }
@@ -178,7 +178,7 @@ void SpectrumCrossoverDisplay::endDrag()
     dragGestureOpen = false;
     dragTarget = {};
 
-    if (!wasOpen)
+    if (! wasOpen)
         return;
 
     const SafeDisplay safe (this);
@@ -200,7 +200,7 @@ void SpectrumCrossoverDisplay::endDrag()
 
 void SpectrumCrossoverDisplay::visibilityChanged()
 {
-    if (!isVisible())
+    if (! isVisible())
         cancelInteraction();
 }
 
@@ -251,7 +251,7 @@ void SpectrumCrossoverDisplay::toggleBandFlag (int bandIndex, const char* name, 
 
 void SpectrumCrossoverDisplay::mouseDown (const juce::MouseEvent& e)
 {
-    if (!e.mods.isLeftButtonDown() || e.mods.isRightButtonDown())
+    if (! e.mods.isLeftButtonDown() || e.mods.isRightButtonDown())
         return;
 
     const auto target = getHitAt (e.position);
@@ -282,14 +282,14 @@ void SpectrumCrossoverDisplay::mouseDown (const juce::MouseEvent& e)
             attachment->beginGesture();
 
             if (safe != nullptr)
-                dragPosition = {plot.xForHz (crossoverHz (target.index)), e.position.y};
+                dragPosition = { plot.xForHz (crossoverHz (target.index)), e.position.y };
 
             return;
         }
 
         case threshold:
         {
-            if (!isBandOn (target.index) || thresholdAttachments[(size_t) target.index] == nullptr)
+            if (! isBandOn (target.index) || thresholdAttachments[(size_t) target.index] == nullptr)
                 return;
 
             setSelectedBand (target.index);
@@ -308,7 +308,7 @@ void SpectrumCrossoverDisplay::mouseDown (const juce::MouseEvent& e)
             thresholdAttachments[(size_t) target.index]->beginGesture();
 
             if (safe != nullptr)
-                dragPosition = {e.position.x, plot.yForDb (thresholdDb (target.index))};
+                dragPosition = { e.position.x, plot.yForDb (thresholdDb (target.index)) };
 
             return;
         }
@@ -348,7 +348,7 @@ void SpectrumCrossoverDisplay::mouseDrag (const juce::MouseEvent& e)
     {
         const auto limits = getCrossoverLimits (dragTarget.index);
 
-        if (!limits.hasRoom())
+        if (! limits.hasRoom())
             return;
 
         const auto loX = plot.xForHz ((float) limits.lo);
@@ -365,7 +365,7 @@ void SpectrumCrossoverDisplay::mouseDrag (const juce::MouseEvent& e)
         dragPosition.y = std::clamp (dragPosition.y, plot.yForDb (0.0f), plot.height);
         auto dB = plot.dbForY (dragPosition.y);
 
-        if (!e.mods.isShiftDown())
+        if (! e.mods.isShiftDown())
             dB = (float) ostryn4::ui::applyMagneticSnap (dB, thresholdFeel);
 
         dB = std::clamp (dB, -60.0f, 0.0f);
@@ -378,23 +378,20 @@ void SpectrumCrossoverDisplay::mouseDrag (const juce::MouseEvent& e)
         repaint();
 }
 
-void SpectrumCrossoverDisplay::mouseUp (const juce::MouseEvent&)
-{
-    endDrag();
-}
+void SpectrumCrossoverDisplay::mouseUp (const juce::MouseEvent&) { endDrag(); }
 
 void SpectrumCrossoverDisplay::resetThreshold (int bandIndex)
 {
     auto* parameter = thresholdParameters[(size_t) bandIndex];
 
-    if (parameter == nullptr || !isBandOn (bandIndex))
+    if (parameter == nullptr || ! isBandOn (bandIndex))
         return;
 
     const auto defaultDb = parameter->convertFrom0to1 (parameter->getDefaultValue());
     processor.undoManager.beginNewTransaction ("Reset threshold");
 
     const SafeDisplay safe (this);
-    const HitTarget target{threshold, bandIndex};
+    const HitTarget target { threshold, bandIndex };
 
     // Normally the second press of the double-click has started a drag on this line; its gesture carries the reset
     // and ends at the mouse-up.
@@ -452,7 +449,7 @@ void SpectrumCrossoverDisplay::stepCrossover (int index, int direction, int coun
 {
     const auto limits = getCrossoverLimits (index);
 
-    if (!limits.hasRoom())
+    if (! limits.hasRoom())
         return;
 
     auto* parameter = crossoverParameters[(size_t) index];
@@ -502,7 +499,7 @@ void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const 
     // Each notch moves the handle away from under the pointer: an open burst keeps the handle it started on, until
     // the pointer itself moves onto another one.
     if (wheelCoalescer.isGestureOpen() && isHandle (wheelTarget) &&
-        !(isHandle (target) && target != wheelTarget && e.position != wheelPosition))
+        ! (isHandle (target) && target != wheelTarget && e.position != wheelPosition))
         target = wheelTarget;
 
     if ((target.kind != crossover && target.kind != threshold) || e.mods.isAnyMouseButtonDown())
@@ -540,14 +537,14 @@ void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const 
     {
         selectedCrossover = target.index;
 
-        if (!getCrossoverLimits (target.index).hasRoom())
+        if (! getCrossoverLimits (target.index).hasRoom())
             return;
 
         stepCrossover (target.index, direction, count, fine, safe);
     }
     else
     {
-        if (!isBandOn (target.index))
+        if (! isBandOn (target.index))
             return;
 
         callThresholdDragStart (target.index);
@@ -629,7 +626,7 @@ bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
         direction = 1;
 
     // Arrows with Ctrl or Alt belong to the editor's own shortcuts.
-    if (direction == 0 || !isPlainOrShift (key.getModifiers()))
+    if (direction == 0 || ! isPlainOrShift (key.getModifiers()))
         return false;
 
     SafeDisplay safe (this);
@@ -660,10 +657,7 @@ void SpectrumCrossoverDisplay::focusGained (FocusChangeType cause)
     repaint();
 }
 
-void SpectrumCrossoverDisplay::focusLost (FocusChangeType)
-{
-    repaint();
-}
+void SpectrumCrossoverDisplay::focusLost (FocusChangeType) { repaint(); }
 
 int SpectrumCrossoverDisplay::getKeyboardCrossover() const
 {

@@ -33,7 +33,7 @@ struct SpectrumPlot
         return p;
     }
 
-    juce::Rectangle<float> getBounds() const { return {left, 0.0f, width, height}; }
+    juce::Rectangle<float> getBounds() const { return { left, 0.0f, width, height }; }
 
     float xForHz (float hz) const
     {

@@ -3,10 +3,7 @@
 namespace ondrel
 {
 
-juce::String boolParamDefaultText (bool value, int)
-{
-    return value ? "On" : "Off";
-}
+juce::String boolParamDefaultText (bool value, int) { return value ? "On" : "Off"; }
 
 bool boolParamDefaultParse (const juce::String& text)
 {
@@ -21,16 +18,14 @@ bool boolParamDefaultParse (const juce::String& text)
     return false;
 }
 
-BoolParam::BoolParam (const juce::ParameterID& parameterID,
-                      const juce::String& parameterName,
-                      bool defaultValueToUse,
+BoolParam::BoolParam (const juce::ParameterID& parameterID, const juce::String& parameterName, bool defaultValueToUse,
                       const juce::AudioParameterBoolAttributes& attributes)
-    : juce::RangedAudioParameter (parameterID, parameterName, attributes.getAudioProcessorParameterWithIDAttributes()),
-      value (defaultValueToUse ? 1.0f : 0.0f),
-      defaultValue (defaultValueToUse),
-      stringFromBool (attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
-                                                                         : boolParamDefaultText),
-      boolFromString (attributes.getValueFromStringFunction() != nullptr ? attributes.getValueFromStringFunction()
+    : juce::RangedAudioParameter (parameterID, parameterName, attributes.getAudioProcessorParameterWithIDAttributes())
+    , value (defaultValueToUse ? 1.0f : 0.0f)
+    , defaultValue (defaultValueToUse)
+    , stringFromBool (attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
+                                                                         : boolParamDefaultText)
+    , boolFromString (attributes.getValueFromStringFunction() != nullptr ? attributes.getValueFromStringFunction()
                                                                          : boolParamDefaultParse)
 {
 }
@@ -56,10 +51,7 @@ juce::String BoolParam::getText (float normalisedValue, int maximumStringLength)
     return maximumStringLength > 0 ? text.substring (0, maximumStringLength) : text;
 }
 
-float BoolParam::getValueForText (const juce::String& text) const
-{
-    return boolFromString (text) ? 1.0f : 0.0f;
-}
+float BoolParam::getValueForText (const juce::String& text) const { return boolFromString (text) ? 1.0f : 0.0f; }
 
 const juce::NormalisableRange<float>& BoolParam::getNormalisableRange() const { return range; }
 

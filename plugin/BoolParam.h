@@ -18,9 +18,7 @@ bool boolParamDefaultParse (const juce::String& text);
 class BoolParam : public juce::RangedAudioParameter
 {
 public:
-    BoolParam (const juce::ParameterID& parameterID,
-               const juce::String& parameterName,
-               bool defaultValue,
+    BoolParam (const juce::ParameterID& parameterID, const juce::String& parameterName, bool defaultValue,
                const juce::AudioParameterBoolAttributes& attributes = {});
 
     ~BoolParam() override;

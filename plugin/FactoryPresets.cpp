@@ -5,15 +5,9 @@
 namespace
 {
 // Bands are numbered 1 to 6 here, as the user sees them.
-juce::String band (int bandNumber, const char* shortName)
-{
-    return bandParameterId (bandNumber - 1, shortName);
-}
+juce::String band (int bandNumber, const char* shortName) { return bandParameterId (bandNumber - 1, shortName); }
 
-juce::String xover (int crossoverNumber)
-{
-    return crossoverParameterId (crossoverNumber - 1);
-}
+juce::String xover (int crossoverNumber) { return crossoverParameterId (crossoverNumber - 1); }
 
 std::vector<FactoryPreset> makeFactoryPresets()
 {
@@ -50,7 +44,7 @@ std::vector<FactoryPreset> makeFactoryPresets()
 
     FactoryPreset mastering { "Mastering Gentle", {} };
     const std::pair<const char*, float> masteringColumns[] {
-        { "thresh", -22.0f }, { "ratio", 2.0f }, { "knee", 8.0f },
+        { "thresh", -22.0f }, { "ratio", 2.0f },     { "knee", 8.0f },
         { "attack", 30.0f },  { "release", 250.0f }, { "detector", 0.0f },
     };
 

@@ -1,10 +1,7 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
 
-int QuillfenAudioProcessor::getNumPrograms()
-{
-    return (int) getFactoryPresets().size();
-}
+int QuillfenAudioProcessor::getNumPrograms() { return (int) getFactoryPresets().size(); }
 
 int QuillfenAudioProcessor::getCurrentProgram()
 {

@@ -2,10 +2,7 @@
 
 #include "plugin/BoolParam.h"
 
-juce::String crossoverParameterId (int index)
-{
-    return "xover" + juce::String (index + 1);
-}
+juce::String crossoverParameterId (int index) { return "xover" + juce::String (index + 1); }
 
 juce::String bandParameterId (int bandIndex, const char* name)
 {
@@ -16,10 +13,7 @@ namespace
 {
 constexpr int versionHint = 1;
 
-juce::NormalisableRange<float> linearRange (float start, float end, float interval)
-{
-    return { start, end, interval };
-}
+juce::NormalisableRange<float> linearRange (float start, float end, float interval) { return { start, end, interval }; }
 
 juce::NormalisableRange<float> rangeWithCentre (float start, float end, float interval, float centre)
 {
@@ -34,12 +28,14 @@ struct LayoutBuilder
 
     void addFloat (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range, float def)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name, range, def));
+        layout.add (
+            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name, range, def));
     }
 
     void addChoice (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int def)
     {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, versionHint }, name, choices, def));
+        layout.add (
+            std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, versionHint }, name, choices, def));
     }
 
     void addBool (const juce::String& id, const juce::String& name, bool def)
@@ -70,7 +66,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     for (int band = 0; band < numBands; ++band)
     {
         const auto n = " " + juce::String (band + 1);
-        const auto id = [band] (BandParam::Index k) { return bandParameterId (band, bandParameterShortNames[(size_t) k]); };
+        const auto id = [band] (BandParam::Index k)
+        { return bandParameterId (band, bandParameterShortNames[(size_t) k]); };
 
         b.addFloat (id (BandParam::thresh), "Threshold" + n, linearRange (-60.0f, 0.0f, 0.1f), -18.0f);
         b.addFloat (id (BandParam::ratio), "Ratio" + n, linearRange (1.0f, 20.0f, 0.01f), 4.0f);

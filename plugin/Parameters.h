@@ -18,8 +18,8 @@ inline constexpr const char* outputTrim = "outputTrim";
 inline constexpr const char* lookaheadMs = "lookaheadMs";
 
 /** The nine globals in host order (host index 0 to 8). */
-inline constexpr std::array<const char*, 9> globals { harmIn, harmInMode, harmOs, harmComp, lowLatency,
-                                                      harmOut, mix, outputTrim, lookaheadMs };
+inline constexpr std::array<const char*, 9> globals { harmIn,  harmInMode, harmOs,     harmComp,   lowLatency,
+                                                      harmOut, mix,        outputTrim, lookaheadMs };
 } // namespace ParamIDs
 
 inline constexpr int numBands = 6;
@@ -50,8 +50,8 @@ enum Index
 
 /** Short names of the band parameters, indexed by BandParam::Index. */
 inline constexpr std::array<const char*, numBandParameters> bandParameterShortNames {
-    "thresh", "ratio", "knee", "attack", "release", "makeup", "range",
-    "mode", "detector", "detHpfHz", "on", "solo", "mute"
+    "thresh", "ratio",    "knee",     "attack", "release", "makeup", "range",
+    "mode",   "detector", "detHpfHz", "on",     "solo",    "mute"
 };
 
 inline constexpr std::array<float, numCrossovers> crossoverDefaultsHz { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };

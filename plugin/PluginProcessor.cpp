@@ -4,8 +4,8 @@
 QuillfenAudioProcessor::QuillfenAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, &undoManager, "PARAMETERS", createParameterLayout())
 {
     for (size_t i = 0; i < globalValues.size(); ++i)
     {
@@ -50,10 +50,7 @@ bool QuillfenAudioProcessor::producesMidi() const { return false; }
 bool QuillfenAudioProcessor::hasEditor() const { return true; }
 void QuillfenAudioProcessor::releaseResources() {}
 
-juce::AudioProcessorEditor* QuillfenAudioProcessor::createEditor()
-{
-    return new QuillfenAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* QuillfenAudioProcessor::createEditor() { return new QuillfenAudioProcessorEditor (*this); }
 
 bool QuillfenAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -66,7 +63,4 @@ bool QuillfenAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return in == out || (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo());
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new QuillfenAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new QuillfenAudioProcessor(); }

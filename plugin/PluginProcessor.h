@@ -158,7 +158,7 @@ private:
     std::array<std::atomic<float>*, numParameters> parameterValues {}; // every parameter's plain value, host order
     ParameterSet valueTolerances {};
     std::vector<ParameterSet> factorySets;
-    std::vector<RememberedPreset> rememberedPresets; // latest first
+    std::vector<RememberedPreset> rememberedPresets;  // latest first
     mutable juce::CriticalSection presetIdentityLock; // a host may save or load state on its own thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillfenAudioProcessor)

@@ -5,7 +5,8 @@ namespace
 // A mono input on a stereo output is processed as identical left and right.
 void copyMonoInputToSecondChannel (int numInputChannels, juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (numInputChannels == 1 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() >= 1 && ! buffer.hasBeenCleared())
+    if (numInputChannels == 1 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() >= 1 &&
+        ! buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
@@ -55,10 +56,7 @@ void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     engine.processHostBlockBypassed (buffer);
 }
 
-void QuillfenAudioProcessor::handleAsyncUpdate()
-{
-    setLatencySamples (engine.latencySamples.load());
-}
+void QuillfenAudioProcessor::handleAsyncUpdate() { setLatencySamples (engine.latencySamples.load()); }
 
 void QuillfenAudioProcessor::timerCallback()
 {

@@ -15,7 +15,7 @@ juce::RangedAudioParameter& rangedParameter (const juce::AudioProcessorParameter
 void QuillfenAudioProcessor::preparePresetIdentity()
 {
     const auto& parameters = getParameters();
-    ParameterSet defaults{};
+    ParameterSet defaults {};
 
     for (size_t i = 0; i < defaults.size(); ++i)
     {
@@ -43,7 +43,7 @@ void QuillfenAudioProcessor::preparePresetIdentity()
 
 QuillfenAudioProcessor::ParameterSet QuillfenAudioProcessor::captureParameterSet() const
 {
-    ParameterSet values{};
+    ParameterSet values {};
 
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = parameterValues[i]->load();
@@ -54,7 +54,7 @@ QuillfenAudioProcessor::ParameterSet QuillfenAudioProcessor::captureParameterSet
 QuillfenAudioProcessor::ParameterSet QuillfenAudioProcessor::parameterSetOf (const juce::ValueTree& parameters) const
 {
     const auto& all = getParameters();
-    ParameterSet values{};
+    ParameterSet values {};
 
     for (size_t i = 0; i < values.size(); ++i)
     {
@@ -70,7 +70,7 @@ QuillfenAudioProcessor::ParameterSet QuillfenAudioProcessor::parameterSetOf (con
 bool QuillfenAudioProcessor::sameValues (const ParameterSet& a, const ParameterSet& b) const
 {
     for (size_t i = 0; i < a.size(); ++i)
-        if (!(std::abs (a[i] - b[i]) <= valueTolerances[i]))
+        if (! (std::abs (a[i] - b[i]) <= valueTolerances[i]))
             return false;
 
     return true;
@@ -88,7 +88,7 @@ QuillfenAudioProcessor::PresetIdentity QuillfenAudioProcessor::describe (const P
 
     for (size_t k = 0; k < factorySets.size(); ++k)
         if (sameValues (factorySets[k], values))
-            return {(int) k, {}};
+            return { (int) k, {} };
 
     return {};
 }
@@ -106,7 +106,7 @@ juce::String QuillfenAudioProcessor::userPresetDescribing (const juce::ValueTree
 void QuillfenAudioProcessor::rememberUserPreset (const juce::String& name, const juce::ValueTree& parameters)
 {
     if (name.isNotEmpty())
-        remember ({-1, name}, parameterSetOf (parameters));
+        remember ({ -1, name }, parameterSetOf (parameters));
 }
 
 void QuillfenAudioProcessor::remember (const PresetIdentity& identity, const ParameterSet& values)
@@ -122,7 +122,7 @@ void QuillfenAudioProcessor::remember (const PresetIdentity& identity, const Par
 
     rememberedPresets.erase (std::remove_if (rememberedPresets.begin(), rememberedPresets.end(), sameName),
                              rememberedPresets.end());
-    rememberedPresets.insert (rememberedPresets.begin(), {identity, values});
+    rememberedPresets.insert (rememberedPresets.begin(), { identity, values });
 
     if (rememberedPresets.size() > maxRememberedPresets)
         rememberedPresets.resize (maxRememberedPresets);
@@ -131,7 +131,7 @@ void QuillfenAudioProcessor::remember (const PresetIdentity& identity, const Par
 void QuillfenAudioProcessor::rememberUserPreset (const juce::String& name)
 {
     if (name.isNotEmpty())
-        remember ({-1, name}, captureParameterSet());
+        remember ({ -1, name }, captureParameterSet());
 }
 
 void QuillfenAudioProcessor::renameUserPreset (const juce::String& oldName, const juce::String& newName)

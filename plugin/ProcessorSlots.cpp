@@ -122,8 +122,8 @@ void QuillfenAudioProcessor::parameterChanged (const juce::String& parameterID, 
                 if (other == band)
                     continue;
 
-                const auto targetDb = juce::jlimit (minThresholdDb, maxThresholdDb,
-                                                    thresholdSnapshot[(size_t) other].load() + deltaDb);
+                const auto targetDb =
+                    juce::jlimit (minThresholdDb, maxThresholdDb, thresholdSnapshot[(size_t) other].load() + deltaDb);
                 setParameterValue (bandParameterId (other, "thresh"), targetDb);
             }
 

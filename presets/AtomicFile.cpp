@@ -43,8 +43,8 @@ std::atomic<std::uint64_t> siblingCounter { 0 };
 fs::path siblingPath (const fs::path& target, const std::string& suffix)
 {
     static const auto processId = std::to_string ((long long) ::getpid());
-    const auto name = target.filename().native() + suffix + "-" + processId + "-"
-                    + std::to_string (siblingCounter.fetch_add (1));
+    const auto name =
+        target.filename().native() + suffix + "-" + processId + "-" + std::to_string (siblingCounter.fetch_add (1));
     return target.parent_path() / name;
 }
 
@@ -98,7 +98,11 @@ void syncFolder (const fs::path& folder) noexcept
 class BackupGuard
 {
 public:
-    BackupGuard (fs::path targetPath, fs::path backupPath) : target (std::move (targetPath)), backup (std::move (backupPath)) {}
+    BackupGuard (fs::path targetPath, fs::path backupPath)
+        : target (std::move (targetPath))
+        , backup (std::move (backupPath))
+    {
+    }
 
     ~BackupGuard()
     {
@@ -182,20 +186,22 @@ void ReplaceFileSteps::sleepMilliseconds (int milliseconds)
     std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
 }
 
-ScopedReplaceFileSteps::ScopedReplaceFileSteps (ReplaceFileSteps& s) : previous (currentSteps.exchange (&s)) {}
-
-ScopedReplaceFileSteps::~ScopedReplaceFileSteps()
+ScopedReplaceFileSteps::ScopedReplaceFileSteps (ReplaceFileSteps& s)
+    : previous (currentSteps.exchange (&s))
 {
-    currentSteps.store (previous);
 }
 
+ScopedReplaceFileSteps::~ScopedReplaceFileSteps() { currentSteps.store (previous); }
+
 TempFileGuard::TempFileGuard (fs::path filePath, int fileDescriptor) noexcept
-    : path (std::move (filePath)), fd (fileDescriptor)
+    : path (std::move (filePath))
+    , fd (fileDescriptor)
 {
 }
 
 TempFileGuard::TempFileGuard (TempFileGuard&& other) noexcept
-    : path (std::exchange (other.path, {})), fd (std::exchange (other.fd, -1))
+    : path (std::exchange (other.path, {}))
+    , fd (std::exchange (other.fd, -1))
 {
 }
 
@@ -211,10 +217,7 @@ TempFileGuard& TempFileGuard::operator= (TempFileGuard&& other) noexcept
     return *this;
 }
 
-TempFileGuard::~TempFileGuard()
-{
-    reset();
-}
+TempFileGuard::~TempFileGuard() { reset(); }
 
 bool TempFileGuard::close() noexcept
 {
@@ -263,7 +266,9 @@ bool replaceFileAtomically (const std::string& targetPath, const std::string& by
             return false;
 
         // A link at the target is replaced, not followed.
-        struct stat info {};
+        struct stat info
+        {
+        };
 
         if (::lstat (target.c_str(), &info) == 0 && S_ISDIR (info.st_mode))
             return false;
@@ -276,8 +281,8 @@ bool replaceFileAtomically (const std::string& targetPath, const std::string& by
         if (! temporary.isOpen())
             return false;
 
-        if (! writeAll (temporary.getHandle(), bytes) || fsyncRetrying (temporary.getHandle()) != 0
-            || ! temporary.close())
+        if (! writeAll (temporary.getHandle(), bytes) || fsyncRetrying (temporary.getHandle()) != 0 ||
+            ! temporary.close())
             return false;
 
         for (int attempt = 1; attempt <= maxRenameAttempts; ++attempt)

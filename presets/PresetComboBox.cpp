@@ -20,14 +20,13 @@ constexpr int userRangeSize = 1300;
 
 bool isRealDirectory (const std::string& folder)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (folder.c_str(), &info) == 0 && S_ISDIR (info.st_mode);
 }
 
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
-}
+juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
 } // namespace
 
 PresetComboBox::PresetComboBox()
@@ -68,10 +67,7 @@ bool PresetComboBox::keyPressed (const juce::KeyPress& key)
     return used;
 }
 
-void PresetComboBox::comboBoxChanged (juce::ComboBox*)
-{
-    choicePending = false;
-}
+void PresetComboBox::comboBoxChanged (juce::ComboBox*) { choicePending = false; }
 
 juce::PopupMenu PresetComboBox::createUserPresetMenu()
 {
@@ -160,9 +156,9 @@ void PresetComboBox::showPopup()
     menu.showMenuAsync (boxLook.getOptionsForComboBoxPopupMenu (*this, *textLabel),
                         [safeThis = juce::Component::SafePointer<PresetComboBox> (this)] (int result)
                         {
-                            if (safeThis != nullptr)
-                                safeThis->handleMenuResult (result);
-                        });
+        if (safeThis != nullptr)
+            safeThis->handleMenuResult (result);
+    });
 }
 
 void PresetComboBox::handleMenuResult (int result)

@@ -11,8 +11,7 @@ namespace ondrel::presets
 {
 /** The preset box: a combo box of the factory programs whose menu adds the user's presets and the commands to save,
     rename, delete and find them. Without a manager it is a plain combo box. */
-class PresetComboBox : public juce::ComboBox,
-                       private juce::ComboBox::Listener
+class PresetComboBox : public juce::ComboBox, private juce::ComboBox::Listener
 {
 public:
     PresetComboBox();

@@ -9,7 +9,9 @@ struct NameDialogCallback : juce::ModalComponentManager::Callback
 {
     NameDialogCallback (std::shared_ptr<bool> managerAlive, juce::AlertWindow* dialog,
                         std::function<void (const juce::String&)> actionToRun)
-        : alive (std::move (managerAlive)), window (dialog), action (std::move (actionToRun))
+        : alive (std::move (managerAlive))
+        , window (dialog)
+        , action (std::move (actionToRun))
     {
     }
 
@@ -36,7 +38,8 @@ struct NameDialogCallback : juce::ModalComponentManager::Callback
 struct ConfirmDialogCallback : juce::ModalComponentManager::Callback
 {
     ConfirmDialogCallback (std::shared_ptr<bool> managerAlive, std::function<void()> actionToRun)
-        : alive (std::move (managerAlive)), action (std::move (actionToRun))
+        : alive (std::move (managerAlive))
+        , action (std::move (actionToRun))
     {
     }
 
@@ -57,10 +60,7 @@ struct PresetEntryAction
     PresetEntry entry;
 };
 
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
-}
+juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
 } // namespace
 
 juce::AlertWindow* PresetManager::createAlertWindow (const juce::String& title, const juce::String& message)
@@ -72,9 +72,9 @@ juce::AlertWindow* PresetManager::createAlertWindow (const juce::String& title, 
     if (&window->getLookAndFeel() != &lookAndFeel)
         window->setLookAndFeel (&lookAndFeel);
 
-    openDialogs.erase (std::remove_if (openDialogs.begin(), openDialogs.end(),
-                                       [] (const auto& dialog) { return dialog == nullptr; }),
-                       openDialogs.end());
+    openDialogs.erase (
+        std::remove_if (openDialogs.begin(), openDialogs.end(), [] (const auto& dialog) { return dialog == nullptr; }),
+        openDialogs.end());
     openDialogs.emplace_back (window);
     return window;
 }
@@ -144,10 +144,9 @@ void PresetManager::showRenameDialog (PresetEntry entry)
     showNameDialog ("Rename preset", "New name:", name, "Rename",
                     [target = PresetEntryAction { this, std::move (entry) }] (const juce::String& newName)
                     {
-                        if (auto result = target.manager->renamePreset (target.entry, newName);
-                            result.code != PresetError::ok)
-                            target.manager->showError ("Could not rename preset", result.message);
-                    });
+        if (auto result = target.manager->renamePreset (target.entry, newName); result.code != PresetError::ok)
+            target.manager->showError ("Could not rename preset", result.message);
+    });
 }
 
 void PresetManager::showDeleteDialog (PresetEntry entry)
@@ -156,9 +155,8 @@ void PresetManager::showDeleteDialog (PresetEntry entry)
     showConfirmDialog ("Delete preset?", message, "Delete",
                        [target = PresetEntryAction { this, std::move (entry) }]
                        {
-                           if (auto result = target.manager->deletePreset (target.entry);
-                               result.code != PresetError::ok)
-                               target.manager->showError ("Could not delete preset", result.message);
-                       });
+        if (auto result = target.manager->deletePreset (target.entry); result.code != PresetError::ok)
+            target.manager->showError ("Could not delete preset", result.message);
+    });
 }
 } // namespace ondrel::presets

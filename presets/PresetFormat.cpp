@@ -62,8 +62,8 @@ bool parseCountLine (std::string_view text, size_t& position, std::string_view p
                      size_t& count) noexcept
 {
     std::string_view line;
-    return readLine (text, position, line) && startsWith (line, prefix)
-        && parseDecimal (line.substr (prefix.size()), count) && count <= maximum;
+    return readLine (text, position, line) && startsWith (line, prefix) &&
+           parseDecimal (line.substr (prefix.size()), count) && count <= maximum;
 }
 
 bool isValidParamId (std::string_view id) noexcept
@@ -78,10 +78,7 @@ bool isValidParamId (std::string_view id) noexcept
     return true;
 }
 
-bool isInfinityOrNaN (std::uint32_t bits) noexcept
-{
-    return (bits & 0x7f800000u) == 0x7f800000u;
-}
+bool isInfinityOrNaN (std::uint32_t bits) noexcept { return (bits & 0x7f800000u) == 0x7f800000u; }
 
 void appendEscaped (std::string& out, std::string_view value)
 {
@@ -121,8 +118,8 @@ bool isValidProductCode (std::string_view code) noexcept
 
     for (const auto c : code)
     {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-                          || c == '_';
+        const bool allowed =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (! allowed)
             return false;
     }
@@ -137,8 +134,8 @@ bool isValidExtraKey (std::string_view key) noexcept
 
     for (const auto c : key)
     {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-                          || c == '.' || c == '_';
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                             c == '.' || c == '_';
         if (! allowed)
             return false;
     }
@@ -161,9 +158,15 @@ bool unescapeExtraValue (std::string_view text, std::string& value)
 
             switch (text[i])
             {
-                case '\\': c = '\\'; break;
-                case 'n': c = '\n'; break;
-                case 'r': c = '\r'; break;
+                case '\\':
+                    c = '\\';
+                    break;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
                 case 'x':
                 {
                     if (text.size() - i < 3)
@@ -236,8 +239,8 @@ PresetResult serialisePreset (const PresetData& data, std::string& text)
 
     for (const auto& extra : data.extras)
     {
-        if (! isValidExtraKey (extra.key) || extra.value.size() > maxExtraValueBytes
-            || ! seen.insert (extra.key).second)
+        if (! isValidExtraKey (extra.key) || extra.value.size() > maxExtraValueBytes ||
+            ! seen.insert (extra.key).second)
             return { PresetError::tooLarge, "An extra could not be saved: " + extra.key };
 
         out += "x " + extra.key + " ";
@@ -253,8 +256,7 @@ PresetResult serialisePreset (const PresetData& data, std::string& text)
     return {};
 }
 
-PresetResult parsePresetHeader (std::string_view text, size_t& position, std::string& productCode,
-                                std::string& name)
+PresetResult parsePresetHeader (std::string_view text, size_t& position, std::string& productCode, std::string& name)
 {
     std::string_view line;
 
@@ -338,8 +340,9 @@ PresetResult parsePreset (std::string_view text, std::string_view expectedProduc
         const auto id = line.substr (2, space - 2);
         std::uint64_t bits = 0;
 
-        if (! isValidParamId (id) || line.size() != id.size() + 11 || ! parseHexDigits (line.substr (space + 1), bits)
-            || isInfinityOrNaN ((std::uint32_t) bits) || ! seen.insert (id).second)
+        if (! isValidParamId (id) || line.size() != id.size() + 11 ||
+            ! parseHexDigits (line.substr (space + 1), bits) || isInfinityOrNaN ((std::uint32_t) bits) ||
+            ! seen.insert (id).second)
             return damaged();
 
         const auto bits32 = (std::uint32_t) bits;
@@ -368,8 +371,8 @@ PresetResult parsePreset (std::string_view text, std::string_view expectedProduc
         const auto key = line.substr (2, space - 2);
         PresetExtra extra;
 
-        if (! isValidExtraKey (key) || ! unescapeExtraValue (line.substr (space + 1), extra.value)
-            || ! seen.insert (key).second)
+        if (! isValidExtraKey (key) || ! unescapeExtraValue (line.substr (space + 1), extra.value) ||
+            ! seen.insert (key).second)
             return damaged();
 
         extra.key.assign (key);
@@ -380,9 +383,9 @@ PresetResult parsePreset (std::string_view text, std::string_view expectedProduc
     std::string_view line;
     std::uint64_t checksum = 0;
 
-    if (! readLine (text, position, line) || ! startsWith (line, "end ") || line.size() != 20
-        || ! parseHexDigits (line.substr (4), checksum) || position != text.size()
-        || presetChecksum (text.substr (0, endLineStart)) != checksum)
+    if (! readLine (text, position, line) || ! startsWith (line, "end ") || line.size() != 20 ||
+        ! parseHexDigits (line.substr (4), checksum) || position != text.size() ||
+        presetChecksum (text.substr (0, endLineStart)) != checksum)
         return damaged();
 
     data = std::move (result);

@@ -26,8 +26,7 @@ bool unescapeExtraValue (std::string_view text, std::string& value);
 PresetResult serialisePreset (const PresetData& data, std::string& text);
 
 /** Reads the first three lines (format version, product, name) from `position`, leaving it at line 4. */
-PresetResult parsePresetHeader (std::string_view text, size_t& position, std::string& productCode,
-                                std::string& name);
+PresetResult parsePresetHeader (std::string_view text, size_t& position, std::string& productCode, std::string& name);
 
 /** Reads and checks a whole preset file; `data` is emptied first and filled only on success. */
 PresetResult parsePreset (std::string_view text, std::string_view expectedProductCode, PresetData& data);

@@ -23,8 +23,8 @@ bool isStorableId (const juce::String& id)
     if (bytes.empty() || bytes.size() > 128)
         return false;
 
-    return std::all_of (bytes.begin(), bytes.end(), [] (char c)
-                        { return (unsigned char) c >= 33 && (unsigned char) c <= 126; });
+    return std::all_of (bytes.begin(), bytes.end(),
+                        [] (char c) { return (unsigned char) c >= 33 && (unsigned char) c <= 126; });
 }
 
 PresetResult existingNameResult (const std::string& name)
@@ -32,15 +32,9 @@ PresetResult existingNameResult (const std::string& name)
     return { PresetError::alreadyExists, "A preset called \"" + name + "\" already exists." };
 }
 
-PresetResult wrongProduct()
-{
-    return { PresetError::wrongProduct, "This preset belongs to a different plugin." };
-}
+PresetResult wrongProduct() { return { PresetError::wrongProduct, "This preset belongs to a different plugin." }; }
 
-PresetResult notOurPreset()
-{
-    return { PresetError::outsideFolders, "That is not one of this plugin's presets." };
-}
+PresetResult notOurPreset() { return { PresetError::outsideFolders, "That is not one of this plugin's presets." }; }
 
 /** Older copies of the preset under other spellings of `fileName` (letter case only), so that one preset keeps
     one file; files holding other presets stay. */
@@ -54,7 +48,9 @@ void removeCaseVariants (const fs::path& folder, const std::string& fileName, co
 } // namespace
 
 PresetManager::PresetManager (PresetManagerConfig&& configToUse, juce::Component* ownerComponent)
-    : config (std::move (configToUse)), owner (ownerComponent), alive (std::make_shared<bool> (true))
+    : config (std::move (configToUse))
+    , owner (ownerComponent)
+    , alive (std::make_shared<bool> (true))
 {
 }
 
@@ -97,8 +93,8 @@ std::vector<juce::AudioProcessorParameterWithID*> PresetManager::getStorablePara
 
         const auto id = withId->paramID.toStdString();
 
-        if (std::find (config.excludedParameterIds.begin(), config.excludedParameterIds.end(), id)
-            != config.excludedParameterIds.end())
+        if (std::find (config.excludedParameterIds.begin(), config.excludedParameterIds.end(), id) !=
+            config.excludedParameterIds.end())
             continue;
 
         result.push_back (withId);
@@ -224,7 +220,8 @@ PresetResult PresetManager::loadUserPreset (const PresetEntry& entry)
             continue;
 
         const auto found = stored.find (id);
-        const auto wanted = juce::jlimit (0.0f, 1.0f, found != stored.end() ? found->second : parameter->getDefaultValue());
+        const auto wanted =
+            juce::jlimit (0.0f, 1.0f, found != stored.end() ? found->second : parameter->getDefaultValue());
         auto chosen = wanted;
 
         // The parameter's own round trip can move a value by a float or two; a close neighbour that comes back as

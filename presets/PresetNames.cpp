@@ -10,15 +10,23 @@ namespace
 {
 bool isControlOrDirection (char32_t c) noexcept
 {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f
-        || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+           (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
 }
 
 bool isForbiddenInFileName (char32_t c) noexcept
 {
     switch (c)
     {
-        case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+        case '"':
+        case '*':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '\\':
+        case '|':
             return true;
         default:
             return false;
@@ -36,8 +44,8 @@ bool isReservedDeviceName (const std::string& stem)
         return false;
 
     const auto rest = std::string_view (base).substr (3);
-    return (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') || rest == "\xc2\xb9" || rest == "\xc2\xb2"
-        || rest == "\xc2\xb3";
+    return (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') || rest == "\xc2\xb9" || rest == "\xc2\xb2" ||
+           rest == "\xc2\xb3";
 }
 
 void trimTrailingDotsAndSpaces (std::string& text)
@@ -154,7 +162,7 @@ bool hasPresetExtension (std::string_view fileName) noexcept
         return false;
 
     const auto tail = fileName.substr (fileName.size() - extension.size());
-    return std::equal (tail.begin(), tail.end(), extension.begin(), [] (char a, char b)
-                       { return (a >= 'A' && a <= 'Z' ? (char) (a - 'A' + 'a') : a) == b; });
+    return std::equal (tail.begin(), tail.end(), extension.begin(),
+                       [] (char a, char b) { return (a >= 'A' && a <= 'Z' ? (char) (a - 'A' + 'a') : a) == b; });
 }
 } // namespace ondrel::presets

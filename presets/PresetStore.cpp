@@ -23,7 +23,10 @@ namespace
 /** A descriptor that closes itself. */
 struct FileDescriptor
 {
-    explicit FileDescriptor (int descriptor) noexcept : fd (descriptor) {}
+    explicit FileDescriptor (int descriptor) noexcept
+        : fd (descriptor)
+    {
+    }
     ~FileDescriptor()
     {
         if (fd >= 0)
@@ -86,8 +89,7 @@ bool readUpTo (int fd, size_t limit, std::string& bytes)
 
 bool isValidProductFolderName (const std::string& name)
 {
-    if (name.empty() || name.size() > 120 || name == "." || name == ".." || name.back() == '.'
-        || name.back() == ' ')
+    if (name.empty() || name.size() > 120 || name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
         return false;
 
     for (const auto c : name)
@@ -164,8 +166,8 @@ std::string pathToUtf8 (const fs::path& path)
 
 bool joinPresetPath (const fs::path& folder, const std::string& fileName, fs::path& joined)
 {
-    if (fileName.empty() || fileName == "." || fileName == ".." || fileName.find ('/') != std::string::npos
-        || fileName.find ('\0') != std::string::npos || ! isValidUtf8 (fileName))
+    if (fileName.empty() || fileName == "." || fileName == ".." || fileName.find ('/') != std::string::npos ||
+        fileName.find ('\0') != std::string::npos || ! isValidUtf8 (fileName))
         return false;
 
     joined = folder / fs::path (fileName);
@@ -174,7 +176,9 @@ bool joinPresetPath (const fs::path& folder, const std::string& fileName, fs::pa
 
 bool isPlainFile (const fs::path& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
@@ -204,9 +208,9 @@ std::vector<fs::path> findPresetFiles (const fs::path& folder, const std::string
         const auto variant = path.filename().native();
         std::string code, stored;
 
-        if (variant != fileName && variant.size() == fileName.size() && asciiLower (variant) == wantedFile
-            && isPlainFile (path) && readPresetHeaderOf (path, code, stored) && code == productCode
-            && asciiLower (stored) == wantedName)
+        if (variant != fileName && variant.size() == fileName.size() && asciiLower (variant) == wantedFile &&
+            isPlainFile (path) && readPresetHeaderOf (path, code, stored) && code == productCode &&
+            asciiLower (stored) == wantedName)
             variants.push_back (path);
     }
 
@@ -222,7 +226,9 @@ bool readFileHead (const fs::path& path, std::string& head)
     if (! isPlainFile (path))
         return false;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     FileDescriptor file (openPlainFileForReading (path, info));
 
     if (file.fd < 0 || ! readUpTo (file.fd, presetHeadBytes, head))
@@ -235,8 +241,8 @@ bool comparePresetNames (const PresetEntry& a, const PresetEntry& b)
 {
     const auto byBytes = [] (std::string_view x, std::string_view y)
     {
-        return std::lexicographical_compare (x.begin(), x.end(), y.begin(), y.end(), [] (char p, char q)
-                                             { return (unsigned char) p < (unsigned char) q; });
+        return std::lexicographical_compare (x.begin(), x.end(), y.begin(), y.end(),
+                                             [] (char p, char q) { return (unsigned char) p < (unsigned char) q; });
     };
 
     const auto lowerA = asciiLower (a.name);
@@ -333,11 +339,12 @@ bool PresetFolders::findPreset (const std::string& name, PresetEntry& found, con
         auto matches = findPresetFiles (folder, fileName, validated, productCode);
 
         if (! ignoring.empty())
-            std::erase_if (matches, [&ignoring] (const fs::path& match)
+            std::erase_if (matches,
+                           [&ignoring] (const fs::path& match)
                            {
-                               std::error_code error;
-                               return fs::equivalent (match, ignoring, error);
-                           });
+                std::error_code error;
+                return fs::equivalent (match, ignoring, error);
+            });
 
         if (matches.empty())
             continue;
@@ -396,7 +403,9 @@ bool PresetFolders::resolvePresetPath (const std::string& path, fs::path& resolv
 
     // A missing file passes, so that loading and deleting can say it is missing; anything else that is not a plain
     // file (a link, a folder, a FIFO) is never one of our presets.
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::lstat (candidate.c_str(), &info) == 0 && ! S_ISREG (info.st_mode))
         return false;
@@ -413,7 +422,9 @@ PresetResult PresetFolders::loadPreset (const std::string& path, PresetData& dat
     if (! resolvePresetPath (path, file))
         return { PresetError::outsideFolders, "That is not one of this plugin's presets." };
 
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::lstat (file.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
         return { PresetError::missing, "The preset file is missing." };

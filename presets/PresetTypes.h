@@ -40,7 +40,11 @@ struct PresetError
 struct PresetResult
 {
     PresetResult() = default;
-    PresetResult (int errorCode, std::string sentence) : code (errorCode), message (std::move (sentence)) {}
+    PresetResult (int errorCode, std::string sentence)
+        : code (errorCode)
+        , message (std::move (sentence))
+    {
+    }
 
     int code = PresetError::ok;
     std::string message;
@@ -69,10 +73,10 @@ struct PresetData
     PresetData& operator= (const PresetData&) = default;
 
     PresetData (PresetData&& other) noexcept
-        : productCode (std::exchange (other.productCode, {})),
-          name (std::exchange (other.name, {})),
-          params (std::exchange (other.params, {})),
-          extras (std::exchange (other.extras, {}))
+        : productCode (std::exchange (other.productCode, {}))
+        , name (std::exchange (other.name, {}))
+        , params (std::exchange (other.params, {}))
+        , extras (std::exchange (other.extras, {}))
     {
     }
 
@@ -102,7 +106,8 @@ struct PresetEntry
 struct PresetFolders
 {
     PresetFolders (std::string code, std::vector<std::string> folderList)
-        : productCode (std::move (code)), folders (std::move (folderList))
+        : productCode (std::move (code))
+        , folders (std::move (folderList))
     {
     }
 
@@ -129,16 +134,16 @@ struct PresetManagerConfig
     ~PresetManagerConfig() = default;
 
     PresetManagerConfig (PresetManagerConfig&& other) noexcept
-        : processor (std::exchange (other.processor, nullptr)),
-          productCode (std::exchange (other.productCode, {})),
-          productName (std::exchange (other.productName, {})),
-          excludedParameterIds (std::exchange (other.excludedParameterIds, {})),
-          beforeLoad (std::exchange (other.beforeLoad, {})),
-          afterLoad (std::exchange (other.afterLoad, {})),
-          skipParameterOnLoad (std::exchange (other.skipParameterOnLoad, {})),
-          addExtras (std::exchange (other.addExtras, {})),
-          applyExtras (std::exchange (other.applyExtras, {})),
-          presetFolders (std::exchange (other.presetFolders, {}))
+        : processor (std::exchange (other.processor, nullptr))
+        , productCode (std::exchange (other.productCode, {}))
+        , productName (std::exchange (other.productName, {}))
+        , excludedParameterIds (std::exchange (other.excludedParameterIds, {}))
+        , beforeLoad (std::exchange (other.beforeLoad, {}))
+        , afterLoad (std::exchange (other.afterLoad, {}))
+        , skipParameterOnLoad (std::exchange (other.skipParameterOnLoad, {}))
+        , addExtras (std::exchange (other.addExtras, {}))
+        , applyExtras (std::exchange (other.applyExtras, {}))
+        , presetFolders (std::exchange (other.presetFolders, {}))
     {
     }
 

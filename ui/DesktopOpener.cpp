@@ -67,7 +67,7 @@ pid_t spawnOpener (const std::string& target)
     {
         std::string program = "xdg-open";
         auto argument = target;
-        char* const argv[] = {program.data(), argument.data(), nullptr};
+        char* const argv[] = { program.data(), argument.data(), nullptr };
 
         if (posix_spawnp (&pid, argv[0], &actions, &attributes, argv, environ) != 0)
             pid = -1;
@@ -105,9 +105,9 @@ void reapDesktopOpeners()
     pids.erase (std::remove_if (pids.begin(), pids.end(),
                                 [] (pid_t pid)
                                 {
-                                    int status = 0;
-                                    return ::waitpid (pid, &status, WNOHANG) != 0;
-                                }),
+        int status = 0;
+        return ::waitpid (pid, &status, WNOHANG) != 0;
+                }),
                 pids.end());
 }
 } // namespace ostryn4::ui

@@ -29,7 +29,7 @@ FeelSlider::ScopedInternalChange::~ScopedInternalChange()
 }
 
 FeelSlider::FeelSlider()
-    : FeelSlider (MillisecondClock{})
+    : FeelSlider (MillisecondClock {})
 {
 }
 
@@ -44,10 +44,7 @@ FeelSlider::~FeelSlider()
     wheelDrag.reset();
 }
 
-juce::uint32 FeelSlider::now() const
-{
-    return clock ? clock() : juce::Time::getMillisecondCounter();
-}
+juce::uint32 FeelSlider::now() const { return clock ? clock() : juce::Time::getMillisecondCounter(); }
 
 void FeelSlider::setFeel (const KnobFeel& newFeel)
 {
@@ -83,10 +80,10 @@ bool FeelSlider::prepareInteraction (bool endWheelFirst)
 
 void FeelSlider::stepBy (int steps, bool fine)
 {
-    if (inPrepare || !isEnabled())
+    if (inPrepare || ! isEnabled())
         return;
 
-    if (wheelDrag == nullptr && !prepareInteraction (false))
+    if (wheelDrag == nullptr && ! prepareInteraction (false))
         return;
 
     const juce::Component::SafePointer<FeelSlider> safe (this);
@@ -110,7 +107,7 @@ void FeelSlider::stepBy (int steps, bool fine)
         wheelDrag = std::move (drag);
     }
 
-    if (!isTimerRunning())
+    if (! isTimerRunning())
         startTimer (tickIntervalMs);
 
     const auto range = getRange();
@@ -159,7 +156,7 @@ void FeelSlider::endWheelGesture()
 
 bool FeelSlider::isResetClick (const juce::MouseEvent& e) const
 {
-    return isDoubleClickReturnEnabled() && !e.mods.isRightButtonDown() &&
+    return isDoubleClickReturnEnabled() && ! e.mods.isRightButtonDown() &&
            e.mods.withoutMouseButtons() == juce::ModifierKeys (getModifierScheme().resetModifier);
 }
 
@@ -191,7 +188,7 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
     // A press the framework does not see must not let it act on its previous press's state.
     frameworkPress = false;
 
-    if (!e.mods.isLeftButtonDown() || e.mods.isRightButtonDown())
+    if (! e.mods.isLeftButtonDown() || e.mods.isRightButtonDown())
     {
         const juce::Component::SafePointer<FeelSlider> safe (this);
         endWheelGesture();
@@ -202,7 +199,7 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (!prepareInteraction (true))
+    if (! prepareInteraction (true))
         return;
 
     const ScopedInternalChange scope (*this);
@@ -219,7 +216,7 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
 
 void FeelSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!frameworkPress)
+    if (! frameworkPress)
         return;
 
     fineActive = holdsModifier (e.mods, getModifierScheme().fineModifier);
@@ -243,7 +240,7 @@ void FeelSlider::mouseDoubleClick (const juce::MouseEvent& e)
     if (inPrepare)
         return;
 
-    if (!e.mods.isLeftButtonDown() || e.mods.isRightButtonDown())
+    if (! e.mods.isLeftButtonDown() || e.mods.isRightButtonDown())
     {
         if (isEnabled())
             juce::Slider::mouseDoubleClick (e);
@@ -251,7 +248,7 @@ void FeelSlider::mouseDoubleClick (const juce::MouseEvent& e)
         return;
     }
 
-    if (!prepareInteraction (true))
+    if (! prepareInteraction (true))
         return;
 
     const ScopedInternalChange scope (*this);
@@ -260,7 +257,7 @@ void FeelSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
 void FeelSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheelDetails)
 {
-    if (!isEnabled() || !isScrollWheelEnabled() || isTwoValue() || isThreeValue())
+    if (! isEnabled() || ! isScrollWheelEnabled() || isTwoValue() || isThreeValue())
     {
         juce::Slider::mouseWheelMove (e, wheelDetails);
         return;
@@ -299,7 +296,7 @@ void FeelSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
 
 bool FeelSlider::keyPressed (const juce::KeyPress& key)
 {
-    if (!isEnabled())
+    if (! isEnabled())
         return false;
 
     const auto mods = key.getModifiers().withoutMouseButtons();
@@ -332,7 +329,7 @@ void FeelSlider::startedDragging()
 
     const juce::Component::SafePointer<FeelSlider> safe (this);
 
-    if (!creatingWheelDrag)
+    if (! creatingWheelDrag)
         endWheelGesture();
 
     if (safe != nullptr && onInteractionStart)

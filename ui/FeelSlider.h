@@ -74,7 +74,7 @@ protected:
     bool isResetClick (const juce::MouseEvent& e) const;
     juce::uint32 now() const;
 
-    KnobFeel feel{0.0};
+    KnobFeel feel { 0.0 };
     WheelStepAccumulator wheel;
     juce::Point<float> virtualPos, lastPos;
     bool fineActive = false;

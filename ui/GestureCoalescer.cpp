@@ -10,17 +10,14 @@ namespace
 constexpr int tickIntervalMs = 60;
 } // namespace
 
-GestureCoalescer::State::State (MillisecondClock clockToUse) : clock (std::move (clockToUse)) {}
-
-GestureCoalescer::State::~State()
+GestureCoalescer::State::State (MillisecondClock clockToUse)
+    : clock (std::move (clockToUse))
 {
-    stopTimer();
 }
 
-juce::uint32 GestureCoalescer::State::now() const
-{
-    return clock ? clock() : juce::Time::getMillisecondCounter();
-}
+GestureCoalescer::State::~State() { stopTimer(); }
+
+juce::uint32 GestureCoalescer::State::now() const { return clock ? clock() : juce::Time::getMillisecondCounter(); }
 
 void GestureCoalescer::State::timerCallback()
 {
@@ -184,9 +181,15 @@ void GestureCoalescer::State::stepBy (int steps, const KnobFeel& feel, bool fine
     setValue ((float) value);
 }
 
-GestureCoalescer::GestureCoalescer() : GestureCoalescer (MillisecondClock {}) {}
+GestureCoalescer::GestureCoalescer()
+    : GestureCoalescer (MillisecondClock {})
+{
+}
 
-GestureCoalescer::GestureCoalescer (MillisecondClock clock) : state (std::make_shared<State> (std::move (clock))) {}
+GestureCoalescer::GestureCoalescer (MillisecondClock clock)
+    : state (std::make_shared<State> (std::move (clock)))
+{
+}
 
 GestureCoalescer::~GestureCoalescer()
 {

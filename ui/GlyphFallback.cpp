@@ -20,15 +20,9 @@ std::mutex& fontConfigLock()
     return lock;
 }
 
-const FcChar8* fcText (const juce::String& text)
-{
-    return reinterpret_cast<const FcChar8*> (text.toRawUTF8());
-}
+const FcChar8* fcText (const juce::String& text) { return reinterpret_cast<const FcChar8*> (text.toRawUTF8()); }
 
-juce::String fromFcText (const FcChar8* text)
-{
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (text));
-}
+juce::String fromFcText (const FcChar8* text) { return juce::String::fromUTF8 (reinterpret_cast<const char*> (text)); }
 
 /** Whether the installed face of this family and style has a glyph for the character; true when the system does not
     list the family, as nothing better can be known then. */
@@ -98,13 +92,13 @@ public:
         float x = 0.0f;
 
         // Runs of characters from one face keep that face's own spacing and kerning.
-        for (auto t = text.getCharPointer(); !t.isEmpty();)
+        for (auto t = text.getCharPointer(); ! t.isEmpty();)
         {
             const auto runStart = t;
             const auto face = faceFor (*t);
             int length = 0;
 
-            while (!t.isEmpty() && faceFor (*t) == face)
+            while (! t.isEmpty() && faceFor (*t) == face)
             {
                 ++t;
                 ++length;
@@ -152,7 +146,7 @@ private:
 
         int face = 0;
 
-        if (!familyCovers (primary->getName(), primary->getStyle(), c))
+        if (! familyCovers (primary->getName(), primary->getStyle(), c))
         {
             const auto [fallbackFamily, fallbackStyle] = findFallbackFace (primary->getName(), primary->getStyle(), c);
 
@@ -233,7 +227,7 @@ std::pair<juce::String, juce::String> findFallbackFace (const juce::String& fami
         FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
         FcDefaultSubstitute (pattern);
 
-        FcResult result{};
+        FcResult result {};
         auto* ranked = FcFontSort (nullptr, pattern, FcTrue, nullptr, &result);
 
         for (int i = 0; ranked != nullptr && i < ranked->nfont; ++i)
@@ -261,7 +255,7 @@ std::pair<juce::String, juce::String> findFallbackFace (const juce::String& fami
         if (auto face = juce::Font (faceFamily, faceStyle, 12.0f).getTypefacePtr();
             face != nullptr && face->getName() == faceFamily)
         {
-            chosen = {faceFamily, faceStyle};
+            chosen = { faceFamily, faceStyle };
             break;
         }
     }

@@ -8,7 +8,10 @@ namespace ostryn4::ui
 /** How one control drags, steps on its grid, snaps and resets. Copied by value into every control that uses it. */
 struct KnobFeel
 {
-    explicit KnobFeel (double resetValueToUse) noexcept : resetValue (resetValueToUse) {}
+    explicit KnobFeel (double resetValueToUse) noexcept
+        : resetValue (resetValueToUse)
+    {
+    }
 
     /** 0: proportional to the range, 1: linear units from gridOrigin, 2: logarithmic ratio from gridOrigin. */
     int gridKind = 0;

@@ -41,8 +41,8 @@ std::optional<float> parseEnteredNumber (const juce::String& text, const juce::S
     const auto value = ::strtod_l (begin, &end, cLocale);
     const auto rangeError = errno == ERANGE;
 
-    if (end == begin || end != begin + std::strlen (begin) || rangeError || ! std::isfinite (value)
-        || std::abs (value) > 3.4028234663852886e38)
+    if (end == begin || end != begin + std::strlen (begin) || rangeError || ! std::isfinite (value) ||
+        std::abs (value) > 3.4028234663852886e38)
         return std::nullopt;
 
     return static_cast<float> (value);

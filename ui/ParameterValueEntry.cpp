@@ -53,8 +53,8 @@ ParameterValueEntry::ParameterValueEntry (juce::RangedAudioParameter& parameter,
           parameter,
           [this] (float newValue)
           {
-              value = newValue;
-              repaint();
+    value = newValue;
+    repaint();
           },
           undo)
 {
@@ -99,10 +99,7 @@ ParameterValueEntry::~ParameterValueEntry()
     coalescer.endGesture();
 }
 
-bool ParameterValueEntry::interactionAllowed() const
-{
-    return !canInteract || canInteract();
-}
+bool ParameterValueEntry::interactionAllowed() const { return ! canInteract || canInteract(); }
 
 bool ParameterValueEntry::prepareInteraction()
 {
@@ -169,16 +166,16 @@ void ParameterValueEntry::endGestureAndRepaint()
 
 void ParameterValueEntry::showEditor()
 {
-    if (!isEnabled() || editing)
+    if (! isEnabled() || editing)
         return;
 
-    if (!interactionAllowed() || !prepareInteraction())
+    if (! interactionAllowed() || ! prepareInteraction())
         return;
 
     const juce::Component::SafePointer<juce::Component> safe (this);
     coalescer.endGesture();
 
-    if (safe == nullptr || !interactionAllowed())
+    if (safe == nullptr || ! interactionAllowed())
         return;
 
     clearError();
@@ -212,7 +209,7 @@ void ParameterValueEntry::EntryField::mouseDown (const juce::MouseEvent& e)
 
 void ParameterValueEntry::EntryField::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!continuesOpeningClick (e))
+    if (! continuesOpeningClick (e))
         juce::TextEditor::mouseDrag (e);
 }
 
@@ -234,7 +231,7 @@ void ParameterValueEntry::EntryField::mouseDoubleClick (const juce::MouseEvent& 
 
 bool ParameterValueEntry::commitText()
 {
-    if (!editing)
+    if (! editing)
         return true;
 
     const auto text = editor.getText();
@@ -245,7 +242,7 @@ bool ParameterValueEntry::commitText()
         return true;
     }
 
-    if (!interactionAllowed())
+    if (! interactionAllowed())
         return false;
 
     const auto typed = textToValue (text);
@@ -313,33 +310,27 @@ void ParameterValueEntry::handleEditorTextChange()
 void ParameterValueEntry::handleEditorFocusLoss()
 {
     // The field reports a focus loss later, by message; by then a new edit may hold the focus again.
-    if (!editing || editor.hasKeyboardFocus (false))
+    if (! editing || editor.hasKeyboardFocus (false))
         return;
 
     // The owner is busy with something else: keep the typed text rather than apply or lose it.
-    if (editor.getText() != textAtEditStart && !interactionAllowed())
+    if (editor.getText() != textAtEditStart && ! interactionAllowed())
         return;
 
     const juce::Component::SafePointer<juce::Component> safe (this);
 
     // A refused text is dropped when the field is left.
-    if (!commitText() && safe != nullptr)
+    if (! commitText() && safe != nullptr)
         cancelEdit();
 }
 
-void ParameterValueEntry::mouseEnter (const juce::MouseEvent&)
-{
-    repaint();
-}
+void ParameterValueEntry::mouseEnter (const juce::MouseEvent&) { repaint(); }
 
-void ParameterValueEntry::mouseExit (const juce::MouseEvent&)
-{
-    endGestureAndRepaint();
-}
+void ParameterValueEntry::mouseExit (const juce::MouseEvent&) { endGestureAndRepaint(); }
 
 void ParameterValueEntry::mouseDown (const juce::MouseEvent& e)
 {
-    if (!isEnabled() || e.mods.isRightButtonDown() || !interactionAllowed())
+    if (! isEnabled() || e.mods.isRightButtonDown() || ! interactionAllowed())
         return;
 
     if (e.mods.withoutMouseButtons() != juce::ModifierKeys (getModifierScheme().resetModifier))
@@ -348,7 +339,7 @@ void ParameterValueEntry::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (!prepareInteraction())
+    if (! prepareInteraction())
         return;
 
     const juce::Component::SafePointer<juce::Component> safe (this);
@@ -362,7 +353,7 @@ void ParameterValueEntry::mouseDown (const juce::MouseEvent& e)
 
 void ParameterValueEntry::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheelDetails)
 {
-    if (!isEnabled() || editing || e.mods.isAnyMouseButtonDown() || !interactionAllowed())
+    if (! isEnabled() || editing || e.mods.isAnyMouseButtonDown() || ! interactionAllowed())
         return;
 
     const auto steps = wheel.consume (wheelDetails, e.eventTime.toMilliseconds());
@@ -379,7 +370,7 @@ void ParameterValueEntry::mouseWheelMove (const juce::MouseEvent& e, const juce:
 
 bool ParameterValueEntry::keyPressed (const juce::KeyPress& key)
 {
-    if (!isEnabled())
+    if (! isEnabled())
         return false;
 
     const auto code = key.getKeyCode();
@@ -416,15 +407,9 @@ bool ParameterValueEntry::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
-void ParameterValueEntry::focusGained (FocusChangeType)
-{
-    repaint();
-}
+void ParameterValueEntry::focusGained (FocusChangeType) { repaint(); }
 
-void ParameterValueEntry::focusLost (FocusChangeType)
-{
-    endGestureAndRepaint();
-}
+void ParameterValueEntry::focusLost (FocusChangeType) { endGestureAndRepaint(); }
 
 void ParameterValueEntry::enablementChanged()
 {
@@ -472,7 +457,7 @@ void ParameterValueEntry::paint (juce::Graphics& g)
     const auto enabled = isEnabled();
     const auto error = juce::Colour (errorColour);
 
-    if (!drawPanel)
+    if (! drawPanel)
     {
         if (focused || errorShown)
         {
@@ -529,7 +514,7 @@ void ParameterValueEntry::paint (juce::Graphics& g)
                     juce::Justification::centred, false);
     }
 
-    if (!editing)
+    if (! editing)
     {
         const auto valueInset = showCaption ? 0 : markSpace;
         g.setFont (makeUiFont (14.0f * scale, false));

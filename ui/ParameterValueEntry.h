@@ -73,11 +73,11 @@ public:
     std::function<void()> onInteractionStart;
 
     bool drawPanel = true;
-    juce::Justification justification{juce::Justification::centredLeft};
+    juce::Justification justification { juce::Justification::centredLeft };
     bool showCaption = true;
-    juce::Colour backgroundColour{0xFF14161A};
-    juce::Colour textColour{0xFFE0E3E8};
-    juce::Colour accentColour{0xFFFF684E};
+    juce::Colour backgroundColour { 0xFF14161A };
+    juce::Colour textColour { 0xFFE0E3E8 };
+    juce::Colour accentColour { 0xFFFF684E };
 
     /** Coalesces wheel and arrow bursts; owners end its gesture before other actions. */
     GestureCoalescer coalescer;
@@ -128,7 +128,7 @@ protected:
     bool errorShown = false;
     ValueToText valueToText;
     TextToValue textToValue;
-    KnobFeel feel{0.0};
+    KnobFeel feel { 0.0 };
     EntryField editor;
     juce::ParameterAttachment attachment;
     WheelStepAccumulator wheel;

@@ -44,9 +44,9 @@ bool RendererChoice::apply (juce::Component& editor)
     if (peer == nullptr)
         return false;
 
-    const auto index = detail::chooseRenderingEngine (peer->getAvailableRenderingEngines(),
-                                                      detail::readEnvironmentInteger ("OSTRYN4_ENABLE_NATIVE_RENDERER"),
-                                                      detail::readEnvironmentInteger ("OSTRYN4_FORCE_SOFTWARE_RENDERER"));
+    const auto index = detail::chooseRenderingEngine (
+        peer->getAvailableRenderingEngines(), detail::readEnvironmentInteger ("OSTRYN4_ENABLE_NATIVE_RENDERER"),
+        detail::readEnvironmentInteger ("OSTRYN4_FORCE_SOFTWARE_RENDERER"));
 
     if (index >= 0)
         peer->setCurrentRenderingEngine (index);

@@ -147,7 +147,10 @@ juce::File SharedSettingsFile::getDefaultFile()
     return base.getChildFile ("Ondrel Audio").getChildFile ("OndrelUI.settings");
 }
 
-SharedSettingsFile::SharedSettingsFile (juce::File settingsFile) : file (std::move (settingsFile)) {}
+SharedSettingsFile::SharedSettingsFile (juce::File settingsFile)
+    : file (std::move (settingsFile))
+{
+}
 
 juce::StringPairArray SharedSettingsFile::readCurrentLocked() const
 {

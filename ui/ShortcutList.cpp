@@ -53,12 +53,12 @@ juce::String keyName (const juce::KeyPress& key)
 void ShortcutList::addRow (juce::Array<juce::KeyPress> keys, juce::String keyText, juce::String description,
                            std::function<void()> action)
 {
-    rows.push_back ({std::move (keyText), std::move (description), section, std::move (keys), std::move (action)});
+    rows.push_back ({ std::move (keyText), std::move (description), section, std::move (keys), std::move (action) });
 }
 
 void ShortcutList::addShortcut (const juce::KeyPress& key, juce::String description, std::function<void()> action)
 {
-    addRow (makeKeyPressArray ({key}), makeKeyText (key), std::move (description), std::move (action));
+    addRow (makeKeyPressArray ({ key }), makeKeyText (key), std::move (description), std::move (action));
 }
 
 void ShortcutList::addControlsSection()
@@ -112,8 +112,8 @@ juce::String makeKeyText (const juce::KeyPress& key)
     juce::StringArray words;
 
     // Outside macOS the command and Ctrl modifiers are one key, named once.
-    for (const auto modifier : {juce::ModifierKeys::commandModifier, juce::ModifierKeys::ctrlModifier,
-                                juce::ModifierKeys::altModifier, juce::ModifierKeys::shiftModifier})
+    for (const auto modifier : { juce::ModifierKeys::commandModifier, juce::ModifierKeys::ctrlModifier,
+                                 juce::ModifierKeys::altModifier, juce::ModifierKeys::shiftModifier })
         if ((held & modifier) != 0)
             words.addIfNotAlreadyThere (getModifierKeyName (modifier));
 

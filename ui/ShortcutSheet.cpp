@@ -15,17 +15,11 @@ constexpr int rowHeight = 25;
 constexpr int contentEndSpace = 4;
 constexpr int scrollBarThickness = 8;
 constexpr float tokenGap = 4.0f;
-const juce::Colour footerColour{0xFF4E555F};
+const juce::Colour footerColour { 0xFF4E555F };
 
-juce::Font plainTokenFont()
-{
-    return makeUiFont (11.5f, false);
-}
+juce::Font plainTokenFont() { return makeUiFont (11.5f, false); }
 
-juce::Font keyCapFont()
-{
-    return makeUiFont (9.5f, true).withExtraKerningFactor (0.08f);
-}
+juce::Font keyCapFont() { return makeUiFont (9.5f, true).withExtraKerningFactor (0.08f); }
 
 int measureKeyColumn (const std::vector<ShortcutRow>& rows)
 {
@@ -164,10 +158,7 @@ ShortcutSheet::ShortcutSheet (juce::String title, juce::String description)
     addAndMakeVisible (viewport);
 }
 
-ShortcutSheet::~ShortcutSheet()
-{
-    viewport.setViewedComponent (nullptr, false);
-}
+ShortcutSheet::~ShortcutSheet() { viewport.setViewedComponent (nullptr, false); }
 
 std::vector<ShortcutSheet::KeyToken> ShortcutSheet::splitKeyText (const juce::String& keyText)
 {
@@ -177,9 +168,9 @@ std::vector<ShortcutSheet::KeyToken> ShortcutSheet::splitKeyText (const juce::St
     {
         // Words with lower-case letters ("wheel", "Double-click"), the "+" joining keys and the "/" between two
         // ways are plain text.
-        const auto plain = word.isEmpty() || word == "+" || word == "/" ||
-                           word.containsAnyOf ("abcdefghijklmnopqrstuvwxyz");
-        tokens.push_back ({word, !plain});
+        const auto plain =
+            word.isEmpty() || word == "+" || word == "/" || word.containsAnyOf ("abcdefghijklmnopqrstuvwxyz");
+        tokens.push_back ({ word, ! plain });
     }
 
     return tokens;
@@ -216,13 +207,13 @@ void ShortcutSheet::dismiss()
 
 void ShortcutSheet::mouseDown (const juce::MouseEvent& e)
 {
-    if (!panelBounds.contains (e.getPosition()))
+    if (! panelBounds.contains (e.getPosition()))
         dismiss();
 }
 
 bool ShortcutSheet::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && !key.getModifiers().isAnyModifierKeyDown())
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! key.getModifiers().isAnyModifierKeyDown())
     {
         dismiss();
         return true;
@@ -246,7 +237,7 @@ void ShortcutSheet::resized()
     const auto contentHeight = list.getContentHeight() + 72;
     const auto panelHeight = std::max (97, std::min (contentHeight, (int) (0.8 * h)));
 
-    panelBounds = {(w - panelWidth) / 2, (h - panelHeight) / 2, panelWidth, panelHeight};
+    panelBounds = { (w - panelWidth) / 2, (h - panelHeight) / 2, panelWidth, panelHeight };
 
     const auto viewWidth = std::max (0, panelWidth - 44);
     viewport.setBounds (panelBounds.getX() + 22, panelBounds.getY() + 40, viewWidth, panelHeight - 72);
@@ -266,7 +257,7 @@ void ShortcutSheet::paint (juce::Graphics& g)
     juce::Path path;
     path.addRoundedRectangle (card, 10.0f);
 
-    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x80), 22, {0, 8}).drawForPath (g, path);
+    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x80), 22, { 0, 8 }).drawForPath (g, path);
 
     g.setGradientFill (juce::ColourGradient (glass::panel.brighter (0.05f).withAlpha ((juce::uint8) 0xFB), x + w / 2.0f,
                                              y, glass::base.withAlpha ((juce::uint8) 0xFB), x + w / 2.0f, y + h,

@@ -43,16 +43,16 @@ void UiOptions::addOptionsSection (juce::PopupMenu& menu)
     menu.addItem ("Show tooltips", true, tooltipWindow != nullptr,
                   [this, safeOwner]
                   {
-                      if (safeOwner == nullptr)
-                          return;
+        if (safeOwner == nullptr)
+            return;
 
-                      const auto on = tooltipWindow == nullptr;
+        const auto on = tooltipWindow == nullptr;
 
-                      if (settings != nullptr)
-                          settings->setValue ("showTooltips", on);
+        if (settings != nullptr)
+            settings->setValue ("showTooltips", on);
 
-                      setTooltipsEnabled (on);
-                  });
+        setTooltipsEnabled (on);
+    });
 
     // The item writes the opposite of what the menu showed, even if the file changed while it was open.
     const auto checked = settings == nullptr || settings->getBoolValue ("checkForUpdates", true);
@@ -60,15 +60,15 @@ void UiOptions::addOptionsSection (juce::PopupMenu& menu)
     menu.addItem ("Check for updates", true, checked,
                   [this, safeOwner, checked]
                   {
-                      if (safeOwner != nullptr && settings != nullptr)
-                          settings->setValue ("checkForUpdates", !checked);
-                  });
+        if (safeOwner != nullptr && settings != nullptr)
+            settings->setValue ("checkForUpdates", ! checked);
+    });
 }
 
 void UiOptions::addShortcutsItem (juce::PopupMenu& menu, std::function<void()> onChosen)
 {
     menu.addItem (juce::String::fromUTF8 ("Keyboard shortcuts\xe2\x80\xa6"), true, false,
-                  SafeCallback{juce::Component::SafePointer<juce::Component> (owner), std::move (onChosen)});
+                  SafeCallback { juce::Component::SafePointer<juce::Component> (owner), std::move (onChosen) });
 }
 
 } // namespace ostryn4::ui

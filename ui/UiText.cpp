@@ -59,8 +59,8 @@ juce::String pickBoldStyle (const juce::StringArray& styles)
         return exact;
 
     for (auto& style : styles)
-        if (style.containsIgnoreCase ("Bold")
-            && ! containsAnyOf (style, { "Italic", "Oblique", "Condensed", "Narrow", "Semi", "Demi", "Extra", "Ultra" }))
+        if (style.containsIgnoreCase ("Bold") &&
+            ! containsAnyOf (style, { "Italic", "Oblique", "Condensed", "Narrow", "Semi", "Demi", "Extra", "Ultra" }))
             return style;
 
     for (auto& style : styles)

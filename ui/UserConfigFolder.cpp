@@ -13,7 +13,8 @@ const char* absolutePathVariable (const char* name)
 {
     const auto* value = std::getenv (name);
 
-    if (value == nullptr || value[0] != '/' || ! juce::CharPointer_UTF8::isValidString (value, std::numeric_limits<int>::max()))
+    if (value == nullptr || value[0] != '/' ||
+        ! juce::CharPointer_UTF8::isValidString (value, std::numeric_limits<int>::max()))
         return nullptr;
 
     return value;

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #if JUCE_LINUX
-    #include <sys/resource.h>
-    #include <unistd.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace ondrel::updates
@@ -42,7 +42,7 @@ void lowerCurrentThreadPriority()
 {
 #if JUCE_LINUX
     // Best effort: the highest nice value for this thread alone; failure leaves the priority as it is.
-    [[maybe_unused]] const auto result = ::setpriority (PRIO_PROCESS, (id_t) ::gettid(), 19);
+    [[maybe_unused]] const auto result = ::setpriority (PRIO_PROCESS, (id_t)::gettid(), 19);
 #endif
 }
 } // namespace
@@ -65,7 +65,10 @@ bool isDueByWallClock (juce::int64 checkedAtMs, juce::int64 nowMs) noexcept
 class Checker::ExitListener : public juce::WebInputStream::Listener
 {
 public:
-    explicit ExitListener (const Checker& c) : checker (c) {}
+    explicit ExitListener (const Checker& c)
+        : checker (c)
+    {
+    }
 
     bool postDataSendProgress (juce::WebInputStream&, int, int) override { return ! checker.isCancelled(); }
 
@@ -77,7 +80,10 @@ private:
 class Checker::ActiveStreamGuard
 {
 public:
-    explicit ActiveStreamGuard (Checker& c) : checker (c) {}
+    explicit ActiveStreamGuard (Checker& c)
+        : checker (c)
+    {
+    }
 
     ~ActiveStreamGuard()
     {
@@ -111,12 +117,10 @@ std::shared_ptr<Checker> Checker::getShared()
 static_assert (std::string_view (QUILLFEN_UPDATE_SERVICE_URL).starts_with ("https://"),
                "QUILLFEN_UPDATE_SERVICE_URL must be an https address");
 
-juce::String Checker::serviceEndpoint()
-{
-    return juce::String (QUILLFEN_UPDATE_SERVICE_URL) + "/api/updates";
-}
+juce::String Checker::serviceEndpoint() { return juce::String (QUILLFEN_UPDATE_SERVICE_URL) + "/api/updates"; }
 
-Checker::Checker() : Checker (Options {})
+Checker::Checker()
+    : Checker (Options {})
 {
 }
 
@@ -153,8 +157,7 @@ Checker::~Checker()
     settings.reset();
 }
 
-void Checker::configure (const juce::String& newProduct,
-                         const juce::String& newInstalledVersion,
+void Checker::configure (const juce::String& newProduct, const juce::String& newInstalledVersion,
                          const juce::String& newEndpoint)
 {
     const juce::ScopedLock sl (infoLock);
@@ -259,18 +262,13 @@ void Checker::cancel()
     worker->cancelled = true;
 }
 
-UpdateInfo Checker::parseReply (const juce::String& json,
-                                const juce::String& replyProduct,
-                                const juce::String& replyInstalledVersion,
-                                const juce::String& replyServiceHost)
+UpdateInfo Checker::parseReply (const juce::String& json, const juce::String& replyProduct,
+                                const juce::String& replyInstalledVersion, const juce::String& replyServiceHost)
 {
     return parseReplyText (json, replyProduct, replyInstalledVersion, replyServiceHost);
 }
 
-juce::int64 Checker::steadyNowMs() const
-{
-    return options.steadyClockMs();
-}
+juce::int64 Checker::steadyNowMs() const { return options.steadyClockMs(); }
 
 //==============================================================================
 void Checker::runCheck()
@@ -327,9 +325,7 @@ bool Checker::fetch()
         return false;
 
     auto reply = parseReply (juce::String::fromUTF8 (static_cast<const char*> (body->getData()), (int) body->getSize()),
-                             askProduct,
-                             askVersion,
-                             askHost);
+                             askProduct, askVersion, askHost);
 
     if (reply.latest.isEmpty())
         return false;

@@ -79,10 +79,8 @@ public:
     void cancel();
 
     /** Reads a reply body; see parseReplyText. */
-    static UpdateInfo parseReply (const juce::String& json,
-                                  const juce::String& product,
-                                  const juce::String& installedVersion,
-                                  const juce::String& serviceHost);
+    static UpdateInfo parseReply (const juce::String& json, const juce::String& product,
+                                  const juce::String& installedVersion, const juce::String& serviceHost);
 
     juce::int64 steadyNowMs() const;
 

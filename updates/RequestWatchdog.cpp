@@ -8,15 +8,12 @@ namespace ondrel::updates
 RequestWatchdog::RequestWatchdog (int timeoutMs, std::function<void()> onTimeout, std::function<void()> afterDeadline)
 {
     // The thread owns the callbacks, so whatever they capture is released when the thread ends.
-    thread = std::thread (
-        [this, timeoutMs, callback = std::move (onTimeout), hook = std::move (afterDeadline)]() mutable
-        { run (timeoutMs, std::move (callback), std::move (hook)); });
+    thread =
+        std::thread ([this, timeoutMs, callback = std::move (onTimeout), hook = std::move (afterDeadline)]() mutable
+                     { run (timeoutMs, std::move (callback), std::move (hook)); });
 }
 
-RequestWatchdog::~RequestWatchdog()
-{
-    stop();
-}
+RequestWatchdog::~RequestWatchdog() { stop(); }
 
 void RequestWatchdog::stop()
 {

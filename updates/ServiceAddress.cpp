@@ -22,8 +22,8 @@ bool isRestCharacter (juce::juce_wchar c) noexcept
 
 bool isValidHost (const juce::String& host)
 {
-    if (host.isEmpty() || host.length() > 253 || host.startsWithChar ('.') || host.endsWithChar ('.')
-        || host.contains (".."))
+    if (host.isEmpty() || host.length() > 253 || host.startsWithChar ('.') || host.endsWithChar ('.') ||
+        host.contains (".."))
         return false;
 
     for (auto c : host)
@@ -122,9 +122,9 @@ std::optional<juce::String> resolveRedirect (const juce::String& from, const juc
 
     if (target.startsWithChar ('/') && ! target.startsWith ("//"))
     {
-        next = ServiceAddress::parse (origin->scheme + "://" + origin->host
-                                      + (origin->port != 0 ? ":" + juce::String (origin->port) : juce::String())
-                                      + target);
+        next =
+            ServiceAddress::parse (origin->scheme + "://" + origin->host +
+                                   (origin->port != 0 ? ":" + juce::String (origin->port) : juce::String()) + target);
     }
     else
     {
@@ -144,8 +144,8 @@ bool isAcceptedReplyAddress (const juce::String& address, const juce::String& se
 
     const auto parsed = ServiceAddress::parse (address);
 
-    return parsed.has_value() && parsed->scheme == "https" && serviceHost.isNotEmpty()
-           && parsed->host == serviceHost.toLowerCase();
+    return parsed.has_value() && parsed->scheme == "https" && serviceHost.isNotEmpty() &&
+           parsed->host == serviceHost.toLowerCase();
 }
 
 } // namespace ondrel::updates

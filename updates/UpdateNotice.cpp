@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace ondrel::updates
 {
 namespace glass = ostryn4::glass;
@@ -33,12 +32,11 @@ static_assert (std::string_view (QUILLFEN_MAKER_SITE_URL).starts_with ("https://
 
 juce::String hostOfEndpoint (const juce::String& endpoint)
 {
-    if (!isAcceptedEndpoint (endpoint))
+    if (! isAcceptedEndpoint (endpoint))
         return {};
 
     return ServiceAddress::parse (endpoint)->host;
 }
-
 
 /** Holds the last reference to a checker whose cancelled request is still winding down, and lets go once its worker
     has ended (or somebody else holds the checker again), so that closing an editor never waits on the network. At
@@ -57,7 +55,7 @@ public:
 private:
     void timerCallback() override
     {
-        if (checker.use_count() > 1 || !checker->isRunning())
+        if (checker.use_count() > 1 || ! checker->isRunning())
             delete this;
     }
 
@@ -68,7 +66,7 @@ private:
     what is still running then is released later from the message loop. */
 void releaseChecker (std::shared_ptr<Checker> checker)
 {
-    if (checker == nullptr || checker.use_count() > 1 || !checker->isRunning())
+    if (checker == nullptr || checker.use_count() > 1 || ! checker->isRunning())
         return;
 
     checker->cancel();
@@ -83,10 +81,7 @@ void releaseChecker (std::shared_ptr<Checker> checker)
         new PendingCheckerRelease (std::move (checker));
 }
 
-juce::Font chipFont()
-{
-    return ostryn4::ui::makeUiFont (9.5f, true).withExtraKerningFactor (0.14f);
-}
+juce::Font chipFont() { return ostryn4::ui::makeUiFont (9.5f, true).withExtraKerningFactor (0.14f); }
 } // namespace
 
 //==============================================================================
@@ -95,10 +90,7 @@ bool openInDefaultBrowser (const juce::String& address)
     return ostryn4::ui::openWithDesktopOpener (address.toStdString());
 }
 
-juce::String makerSiteAddress()
-{
-    return QUILLFEN_MAKER_SITE_URL;
-}
+juce::String makerSiteAddress() { return QUILLFEN_MAKER_SITE_URL; }
 
 juce::String downloadPageAddress (const juce::String& page, const juce::String& serviceHost)
 {
@@ -167,14 +159,14 @@ void UpdateChip::paint (juce::Graphics& g)
 
     if (highlighted || hover || pressed)
     {
-        glass::paintGlassPill (g, {1.1f, 1.1f, juce::jmax (w - 1.2f, 0.0f), juce::jmax (h - 1.2f, 0.0f)}, colour,
+        glass::paintGlassPill (g, { 1.1f, 1.1f, juce::jmax (w - 1.2f, 0.0f), juce::jmax (h - 1.2f, 0.0f) }, colour,
                                lightenedAccent (colour), radius, pressed);
         g.setColour (glass::base);
         g.drawText (text, getLocalBounds().toFloat(), juce::Justification::centred, false);
         return;
     }
 
-    glass::paintGlassButton (g, {0.5f, 0.5f, w, h}, radius, false, false);
+    glass::paintGlassButton (g, { 0.5f, 0.5f, w, h }, radius, false, false);
 
     const auto textWidth = font.getStringWidthFloat (text);
     const auto x = w / 2.0f + 0.5f - (textWidth + 10.0f) / 2.0f;
@@ -214,10 +206,7 @@ UpdateCard::UpdateCard (juce::Colour accent, NoticeOptions options)
     };
 }
 
-UpdateCard::~UpdateCard()
-{
-    setLookAndFeel (nullptr);
-}
+UpdateCard::~UpdateCard() { setLookAndFeel (nullptr); }
 
 void UpdateCard::show (const UpdateInfo& newInfo, bool shouldShowUpdate)
 {
@@ -249,7 +238,7 @@ void UpdateCard::paint (juce::Graphics& g)
     g.setColour (glass::outline);
     g.drawRoundedRectangle (0.5f, 0.5f, width - 1.0f, height - 1.0f, 18.0f, 1.0f);
 
-    if (!hasUpdate)
+    if (! hasUpdate)
         return;
 
     const auto contentWidth = juce::jmax (0, getWidth() - 2 * cardMargin);
@@ -351,7 +340,7 @@ void UpdateNotice::refresh()
 
     card->show (info, update);
 
-    const auto text = update && !dismissed ? "UPDATE " + info.latest : juce::String();
+    const auto text = update && ! dismissed ? "UPDATE " + info.latest : juce::String();
     chip.setContent (text, accentColour, text.startsWith ("UPDATE "));
     chip.setVisible (text.isNotEmpty());
 
@@ -361,7 +350,7 @@ void UpdateNotice::refresh()
 
 void UpdateNotice::openCard()
 {
-    if (!cardOpen)
+    if (! cardOpen)
         focusBeforeCard = juce::Component::getCurrentlyFocusedComponent();
 
     card->setVisible (true);
@@ -401,7 +390,7 @@ void UpdateNotice::dismissLatest()
 
 void UpdateNotice::mouseDown (const juce::MouseEvent& e)
 {
-    if (cardOpen && !card->getBounds().contains (e.getPosition()))
+    if (cardOpen && ! card->getBounds().contains (e.getPosition()))
         closeCard();
 }
 

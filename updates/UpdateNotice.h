@@ -108,9 +108,9 @@ private:
     juce::Colour accentColour;
     juce::String serviceHost;
     PageOpener openPage;
-    juce::TextButton closeButton{"Close"};
+    juce::TextButton closeButton { "Close" };
     juce::TextButton downloadButton;
-    juce::TextButton laterButton{"Later"};
+    juce::TextButton laterButton { "Later" };
     UpdateInfo info;
     bool hasUpdate = false;
 

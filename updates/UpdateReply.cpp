@@ -175,9 +175,7 @@ bool isNestingWithin (const juce::String& json, int maxDepth)
     return true;
 }
 
-UpdateInfo parseReplyText (const juce::String& json,
-                           const juce::String& product,
-                           const juce::String& installedVersion,
+UpdateInfo parseReplyText (const juce::String& json, const juce::String& product, const juce::String& installedVersion,
                            const juce::String& serviceHost)
 {
     UpdateInfo info;

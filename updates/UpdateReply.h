@@ -32,9 +32,7 @@ bool isNestingWithin (const juce::String& json, int maxDepth);
     serviceHost. Text that is not well-formed UTF-8 or nests deeper than maxReplyNesting is refused before it is
     parsed. A reply that fails has an empty latest.
 */
-UpdateInfo parseReplyText (const juce::String& json,
-                           const juce::String& product,
-                           const juce::String& installedVersion,
+UpdateInfo parseReplyText (const juce::String& json, const juce::String& product, const juce::String& installedVersion,
                            const juce::String& serviceHost);
 
 } // namespace ondrel::updates

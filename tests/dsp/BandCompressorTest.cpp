@@ -56,13 +56,13 @@ TEST (BandCompressor, SoftKneeCurve)
     {
         float overshoot, ratio, knee, expected;
     };
-    const Case cases[]{
-        {12, 4, 0, -9},          {-3, 4, 0, 0},
-        {0, 4, 6, -0.5625f},     {4, 4, 6, -3},
-        {-4, 4, 6, 0},           {3, 4, 6, -2.25f},
-        {-3, 4, 6, 0},           {0, 4, 0, 0},
-        {10, 1, 0, -0.0009999f}, {10, 0.5f, 0, -0.0009999f},
-        {10, 20, 0.005f, -9.5f}, {40, 2, 12, -20},
+    const Case cases[] {
+        { 12, 4, 0, -9 },          { -3, 4, 0, 0 },
+        { 0, 4, 6, -0.5625f },     { 4, 4, 6, -3 },
+        { -4, 4, 6, 0 },           { 3, 4, 6, -2.25f },
+        { -3, 4, 6, 0 },           { 0, 4, 0, 0 },
+        { 10, 1, 0, -0.0009999f }, { 10, 0.5f, 0, -0.0009999f },
+        { 10, 20, 0.005f, -9.5f }, { 40, 2, 12, -20 },
     };
 
     for (const auto& c : cases)
@@ -79,17 +79,17 @@ TEST (BandCompressor, MatchesTheStraightforwardMathsWithin1e4Db)
         float thresh, ratio, knee, makeup, range, detHpfHz, weight, drive;
         int dspVersion, lookahead, channels;
     };
-    const Case cases[]{
-        {"downward, hard knee, peak", false, -24, 4, 0, 0, 60, 0, 1, 0, 2, 0, 2},
-        {"downward, soft knee, RMS, makeup", false, -30, 8, 12, 6, 60, 0, 0, 0, 2, 0, 2},
-        {"downward, range, blended detector", false, -40, 20, 3, -3, 9, 0, 0.4f, 0, 2, 0, 2},
-        {"upward, hard knee", true, -20, 3, 0, 0, 60, 0, 1, 0, 2, 0, 2},
-        {"upward, soft knee, range 12", true, -15, 20, 8, 2, 12, 0, 0.5f, 0, 2, 0, 2},
-        {"detector high-pass and lookahead", false, -30, 4, 0, 0, 60, 150, 1, 0, 2, 200, 2},
-        {"detector drive, version 2 half mix", false, -20, 4, 6, 0, 60, 0, 1, 0.25f, 2, 0, 2},
-        {"detector drive, version 1", false, -20, 4, 0, 0, 60, 0, 1, 2.5f, 1, 0, 2},
-        {"mono with lookahead", false, -25, 4, 0, 0, 60, 0, 1, 0, 2, 441, 1},
-        {"upward mono", true, -18, 2, 4, 0, 60, 40, 0, 0, 2, 17, 1},
+    const Case cases[] {
+        { "downward, hard knee, peak", false, -24, 4, 0, 0, 60, 0, 1, 0, 2, 0, 2 },
+        { "downward, soft knee, RMS, makeup", false, -30, 8, 12, 6, 60, 0, 0, 0, 2, 0, 2 },
+        { "downward, range, blended detector", false, -40, 20, 3, -3, 9, 0, 0.4f, 0, 2, 0, 2 },
+        { "upward, hard knee", true, -20, 3, 0, 0, 60, 0, 1, 0, 2, 0, 2 },
+        { "upward, soft knee, range 12", true, -15, 20, 8, 2, 12, 0, 0.5f, 0, 2, 0, 2 },
+        { "detector high-pass and lookahead", false, -30, 4, 0, 0, 60, 150, 1, 0, 2, 200, 2 },
+        { "detector drive, version 2 half mix", false, -20, 4, 6, 0, 60, 0, 1, 0.25f, 2, 0, 2 },
+        { "detector drive, version 1", false, -20, 4, 0, 0, 60, 0, 1, 2.5f, 1, 0, 2 },
+        { "mono with lookahead", false, -25, 4, 0, 0, 60, 0, 1, 0, 2, 441, 1 },
+        { "upward mono", true, -18, 2, 4, 0, 60, 40, 0, 0, 2, 17, 1 },
     };
 
     constexpr double rate = 44100.0;
@@ -119,7 +119,7 @@ TEST (BandCompressor, MatchesTheStraightforwardMathsWithin1e4Db)
         settings.release = 80.0f;
 
         BandState fast, frameByFrame;
-        for (auto* b : {&fast, &frameByFrame})
+        for (auto* b : { &fast, &frameByFrame })
         {
             b->prepare (rate);
             b->setup (settings, c.weight, c.drive, c.dspVersion, c.lookahead);
@@ -141,8 +141,8 @@ TEST (BandCompressor, MatchesTheStraightforwardMathsWithin1e4Db)
 
             for (int i = 0; i < n; ++i)
             {
-                float f[2]{l[(size_t) (start + i)], r[(size_t) (start + i)]};
-                float g[2]{f[0], f[1]};
+                float f[2] { l[(size_t) (start + i)], r[(size_t) (start + i)] };
+                float g[2] { f[0], f[1] };
                 const auto change = plain.frame (f, c.channels);
                 frameByFrame.processFrame (g, c.channels);
                 expected[(size_t) (2 * i)] = f[0];
@@ -188,9 +188,10 @@ TEST (BandCompressor, SteadyStateFollowsTheStaticCurve)
         double rate;
         float amplitudeDb, thresh, ratio, knee, detectorWeight;
     };
-    const Case cases[]{
-        {44100, -6, -18, 4, 0, 1},   {48000, -6, -18, 4, 0, 1}, {96000, -3, -30, 2, 0, 1}, {192000, -6, -18, 8, 6, 1},
-        {48000, -12, -14, 4, 12, 1}, {48000, -6, -24, 3, 0, 0}, {22050, -6, -18, 4, 0, 1}, {8000, -10, -20, 4, 0, 0},
+    const Case cases[] {
+        { 44100, -6, -18, 4, 0, 1 },  { 48000, -6, -18, 4, 0, 1 },   { 96000, -3, -30, 2, 0, 1 },
+        { 192000, -6, -18, 8, 6, 1 }, { 48000, -12, -14, 4, 12, 1 }, { 48000, -6, -24, 3, 0, 0 },
+        { 22050, -6, -18, 4, 0, 1 },  { 8000, -10, -20, 4, 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -223,11 +224,15 @@ TEST (BandCompressor, RangeLimitsTheGainChange)
         bool upward;
         float thresh, ratio, range, levelDb, expectedDb;
     };
-    const Case cases[]{
-        {"downward range 6", false, -40, 20, 6, 0, -6},       {"downward range 0", false, -40, 20, 0, 0, 0},
-        {"downward within range", false, -20, 4, 60, -8, -9}, {"upward capped at 30 dB", true, -10, 20, 60, -60, 30},
-        {"upward within the cap", true, -10, 2, 60, -30, 10}, {"upward range 12", true, -10, 20, 12, -60, 12},
-        {"upward range 0", true, -10, 20, 0, -60, 0},         {"upward above the threshold", true, -10, 20, 60, -5, 0},
+    const Case cases[] {
+        { "downward range 6", false, -40, 20, 6, 0, -6 },
+        { "downward range 0", false, -40, 20, 0, 0, 0 },
+        { "downward within range", false, -20, 4, 60, -8, -9 },
+        { "upward capped at 30 dB", true, -10, 20, 60, -60, 30 },
+        { "upward within the cap", true, -10, 2, 60, -30, 10 },
+        { "upward range 12", true, -10, 20, 12, -60, 12 },
+        { "upward range 0", true, -10, 20, 0, -60, 0 },
+        { "upward above the threshold", true, -10, 20, 60, -5, 0 },
     };
 
     for (const auto& c : cases)
@@ -245,7 +250,7 @@ TEST (BandCompressor, RangeLimitsTheGainChange)
         EXPECT_NEAR (dsp_test::toDb (out.back() / level), c.expectedDb, 0.01) << c.what;
 
         // An upward band starts from a silent envelope and lifts fully at first; a downward one never passes it.
-        if (!c.upward)
+        if (! c.upward)
         {
             for (const auto g : gainChanges)
             {
@@ -263,7 +268,7 @@ TEST (BandCompressor, DetectorHighPassSwitchesOnAboveOneHertz)
         float detHpfHz;
         bool filtered;
     };
-    const Case cases[]{{0.0f, false}, {1.0f, false}, {1.01f, true}, {120.0f, true}};
+    const Case cases[] { { 0.0f, false }, { 1.0f, false }, { 1.01f, true }, { 120.0f, true } };
 
     for (const auto& c : cases)
     {
@@ -314,7 +319,7 @@ TEST (BandCompressor, LookaheadDelaysTheAudio)
     std::vector<float> left (in), right (in);
     off.processDelayOnly (left.data(), right.data(), (int) in.size(), 2, lookahead);
 
-    for (const auto* o : std::initializer_list<const std::vector<float>*>{&out, &left})
+    for (const auto* o : std::initializer_list<const std::vector<float>*> { &out, &left })
     {
         const auto at =
             std::max_element (o->begin(), o->end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
@@ -350,12 +355,12 @@ TEST (BandCompressor, SideBySideEqualsEachBandAlone)
         float thresh, knee, detHpfHz, weight, drive;
         int lookahead;
     };
-    const Lane lanesSet[]{{false, -30, 6, 0, 1, 0, 0},
-                          {true, -20, 0, 150, 0, 0, 0},
-                          {false, -12, 0, 0, 0.5f, 0, 0},
-                          {true, -40, 10, 60, 1, 0, 0}};
+    const Lane lanesSet[] { { false, -30, 6, 0, 1, 0, 0 },
+                            { true, -20, 0, 150, 0, 0, 0 },
+                            { false, -12, 0, 0, 0.5f, 0, 0 },
+                            { true, -40, 10, 60, 1, 0, 0 } };
 
-    for (const auto& [drive, lookahead, channels] : {std::tuple{0.0f, 0, 2}, {1.5f, 120, 2}, {0.0f, 30, 1}})
+    for (const auto& [drive, lookahead, channels] : { std::tuple { 0.0f, 0, 2 }, { 1.5f, 120, 2 }, { 0.0f, 30, 1 } })
     {
         SCOPED_TRACE (testing::Message() << "drive " << drive << ", lookahead " << lookahead << ", channels "
                                          << channels);
@@ -370,7 +375,7 @@ TEST (BandCompressor, SideBySideEqualsEachBandAlone)
             s.knee = lanesSet[b].knee;
             s.detHpfHz = lanesSet[b].detHpfHz;
 
-            for (auto* state : {&together[b], &alone[b]})
+            for (auto* state : { &together[b], &alone[b] })
             {
                 state->prepare (rate);
                 state->setup (s, lanesSet[b].weight, drive, 2, lookahead);
@@ -382,8 +387,8 @@ TEST (BandCompressor, SideBySideEqualsEachBandAlone)
             rightAlone[b] = right[b];
         }
 
-        std::array<BandState*, 4> states{};
-        std::array<float*, 4> l{}, r{};
+        std::array<BandState*, 4> states {};
+        std::array<float*, 4> l {}, r {};
         for (int start = 0; start < length; start += 333)
         {
             const auto n = std::min (333, length - start);
@@ -398,8 +403,8 @@ TEST (BandCompressor, SideBySideEqualsEachBandAlone)
             BandState::processSideBySide (states.data(), l.data(), r.data(), 4, n, channels, changes);
 
             for (size_t b = 0; b < 4; ++b)
-                EXPECT_EQ (changes[b], alone[b].process (leftAlone[b].data() + start, rightAlone[b].data() + start, n,
-                                                         channels))
+                EXPECT_EQ (changes[b],
+                           alone[b].process (leftAlone[b].data() + start, rightAlone[b].data() + start, n, channels))
                     << "band " << b << " at " << start;
         }
 

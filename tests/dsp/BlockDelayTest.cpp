@@ -15,14 +15,14 @@ TEST (BlockDelay, MatchesADelayLineFedSampleBySample)
     ours.prepare (maxDelay, maxBlock);
 
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> theirs;
-    theirs.prepare ({48000.0, (juce::uint32) maxBlock, 2});
+    theirs.prepare ({ 48000.0, (juce::uint32) maxBlock, 2 });
     theirs.setMaximumDelayInSamples (maxDelay);
     theirs.reset();
 
     std::minstd_rand random (9);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    const int delays[]{0, 5, 37, 36, 1, 60, 12};
-    const int blocks[]{16, 1, 7, 16, 3, 40};
+    const int delays[] { 0, 5, 37, 36, 1, 60, 12 };
+    const int blocks[] { 16, 1, 7, 16, 3, 40 };
 
     for (int round = 0; round < 60; ++round)
     {

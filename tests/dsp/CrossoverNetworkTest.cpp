@@ -20,7 +20,7 @@ struct Split
         : sampleRate (rate)
         , chunk (chunkSize)
     {
-        network.prepare ({rate, (juce::uint32) chunkSize, 2});
+        network.prepare ({ rate, (juce::uint32) chunkSize, 2 });
         network.setFrequencies (frequenciesHz.data());
         network.reset();
         for (auto& b : bands)
@@ -53,7 +53,7 @@ std::vector<float> impulse (int length)
     return x;
 }
 
-constexpr std::array<float, 5> defaultsHz{120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f};
+constexpr std::array<float, 5> defaultsHz { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };
 
 // The split written plainly with the framework's filters, channel by channel and filter by filter.
 struct FrameworkSplit
@@ -64,7 +64,7 @@ struct FrameworkSplit
 
     explicit FrameworkSplit (double rate)
     {
-        const juce::dsp::ProcessSpec definition{rate, 512, 2};
+        const juce::dsp::ProcessSpec definition { rate, 512, 2 };
         for (int k = 0; k < 5; ++k)
         {
             lowpass[(size_t) k].setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
@@ -130,20 +130,20 @@ TEST (CrossoverNetwork, ClampsAndSpacesTheFrequencies)
         double rate;
         std::array<float, 5> requested, expected;
     };
-    const Case cases[]{
-        {48000, {1000, 1000, 1000, 1000, 1000}, {1000, 1020, 1040, 1060, 1080}},
-        {48000, {10, 15, 15, 15, 15}, {20, 40, 60, 80, 100}},
-        {48000, {20000, 20000, 20000, 20000, 20000}, {20000, 20020, 20040, 20060, 20080}},
-        {44100, {20000, 20000, 20000, 20000, 20000}, {20000, 20020, 20040, 20060, 20080}},
-        {48000, {500, 300, 2000, 5000, 12000}, {500, 520, 2000, 5000, 12000}},
-        {48000, {120, 350, 1000, 3500, 30000}, {120, 350, 1000, 3500, 20000}},
-        {48000, {0, 0, 0, 0, 0}, {20, 40, 60, 80, 100}},
-        {48000, {NAN, 100, NAN, 5000, 6000}, {20, 100, 120, 5000, 6000}},
+    const Case cases[] {
+        { 48000, { 1000, 1000, 1000, 1000, 1000 }, { 1000, 1020, 1040, 1060, 1080 } },
+        { 48000, { 10, 15, 15, 15, 15 }, { 20, 40, 60, 80, 100 } },
+        { 48000, { 20000, 20000, 20000, 20000, 20000 }, { 20000, 20020, 20040, 20060, 20080 } },
+        { 44100, { 20000, 20000, 20000, 20000, 20000 }, { 20000, 20020, 20040, 20060, 20080 } },
+        { 48000, { 500, 300, 2000, 5000, 12000 }, { 500, 520, 2000, 5000, 12000 } },
+        { 48000, { 120, 350, 1000, 3500, 30000 }, { 120, 350, 1000, 3500, 20000 } },
+        { 48000, { 0, 0, 0, 0, 0 }, { 20, 40, 60, 80, 100 } },
+        { 48000, { NAN, 100, NAN, 5000, 6000 }, { 20, 100, 120, 5000, 6000 } },
         // Below about 41 kHz the cutoffs stay below half the sample rate, still 20 Hz apart and in order.
-        {22050, {20000, 20000, 20000, 20000, 20000}, {10724.5f, 10744.5f, 10764.5f, 10784.5f, 10804.5f}},
-        {22050, {120, 350, 1000, 3500, 20000}, {120, 350, 1000, 3500, 10804.5f}},
-        {8000, {120, 350, 1000, 3900, 10000}, {120, 350, 1000, 3900, 3920}},
-        {8000, {120, 350, 3900, 3950, 10000}, {120, 350, 3880, 3900, 3920}},
+        { 22050, { 20000, 20000, 20000, 20000, 20000 }, { 10724.5f, 10744.5f, 10764.5f, 10784.5f, 10804.5f } },
+        { 22050, { 120, 350, 1000, 3500, 20000 }, { 120, 350, 1000, 3500, 10804.5f } },
+        { 8000, { 120, 350, 1000, 3900, 10000 }, { 120, 350, 1000, 3900, 3920 } },
+        { 8000, { 120, 350, 3900, 3950, 10000 }, { 120, 350, 3880, 3900, 3920 } },
     };
 
     for (const auto& c : cases)
@@ -158,10 +158,10 @@ TEST (CrossoverNetwork, ClampsAndSpacesTheFrequencies)
 TEST (CrossoverNetwork, MatchesTheFrameworkFiltersToTheBit)
 {
     // Gliding frequencies, odd chunk sizes and a signal that decays into the range where states snap to zero.
-    for (const auto rate : {22050.0, 48000.0, 192000.0})
+    for (const auto rate : { 22050.0, 48000.0, 192000.0 })
     {
         CrossoverNetwork network;
-        network.prepare ({rate, 512, 2});
+        network.prepare ({ rate, 512, 2 });
         FrameworkSplit reference (rate);
         Bands ours, theirs;
         for (size_t b = 0; b < 6; ++b)
@@ -173,7 +173,7 @@ TEST (CrossoverNetwork, MatchesTheFrameworkFiltersToTheBit)
         std::minstd_rand random (11);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
         juce::AudioBuffer<float> input (2, 512);
-        const int chunkSizes[]{1, 7, 512, 300, 64, 1, 511};
+        const int chunkSizes[] { 1, 7, 512, 300, 64, 1, 511 };
         float maxDifference = 0.0f;
         float scale = 1.0f;
 
@@ -208,7 +208,7 @@ TEST (CrossoverNetwork, MatchesTheFrameworkFiltersToTheBit)
 
 TEST (CrossoverNetwork, BandsSumToAFlatMagnitude)
 {
-    for (const auto rate : {44100.0, 48000.0, 96000.0})
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
         Split s (rate, defaultsHz);
         const auto bands = s.run (impulse ((int) (rate * 0.5)));
@@ -238,11 +238,11 @@ TEST (CrossoverNetwork, EachBandPassesItsOwnRegionAndRejectsTheOthers)
         double hz;
         double minDb, maxDb;
     };
-    const Case cases[]{
-        {0, 25, -0.1, 0.1},    {0, 10000, -200, -60}, {1, 205, -3, 0},       {1, 25, -200, -30},
-        {1, 10000, -200, -60}, {2, 592, -3, 0},       {2, 40, -200, -50},    {2, 15000, -200, -50},
-        {3, 1871, -3, 0},      {3, 100, -200, -50},   {3, 18000, -200, -30}, {4, 5916, -3, 0},
-        {4, 300, -200, -50},   {4, 22000, -200, -20}, {5, 20000, -0.2, 0.1}, {5, 1000, -200, -40},
+    const Case cases[] {
+        { 0, 25, -0.1, 0.1 },    { 0, 10000, -200, -60 }, { 1, 205, -3, 0 },       { 1, 25, -200, -30 },
+        { 1, 10000, -200, -60 }, { 2, 592, -3, 0 },       { 2, 40, -200, -50 },    { 2, 15000, -200, -50 },
+        { 3, 1871, -3, 0 },      { 3, 100, -200, -50 },   { 3, 18000, -200, -30 }, { 4, 5916, -3, 0 },
+        { 4, 300, -200, -50 },   { 4, 22000, -200, -20 }, { 5, 20000, -0.2, 0.1 }, { 5, 1000, -200, -40 },
     };
 
     for (const auto& c : cases)
@@ -294,9 +294,9 @@ TEST (CrossoverNetwork, MonoChunkTouchesOnlyChannelZero)
 
 TEST (CrossoverNetwork, StaysFiniteWithEveryCrossoverAtTheTop)
 {
-    for (const auto rate : {8000.0, 22050.0, 44100.0})
+    for (const auto rate : { 8000.0, 22050.0, 44100.0 })
     {
-        Split s (rate, {20000, 20000, 20000, 20000, 20000});
+        Split s (rate, { 20000, 20000, 20000, 20000, 20000 });
 
         std::minstd_rand random (3);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);

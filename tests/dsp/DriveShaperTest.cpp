@@ -7,7 +7,7 @@
 
 TEST (DriveShaper, KeepsFullScaleAndBlendsByTheWetShare)
 {
-    const std::vector<float> in{-1.0f, -0.3f, 0.0f, 0.1f, 0.5f, 1.0f};
+    const std::vector<float> in { -1.0f, -0.3f, 0.0f, 0.1f, 0.5f, 1.0f };
 
     const auto shape = [&] (float drive, float wetShare)
     {
@@ -17,7 +17,7 @@ TEST (DriveShaper, KeepsFullScaleAndBlendsByTheWetShare)
         return x;
     };
 
-    for (const auto drive : {0.0f, 0.05f, 0.5f, 1.0f})
+    for (const auto drive : { 0.0f, 0.05f, 0.5f, 1.0f })
     {
         const auto full = shape (drive, 1.0f);
         const auto half = shape (drive, 0.5f);

@@ -45,14 +45,14 @@ struct Rig
         for (size_t start = 0; start < in.left.size(); start += (size_t) hostBlock)
         {
             const auto n = (int) std::min ((size_t) hostBlock, in.left.size() - start);
-            float* channels[2]{out.left.data() + start, out.right.data() + start};
+            float* channels[2] { out.left.data() + start, out.right.data() + start };
             juce::AudioBuffer<float> block (channels, 2, n);
             engine.processHostBlock (block, settings);
         }
         return out;
     }
 
-    Signal run (const Signal& mono) { return run (Stereo{mono, mono}).left; }
+    Signal run (const Signal& mono) { return run (Stereo { mono, mono }).left; }
 };
 
 Signal impulse (int length)
@@ -62,7 +62,7 @@ Signal impulse (int length)
     return x;
 }
 
-const std::vector<double> defaultCrossoversHz{120, 350, 1000, 3500, 10000};
+const std::vector<double> defaultCrossoversHz { 120, 350, 1000, 3500, 10000 };
 
 // The framework's fractional latency of the engine's oversamplers: 1 for 2x, 2 for 4x.
 double oversamplerLatency (int harmOs)
@@ -111,14 +111,14 @@ TEST (DspEngine, LatencyIsTheLookaheadPlusTheOversamplersShare)
         int dspVersion, expected;
     };
     const auto l2 = latency2x(), l4 = latency4x();
-    const Case cases[]{
-        {44100, 10.0f, 0, 0, false, 2, 441},      {44100, 10.5f, 0, 0, false, 2, 441},
-        {48000, 5.0f, 0, 0, false, 2, 240},       {96000, 10.0f, 0, 0, false, 2, 960},
-        {44100, 0.01f, 0, 0, false, 2, 0},        {44100, -3.0f, 0, 0, false, 2, 0},
-        {44100, NAN, 0, 0, false, 2, 0},          {8000, 10.0f, 0, 0, false, 2, 80},
-        {44100, 10.0f, 1, 2, false, 2, 441 + l4}, {44100, 0.0f, 1, 1, false, 2, l2},
-        {44100, 10.0f, 1, 2, true, 2, 441},       {44100, 10.0f, 0, 2, false, 2, 441},
-        {44100, 0.0f, 1, 2, false, 1, l4},        {22050, 2.0f, 1, 0, false, 2, 44},
+    const Case cases[] {
+        { 44100, 10.0f, 0, 0, false, 2, 441 },      { 44100, 10.5f, 0, 0, false, 2, 441 },
+        { 48000, 5.0f, 0, 0, false, 2, 240 },       { 96000, 10.0f, 0, 0, false, 2, 960 },
+        { 44100, 0.01f, 0, 0, false, 2, 0 },        { 44100, -3.0f, 0, 0, false, 2, 0 },
+        { 44100, NAN, 0, 0, false, 2, 0 },          { 8000, 10.0f, 0, 0, false, 2, 80 },
+        { 44100, 10.0f, 1, 2, false, 2, 441 + l4 }, { 44100, 0.0f, 1, 1, false, 2, l2 },
+        { 44100, 10.0f, 1, 2, true, 2, 441 },       { 44100, 10.0f, 0, 2, false, 2, 441 },
+        { 44100, 0.0f, 1, 2, false, 1, l4 },        { 22050, 2.0f, 1, 0, false, 2, 44 },
     };
 
     for (const auto& c : cases)
@@ -167,8 +167,9 @@ TEST (DspEngine, WetPathIsAnAllPassAlignedWithTheReportedLatency)
         float lookaheadMs;
         int harmOs, offBand;
     };
-    const Case cases[]{{44100, 0, 0, -1}, {44100, 10, 0, -1}, {48000, 10, 0, 2}, {96000, 3, 0, -1}, {192000, 7, 0, 5},
-                       {44100, 0, 1, -1}, {44100, 0, 2, -1},  {48000, 10, 2, 0}, {96000, 5, 1, -1}};
+    const Case cases[] { { 44100, 0, 0, -1 }, { 44100, 10, 0, -1 }, { 48000, 10, 0, 2 },
+                         { 96000, 3, 0, -1 }, { 192000, 7, 0, 5 },  { 44100, 0, 1, -1 },
+                         { 44100, 0, 2, -1 }, { 48000, 10, 2, 0 },  { 96000, 5, 1, -1 } };
 
     for (const auto& c : cases)
     {
@@ -239,7 +240,7 @@ TEST (DspEngine, DriveCompensationTrimsSixDecibelsAtFullDrive)
 {
     double rmsWith = 0.0, rmsWithout = 0.0;
 
-    for (const auto compensate : {true, false})
+    for (const auto compensate : { true, false })
     {
         Rig rig (48000.0);
         rig.makeTransparent();
@@ -289,16 +290,16 @@ TEST (DspEngine, HostBlockLongerThanPreparedRunsInChunks)
     // 1300 samples with 512 prepared run as 512, 512 and 276: the same as three host blocks of those sizes, while
     // per-chunk ramps (here the crossovers' first glide) make any other cut audible.
     const auto x = dsp_test::noise (1300, 0.5f, 5);
-    Stereo in{x, dsp_test::noise (1300, 0.5f, 6)};
+    Stereo in { x, dsp_test::noise (1300, 0.5f, 6) };
 
     Rig whole (48000.0), pieces (48000.0);
     const auto a = whole.run (in, 1300);
 
     Stereo b = in;
     int start = 0;
-    for (const auto n : {512, 512, 276})
+    for (const auto n : { 512, 512, 276 })
     {
-        float* channels[2]{b.left.data() + start, b.right.data() + start};
+        float* channels[2] { b.left.data() + start, b.right.data() + start };
         juce::AudioBuffer<float> block (channels, 2, n);
         pieces.engine.processHostBlock (block, pieces.settings);
         start += n;
@@ -311,7 +312,7 @@ TEST (DspEngine, HostBlockLongerThanPreparedRunsInChunks)
     const auto peakDb = [] (const Stereo& s)
     {
         float p = 0.0f;
-        for (const auto* ch : {&s.left, &s.right})
+        for (const auto* ch : { &s.left, &s.right })
             for (const auto v : *ch)
                 p = std::max (p, std::abs (v));
         return dsp_test::toDb (p);
@@ -338,7 +339,7 @@ TEST (DspEngine, EmptyHostBlockIsLeftAloneAndMetersReadTheFloor)
     rig.engine.processHostBlock (empty, rig.settings);
 
     for (const auto* meter :
-         {&rig.engine.inputPeakDb, &rig.engine.inputRmsDb, &rig.engine.outputPeakDb, &rig.engine.outputRmsDb})
+         { &rig.engine.inputPeakDb, &rig.engine.inputRmsDb, &rig.engine.outputPeakDb, &rig.engine.outputRmsDb })
         EXPECT_EQ (meter->load(), -100.0f);
 }
 
@@ -355,17 +356,17 @@ TEST (DspEngine, NonFiniteInputNeverReachesTheOutputMetersOrRings)
     for (size_t i = 0; i < x.size(); i += 97)
         x[i] = i % 2 == 0 ? NAN : (i % 3 == 0 ? INFINITY : -INFINITY);
 
-    const auto y = rig.run (Stereo{x, x});
+    const auto y = rig.run (Stereo { x, x });
 
-    for (const auto* ch : {&y.left, &y.right})
+    for (const auto* ch : { &y.left, &y.right })
         for (const auto v : *ch)
             ASSERT_TRUE (std::isfinite (v));
 
     for (const auto* meter :
-         {&rig.engine.inputPeakDb, &rig.engine.inputRmsDb, &rig.engine.outputPeakDb, &rig.engine.outputRmsDb})
+         { &rig.engine.inputPeakDb, &rig.engine.inputRmsDb, &rig.engine.outputPeakDb, &rig.engine.outputRmsDb })
         EXPECT_TRUE (std::isfinite (meter->load()));
 
-    for (auto* fifo : {&rig.engine.preFifo, &rig.engine.postFifo})
+    for (auto* fifo : { &rig.engine.preFifo, &rig.engine.postFifo })
     {
         std::vector<float> popped (1024);
         for (int n; (n = fifo->pop (popped.data(), 1024)) > 0;)
@@ -424,7 +425,7 @@ TEST (DspEngine, RingsCarryTheMonoInputAndOutput)
     // Both rings keep 16383 samples also at a small block size.
     Rig rig (48000.0, 64);
     const auto left = dsp_test::noise (20000, 0.5f, 3), right = dsp_test::noise (20000, 0.5f, 4);
-    const auto out = rig.run (Stereo{left, right}, 64);
+    const auto out = rig.run (Stereo { left, right }, 64);
 
     EXPECT_EQ (rig.engine.preFifo.getNumReady(), 16383);
     EXPECT_EQ (rig.engine.postFifo.getNumReady(), 16383);

@@ -25,7 +25,7 @@ struct Worst
     {
         const auto u = ulpsApart (got, (float) want);
         if (u > ulps)
-            *this = {u, x};
+            *this = { u, x };
     }
 };
 } // namespace
@@ -40,7 +40,7 @@ TEST (Lanes, TranscendentalsAreExactToFloatPrecision)
 
     for (std::uint32_t bits = 0; bits < limit; bits += 4093)
     {
-        for (const auto x : {std::bit_cast<float> (bits), -std::bit_cast<float> (bits)})
+        for (const auto x : { std::bit_cast<float> (bits), -std::bit_cast<float> (bits) })
         {
             tanh.check (lanes::tanh (x), std::tanh ((double) x), x);
 
@@ -77,5 +77,5 @@ TEST (Lanes, TanhKeepsSignsLimitsAndNaN)
     // Each lane on its own.
     const auto v = lanes::tanh (lanes::make (-2.0f, 0.25f, 9.5f, -1.0e-3f));
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ (v.get (i), lanes::tanh (std::array{-2.0f, 0.25f, 9.5f, -1.0e-3f}[i])) << i;
+        EXPECT_EQ (v.get (i), lanes::tanh (std::array { -2.0f, 0.25f, 9.5f, -1.0e-3f }[i])) << i;
 }

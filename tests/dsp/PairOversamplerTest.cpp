@@ -11,7 +11,7 @@ TEST (PairOversampler, MatchesTheFrameworkOversamplerToTheBit)
 {
     using Oversampling = juce::dsp::Oversampling<float>;
 
-    for (const auto exponent : {1, 2})
+    for (const auto exponent : { 1, 2 })
     {
         SCOPED_TRACE (testing::Message() << (1 << exponent) << "x");
         constexpr int maxBlock = 512;
@@ -21,8 +21,8 @@ TEST (PairOversampler, MatchesTheFrameworkOversamplerToTheBit)
         std::vector<std::unique_ptr<Oversampling>> theirs;
         for (int s = 0; s < 4; ++s)
         {
-            theirs.push_back (
-                std::make_unique<Oversampling> (1, (size_t) exponent, Oversampling::filterHalfBandPolyphaseIIR, true, false));
+            theirs.push_back (std::make_unique<Oversampling> (1, (size_t) exponent,
+                                                              Oversampling::filterHalfBandPolyphaseIIR, true, false));
             theirs.back()->initProcessing (maxBlock);
         }
 
@@ -32,7 +32,7 @@ TEST (PairOversampler, MatchesTheFrameworkOversamplerToTheBit)
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
         std::vector<Lanes> frames (maxBlock);
         juce::AudioBuffer<float> signals (4, maxBlock);
-        const int chunkSizes[]{512, 1, 77, 300, 2, 511};
+        const int chunkSizes[] { 512, 1, 77, 300, 2, 511 };
         auto scale = 1.0f;
         float worst = 0.0f;
 
@@ -57,10 +57,11 @@ TEST (PairOversampler, MatchesTheFrameworkOversamplerToTheBit)
 
             for (int s = 0; s < 4; ++s)
             {
-                float* channel[]{signals.getWritePointer (s)};
+                float* channel[] { signals.getWritePointer (s) };
                 juce::dsp::AudioBlock<float> block (channel, 1, (size_t) n);
                 auto upBlock = theirs[(size_t) s]->processSamplesUp (block);
-                applyDriveShaper (upBlock.getChannelPointer (0), (int) upBlock.getNumSamples(), k, lanes::tanh (k), 1.0f);
+                applyDriveShaper (upBlock.getChannelPointer (0), (int) upBlock.getNumSamples(), k, lanes::tanh (k),
+                                  1.0f);
                 theirs[(size_t) s]->processSamplesDown (block);
 
                 for (int i = 0; i < n; ++i)

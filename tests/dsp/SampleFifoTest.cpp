@@ -64,21 +64,26 @@ TEST (SampleFifo, CapacityOverflowAndWrap)
         std::vector<Step> steps;
     };
 
-    const Case cases[]{
-        {"overflow keeps the oldest 1023 of 2000", 1024, {{push, 2000, 1023, 0}, {pop, 1024, 0, 1023}}},
-        {"a full ring accepts nothing", 8, {{push, 7, 7, 0}, {push, 3, 7, 0}, {pop, 100, 0, 7}}},
-        {"zero and negative pushes copy nothing", 8, {{push, 0, 0, 0}, {push, -5, 0, 0}, {pop, 8, 0, 0}}},
-        {"push and pop across the end keep the order",
-         8,
-         {{push, 6, 6, 0}, {pop, 6, 0, 6}, {push, 5, 5, 0}, {pop, 3, 2, 3}, {push, 4, 6, 0}, {pop, 100, 0, 6}}},
-        {"pop on an empty ring returns 0",
-         16,
-         {{pop, 16, 0, 0}, {push, 1, 1, 0}, {pop, 0, 1, 0}, {pop, -1, 1, 0}, {pop, 1, 0, 1}}},
-        {"setCapacity empties the ring and holds n - 1",
-         64,
-         {{push, 10, 10, 0}, {setCapacity, 5, 0, 0}, {push, 10, 4, 0}}},
-        {"capacity 1 holds nothing", 1, {{push, 10, 0, 0}, {pop, 10, 0, 0}}},
-        {"capacities above the storage are capped", 100000, {{push, 20000, SampleFifo::maxCapacity - 1, 0}}},
+    const Case cases[] {
+        { "overflow keeps the oldest 1023 of 2000", 1024, { { push, 2000, 1023, 0 }, { pop, 1024, 0, 1023 } } },
+        { "a full ring accepts nothing", 8, { { push, 7, 7, 0 }, { push, 3, 7, 0 }, { pop, 100, 0, 7 } } },
+        { "zero and negative pushes copy nothing", 8, { { push, 0, 0, 0 }, { push, -5, 0, 0 }, { pop, 8, 0, 0 } } },
+        { "push and pop across the end keep the order",
+          8,
+          { { push, 6, 6, 0 },
+            { pop, 6, 0, 6 },
+            { push, 5, 5, 0 },
+            { pop, 3, 2, 3 },
+            { push, 4, 6, 0 },
+            { pop, 100, 0, 6 } } },
+        { "pop on an empty ring returns 0",
+          16,
+          { { pop, 16, 0, 0 }, { push, 1, 1, 0 }, { pop, 0, 1, 0 }, { pop, -1, 1, 0 }, { pop, 1, 0, 1 } } },
+        { "setCapacity empties the ring and holds n - 1",
+          64,
+          { { push, 10, 10, 0 }, { setCapacity, 5, 0, 0 }, { push, 10, 4, 0 } } },
+        { "capacity 1 holds nothing", 1, { { push, 10, 0, 0 }, { pop, 10, 0, 0 } } },
+        { "capacities above the storage are capped", 100000, { { push, 20000, SampleFifo::maxCapacity - 1, 0 } } },
     };
 
     for (const auto& c : cases)
@@ -121,9 +126,9 @@ TEST (SampleFifo, CapacityOverflowAndWrap)
 TEST (SampleFifo, EmptyBeforeStorageIsGiven)
 {
     SampleFifo fifo;
-    const float data[4]{1, 2, 3, 4};
+    const float data[4] { 1, 2, 3, 4 };
     fifo.push (data, 4);
-    float out[4]{};
+    float out[4] {};
     EXPECT_EQ (fifo.pop (out, 4), 0);
     EXPECT_EQ (fifo.getNumReady(), 0);
 }
@@ -138,26 +143,26 @@ TEST (SampleFifo, TwoThreadsMoveACountingSequenceWithoutLoss)
     std::thread producer (
         [&fifo]
         {
-            std::minstd_rand random (7);
-            std::vector<float> block (600);
-            int next = 0;
+        std::minstd_rand random (7);
+        std::vector<float> block (600);
+        int next = 0;
 
-            while (next < total)
+        while (next < total)
+        {
+            const auto wanted = std::min ((int) (random() % 600) + 1, total - next);
+            const auto room = fifo.getCapacity() - 1 - fifo.getNumReady();
+            const auto n = std::min (wanted, room);
+            if (n <= 0)
             {
-                const auto wanted = std::min ((int) (random() % 600) + 1, total - next);
-                const auto room = fifo.getCapacity() - 1 - fifo.getNumReady();
-                const auto n = std::min (wanted, room);
-                if (n <= 0)
-                {
-                    std::this_thread::yield();
-                    continue;
-                }
-                for (int i = 0; i < n; ++i)
-                    block[(size_t) i] = (float) (next + i);
-                fifo.push (block.data(), n);
-                next += n;
+                std::this_thread::yield();
+                continue;
             }
-        });
+            for (int i = 0; i < n; ++i)
+                block[(size_t) i] = (float) (next + i);
+            fifo.push (block.data(), n);
+            next += n;
+        }
+    });
 
     std::vector<float> out (1024);
     int expected = 0;
@@ -181,20 +186,20 @@ TEST (SampleFifo, SlowConsumerSeesOnlyDropsNeverReordering)
 {
     SampleFifo fifo;
     fifo.setCapacity (256);
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
 
     std::thread producer (
         [&]
         {
-            std::vector<float> block (100);
-            for (int start = 0; start < 500'000; start += 100)
-            {
-                for (int i = 0; i < 100; ++i)
-                    block[(size_t) i] = (float) (start + i);
-                fifo.push (block.data(), 100);
-            }
-            done = true;
-        });
+        std::vector<float> block (100);
+        for (int start = 0; start < 500'000; start += 100)
+        {
+            for (int i = 0; i < 100; ++i)
+                block[(size_t) i] = (float) (start + i);
+            fifo.push (block.data(), 100);
+        }
+        done = true;
+    });
 
     std::vector<float> out (64);
     float last = -1.0f;
@@ -227,33 +232,33 @@ TEST (SampleFifo, CapacityChangesWhileTheConsumerPopsStayInsideTheStorage)
     // outside the storage.
     SampleFifo fifo;
     fifo.setCapacity (1024);
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
 
     std::thread preparerAndProducer (
         [&]
         {
-            const int capacities[]{1024, 1, 2, 333, SampleFifo::maxCapacity, 16, 5000};
-            std::vector<float> block (700);
-            float next = 1.0f;
+        const int capacities[] { 1024, 1, 2, 333, SampleFifo::maxCapacity, 16, 5000 };
+        std::vector<float> block (700);
+        float next = 1.0f;
 
-            for (int round = 0; round < 3000; ++round)
+        for (int round = 0; round < 3000; ++round)
+        {
+            fifo.setCapacity (capacities[round % 7]);
+            for (int k = 0; k < 5; ++k)
             {
-                fifo.setCapacity (capacities[round % 7]);
-                for (int k = 0; k < 5; ++k)
-                {
-                    for (auto& v : block)
-                        v = next++;
-                    fifo.push (block.data(), 100 + (round * 37 + k * 101) % 600);
-                }
+                for (auto& v : block)
+                    v = next++;
+                fifo.push (block.data(), 100 + (round * 37 + k * 101) % 600);
             }
-            done = true;
-        });
+        }
+        done = true;
+    });
 
     std::vector<float> out (1024);
     int badValues = 0;
     int tooMany = 0;
 
-    while (!done.load())
+    while (! done.load())
     {
         const auto n = fifo.pop (out.data(), 1024);
         tooMany += n > 1024 ? 1 : 0;
@@ -268,7 +273,7 @@ TEST (SampleFifo, CapacityChangesWhileTheConsumerPopsStayInsideTheStorage)
     EXPECT_EQ (badValues, 0);
 
     fifo.setCapacity (64);
-    const float tail[3]{7.0f, 8.0f, 9.0f};
+    const float tail[3] { 7.0f, 8.0f, 9.0f };
     fifo.push (tail, 3);
     ASSERT_EQ (fifo.pop (out.data(), 64), 3);
     EXPECT_EQ (out[2], 9.0f);

@@ -64,13 +64,13 @@ TEST_F (CoordinatedSliderTest, DragMovesTheProportionByTheVerticalDistance)
     };
 
     const Case cases[] = {
-        {"half the track up from the bottom reaches the middle", false, 0.0f, {{0, -60}, {0, -120}}, 0, 0.5f},
-        {"the fine modifier moves 12 px worth", false, 0.0f, {{0, -60}, {0, -120}}, shift, 0.05f},
-        {"sideways movement does nothing", false, 0.3f, {{60, 0}, {120, 0}}, 0, 0.3f},
-        {"past the top and back turns round at once", false, 0.9f, {{0, -120}, {0, -96}}, 0, 0.9f},
-        {"the preferred 0 dB holds a value within its tolerance", true, -2.0f, {{0, -14}}, 0, 0.0f},
-        {"a fine drag never snaps", true, -2.0f, {{0, -14}}, shift, -1.8f},
-        {"a whole-dB point holds a drag passing close by", true, -10.0f, {{0, -1}}, 0, -10.0f},
+        { "half the track up from the bottom reaches the middle", false, 0.0f, { { 0, -60 }, { 0, -120 } }, 0, 0.5f },
+        { "the fine modifier moves 12 px worth", false, 0.0f, { { 0, -60 }, { 0, -120 } }, shift, 0.05f },
+        { "sideways movement does nothing", false, 0.3f, { { 60, 0 }, { 120, 0 } }, 0, 0.3f },
+        { "past the top and back turns round at once", false, 0.9f, { { 0, -120 }, { 0, -96 } }, 0, 0.9f },
+        { "the preferred 0 dB holds a value within its tolerance", true, -2.0f, { { 0, -14 } }, 0, 0.0f },
+        { "a fine drag never snaps", true, -2.0f, { { 0, -14 } }, shift, -1.8f },
+        { "a whole-dB point holds a drag passing close by", true, -10.0f, { { 0, -1 } }, 0, -10.0f },
     };
 
     for (const auto& c : cases)
@@ -110,7 +110,7 @@ TEST_F (CoordinatedSliderTest, ResetClickResetsAndStartsNoDrag)
 TEST_F (CoordinatedSliderTest, AltPressesStayInsideOneGesture)
 {
     // Alt is the framework's own single-click reset; a drag that follows it must not move the value outside it.
-    const std::vector<juce::Point<float>> paths[] = {{}, {{0, -40}, {0, -90}}};
+    const std::vector<juce::Point<float>> paths[] = { {}, { { 0, -40 }, { 0, -90 } } };
 
     for (const auto& path : paths)
     {
@@ -148,7 +148,7 @@ TEST_F (CoordinatedSliderTest, FlushingEndsAnOpenDragExactlyOnce)
     EXPECT_EQ (k->log.count (HostLog::end), 1);
 
     // After a completed drag there is nothing to flush.
-    dragAlong (*k, {{0, -30}});
+    dragAlong (*k, { { 0, -30 } });
     slider.flushPendingMouseUp();
     EXPECT_EQ (k->log.count (HostLog::begin), 2);
     EXPECT_EQ (k->log.count (HostLog::end), 2);
@@ -158,7 +158,7 @@ TEST_F (CoordinatedSliderTest, FlushingEndsAnOpenDragExactlyOnce)
 
 TEST_F (CoordinatedSliderTest, OtherButtonsDoNothingAtAll)
 {
-    for (const auto button : {right, middle})
+    for (const auto button : { right, middle })
     {
         auto k = showDrive();
         k->setPlainValue (0.4f);
@@ -200,7 +200,7 @@ TEST_F (CoordinatedSliderTest, WheelIsIgnoredWhileAButtonIsHeld)
 TEST_F (CoordinatedSliderTest, DoubleClickReturnsToTheParameterDefaultAsAGestureOfItsOwn)
 {
     // The knob is handed another default than the parameter's own 1.0: the parameter's wins.
-    KnobInWindow k (processor, "mix", "MIX", 0.25, percentFeel (0.25), true, {40, 200, 180, 38});
+    KnobInWindow k (processor, "mix", "MIX", 0.25, percentFeel (0.25), true, { 40, 200, 180, 38 });
     k.setPlainValue (1.6f);
 
     k.shown->press (k.onSlider());

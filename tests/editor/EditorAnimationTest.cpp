@@ -46,15 +46,9 @@ std::vector<juce::Component*> introGroup (QuillfenAudioProcessorEditor& e, int g
     return result;
 }
 
-float offsetOf (const juce::Component& c)
-{
-    return c.getTransform().mat12;
-}
+float offsetOf (const juce::Component& c) { return c.getTransform().mat12; }
 
-juce::Colour bandColour (int band)
-{
-    return qfnui::bandAccentColours[(size_t) band];
-}
+juce::Colour bandColour (int band) { return qfnui::bandAccentColours[(size_t) band]; }
 } // namespace
 
 TEST (EditorAnimation, IntroGroupsFadeAndSlideInThenRestInPlace)
@@ -91,7 +85,11 @@ TEST (EditorAnimation, IntroGroupsFadeAndSlideInThenRestInPlace)
     EXPECT_FLOAT_EQ (Access::intro (e).elapsedMs, 0.0f);
     EXPECT_FLOAT_EQ (Access::presetBox (e).getAlpha(), 0.0f);
 
-    struct Step { float deltaMs; float progress[4]; };
+    struct Step
+    {
+        float deltaMs;
+        float progress[4];
+    };
     const auto ease = [] (float ms) { return ostryn4::glass::easeOutCubic (ms / 280.0f); };
     const Step steps[] {
         { 40.0f, { ease (40.0f), 0.0f, 0.0f, 0.0f } },

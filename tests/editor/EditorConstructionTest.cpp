@@ -39,7 +39,10 @@ TEST (EditorConstruction, SizeLimitsAndIdentity)
     EXPECT_TRUE (editor->getDescription().isNotEmpty());
 
     // The host and the corner resizer go through the constrainer.
-    struct Case { juce::Rectangle<int> asked, got; };
+    struct Case
+    {
+        juce::Rectangle<int> asked, got;
+    };
     const Case cases[] { { { 0, 0, 3000, 3000 }, { 0, 0, 1680, 1200 } },
                          { { 0, 0, 100, 100 }, { 0, 0, 924, 660 } },
                          { { 0, 0, 1300, 700 }, { 0, 0, 1300, 700 } } };
@@ -54,7 +57,7 @@ TEST (EditorConstruction, SizeLimitsAndIdentity)
 TEST (EditorConstruction, InTheStandaloneTheLargestWindowFitsTheWorkArea)
 {
     // The standalone program's window is the editor's own; a plug-in's belongs to its host, which sizes it.
-    for (const auto standalone : {true, false})
+    for (const auto standalone : { true, false })
     {
         SCOPED_TRACE (standalone ? "standalone" : "plug-in");
         juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
@@ -64,7 +67,7 @@ TEST (EditorConstruction, InTheStandaloneTheLargestWindowFitsTheWorkArea)
         EditorUnderTest editor (processor);
 
         // A window with its own title bar around the editor, as the standalone program's.
-        juce::Desktop::setMousePosition ({0, 0});
+        juce::Desktop::setMousePosition ({ 0, 0 });
         juce::DocumentWindow window ("Quillfen", juce::Colours::black, 0, true);
         window.setUsingNativeTitleBar (false);
         window.setTitleBarHeight (30);
@@ -84,8 +87,8 @@ TEST (EditorConstruction, InTheStandaloneTheLargestWindowFitsTheWorkArea)
         {
             controls_testing::mouseClockMs += 20;
             peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
-                                   juce::MouseInputSource::defaultPressure,
-                                   juce::MouseInputSource::defaultOrientation, controls_testing::mouseClockMs);
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   controls_testing::mouseClockMs);
         };
         const auto far = corner.toFloat() + juce::Point<float> (3000.0f, 3000.0f);
         send (corner.toFloat(), juce::ModifierKeys::leftButtonModifier);
@@ -166,7 +169,11 @@ TEST (EditorConstruction, TooltipWindowFollowsTheStoredSetting)
     ASSERT_NE (settings, nullptr);
     QuillfenAudioProcessor processor;
 
-    struct Case { const char* stored; bool window; };
+    struct Case
+    {
+        const char* stored;
+        bool window;
+    };
     const Case cases[] { { nullptr, true }, { "0", false }, { "1", true } };
 
     for (const auto& c : cases)
@@ -236,13 +243,17 @@ TEST (EditorConstruction, SelectorsTakeTheirColours)
     QuillfenAudioProcessor processor;
     EditorUnderTest editor (processor);
 
-    struct Case { int band; juce::uint32 accent, light; };
+    struct Case
+    {
+        int band;
+        juce::uint32 accent, light;
+    };
     const Case cases[] { { 0, 0xFFE5533A, 0xFFEB7F6D }, { 5, 0xFF9B8CFF, 0xFFB4A9FF } };
 
     for (const auto& c : cases)
     {
-        for (auto* selector : { Access::band (*editor, c.band).detectSelector.get(),
-                                Access::band (*editor, c.band).modeSelector.get() })
+        for (auto* selector :
+             { Access::band (*editor, c.band).detectSelector.get(), Access::band (*editor, c.band).modeSelector.get() })
         {
             ASSERT_NE (selector, nullptr);
             EXPECT_EQ (selector->accent, juce::Colour (c.accent)) << "band " << c.band + 1;
@@ -300,7 +311,14 @@ TEST (EditorConstruction, KnobsShowTheirValues)
     const auto globals = Access::globalKnobs (e);
     const auto band1 = Access::band (e, 0).getKnobs();
 
-    struct Case { qfnui::PrecisionKnob* knob; const char* id; float value; const char* dial; const char* readout; };
+    struct Case
+    {
+        qfnui::PrecisionKnob* knob;
+        const char* id;
+        float value;
+        const char* dial;
+        const char* readout;
+    };
     const Case cases[] {
         { band1[0], "band1_thresh", -18.0f, "-18.0 dB", "-18 dB" },
         { band1[1], "band1_ratio", 4.0f, "4.00:1", "4:1" },
@@ -336,16 +354,22 @@ TEST (EditorConstruction, ReadoutsReadTypedValues)
     const auto globals = Access::globalKnobs (e);
     const auto band1 = Access::band (e, 0).getKnobs();
 
-    struct Case { qfnui::PrecisionKnob* knob; const char* id; const char* typed; float expected; };
+    struct Case
+    {
+        qfnui::PrecisionKnob* knob;
+        const char* id;
+        const char* typed;
+        float expected;
+    };
     const Case cases[] {
-        { band1[0], "band1_thresh", "-12 dB", -12.0f },  { band1[0], "band1_thresh", "-24dB", -24.0f },
-        { band1[1], "band1_ratio", "4:1", 4.0f },         { band1[1], "band1_ratio", "6", 6.0f },
-        { band1[3], "band1_attack", "0.05 s", 50.0f },   { band1[4], "band1_release", "0.5 s", 500.0f },
-        { band1[6], "band1_range", "max", 60.0f },       { band1[6], "band1_range", "24", 24.0f },
-        { band1[7], "band1_detHpfHz", "0.2k", 200.0f },  { band1[7], "band1_detHpfHz", "0.2 kHz", 200.0f },
-        { band1[7], "band1_detHpfHz", "off", 0.0f },     { globals[0], "harmIn", "45", 0.45f },
-        { globals[1], "harmOut", "30 %", 0.3f },         { globals[2], "lookaheadMs", " OFF ", 0.0f },
-        { globals[2], "lookaheadMs", "0.002 s", 2.0f },  { globals[3], "mix", "150%", 1.5f },
+        { band1[0], "band1_thresh", "-12 dB", -12.0f }, { band1[0], "band1_thresh", "-24dB", -24.0f },
+        { band1[1], "band1_ratio", "4:1", 4.0f },       { band1[1], "band1_ratio", "6", 6.0f },
+        { band1[3], "band1_attack", "0.05 s", 50.0f },  { band1[4], "band1_release", "0.5 s", 500.0f },
+        { band1[6], "band1_range", "max", 60.0f },      { band1[6], "band1_range", "24", 24.0f },
+        { band1[7], "band1_detHpfHz", "0.2k", 200.0f }, { band1[7], "band1_detHpfHz", "0.2 kHz", 200.0f },
+        { band1[7], "band1_detHpfHz", "off", 0.0f },    { globals[0], "harmIn", "45", 0.45f },
+        { globals[1], "harmOut", "30 %", 0.3f },        { globals[2], "lookaheadMs", " OFF ", 0.0f },
+        { globals[2], "lookaheadMs", "0.002 s", 2.0f }, { globals[3], "mix", "150%", 1.5f },
         { globals[4], "outputTrim", "-6 dB", -6.0f },
     };
 

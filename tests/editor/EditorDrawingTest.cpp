@@ -28,9 +28,13 @@ TEST (EditorDrawing, HarmonicsPanelPaintsEveryPixelAtFractionalScales)
 {
     // Row sizes of the editor's smallest, default and largest layouts; at 1.25 and 1.75 the scaled panel ends in
     // the middle of the last pixel row.
-    struct Case { int w, h; float scale; };
-    const Case cases[] { { 1120, 134, 1.0f }, { 1120, 134, 1.25f }, { 924, 111, 1.5f }, { 924, 111, 1.75f },
-                         { 1680, 181, 1.25f }, { 1120, 134, 2.0f } };
+    struct Case
+    {
+        int w, h;
+        float scale;
+    };
+    const Case cases[] { { 1120, 134, 1.0f }, { 1120, 134, 1.25f }, { 924, 111, 1.5f },
+                         { 924, 111, 1.75f }, { 1680, 181, 1.25f }, { 1120, 134, 2.0f } };
     const juce::Colour tintA (0xFFE5533A), tintB (0xFF43A6E0);
 
     for (const auto& c : cases)
@@ -74,12 +78,22 @@ TEST (EditorDrawing, IntroGroupFades)
     ostryn4::glass::IntroAnimation intro;
     intro.groupCount = 4;
 
-    struct Case { int state; float elapsedMs; int group; float progress; };
+    struct Case
+    {
+        int state;
+        float elapsedMs;
+        int group;
+        float progress;
+    };
     const Case cases[] {
-        { 0, 0.0f, 2, 1.0f },    { 1, 0.0f, 0, 0.0f },   { 1, 500.0f, 3, 0.0f },  // done and start ignore the time
-        { 2, 0.0f, 0, 0.0f },    { 2, 40.0f, 1, 0.0f },  { 2, 400.0f, 3, 1.0f },  // staggered by 40 ms
+        { 0, 0.0f, 2, 1.0f },
+        { 1, 0.0f, 0, 0.0f },
+        { 1, 500.0f, 3, 0.0f }, // done and start ignore the time
+        { 2, 0.0f, 0, 0.0f },
+        { 2, 40.0f, 1, 0.0f },
+        { 2, 400.0f, 3, 1.0f }, // staggered by 40 ms
         { 2, 40.0f, 0, ostryn4::glass::easeOutCubic (40.0f / 280.0f) },
-        { 2, 200.0f, 9, ostryn4::glass::easeOutCubic (80.0f / 280.0f) },          // groups past the last wait as it
+        { 2, 200.0f, 9, ostryn4::glass::easeOutCubic (80.0f / 280.0f) }, // groups past the last wait as it
     };
 
     for (const auto& c : cases)

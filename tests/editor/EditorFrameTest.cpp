@@ -41,7 +41,13 @@ TEST (EditorFrames, VerticalBlanksAreSpacedIntoFrames)
     Access::lastFrameTime (e) = -1.0;
     Access::lastAcceptedVBlank (e) = -1.0;
 
-    struct Step { double seconds; bool frame; float deltaMs; const char* what; };
+    struct Step
+    {
+        double seconds;
+        bool frame;
+        float deltaMs;
+        const char* what;
+    };
     const Step steps[] {
         { 0.0, true, 16.666666f, "first frame" },
         { 0.008, false, 0.0f, "8 ms later: too soon" },
@@ -147,7 +153,11 @@ TEST (EditorFrames, HeaderFollowsTheProcessorAfterAStateLoad)
     auto& e = *editor;
     const auto header = Access::headerButtons (e);
 
-    struct Case { const juce::MemoryBlock* state; bool usingB, linked; };
+    struct Case
+    {
+        const juce::MemoryBlock* state;
+        bool usingB, linked;
+    };
     const Case cases[] { { &linkedInB, true, true }, { &plainInA, false, false }, { &linkedInB, true, true } };
 
     for (const auto& c : cases)
@@ -155,7 +165,7 @@ TEST (EditorFrames, HeaderFollowsTheProcessorAfterAStateLoad)
         processor.setStateInformation (c.state->getData(), (int) c.state->getSize());
         ASSERT_EQ (processor.isUsingB(), c.usingB);
         Access::onFrame (e, 16.0f);
-        EXPECT_EQ (header[0]->getToggleState(), !c.usingB) << "A";
+        EXPECT_EQ (header[0]->getToggleState(), ! c.usingB) << "A";
         EXPECT_EQ (header[1]->getToggleState(), c.usingB) << "B";
         EXPECT_EQ (header[5]->getToggleState(), c.linked) << "LINK ALL";
     }

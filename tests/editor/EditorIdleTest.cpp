@@ -28,9 +28,9 @@ void showUntilIdle (EditorUnderTest& editor)
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
         [&]
         {
-            return Access::intro (*editor).state == ostryn4::glass::IntroAnimation::done &&
-                   pacer.framesSinceChange > RepaintPacer::activeRepaintFrames;
-        }));
+        return Access::intro (*editor).state == ostryn4::glass::IntroAnimation::done &&
+               pacer.framesSinceChange > RepaintPacer::activeRepaintFrames;
+    }));
 }
 } // namespace
 

@@ -55,17 +55,17 @@ struct KeyboardSession
         return testing_support::runMessageLoopUntil (
             [&c]
             {
-                if (!c.hasKeyboardFocus (false))
-                    c.grabKeyboardFocus();
+            if (! c.hasKeyboardFocus (false))
+                c.grabKeyboardFocus();
 
-                return c.hasKeyboardFocus (false);
-            });
+            return c.hasKeyboardFocus (false);
+        });
     }
 
     float plain (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
 
     QuillfenAudioProcessor processor;
-    EditorUnderTest editor{processor};
+    EditorUnderTest editor { processor };
 };
 
 juce::String nameOf (juce::Component* c)
@@ -114,20 +114,20 @@ TEST (EditorKeyboard, TabWalksTheHarmonicsRowLeftToRightAndTheSelectorsShowTheir
     ASSERT_TRUE (s.focus (inDrive->readout));
 
     const auto focused = [] { return juce::Component::getCurrentlyFocusedComponent(); };
-    const std::function<bool (juce::Component*)> expected[]{
+    const std::function<bool (juce::Component*)> expected[] {
         [&] (juce::Component* c) { return c == mode; },
         [&] (juce::Component* c) { return c == os; },
         [&] (juce::Component* c) { return c == &comp; },
         [&] (juce::Component* c) { return c == outExciter || outExciter->isParentOf (c); },
     };
-    const char* names[]{"MODE", "OS", "COMP", "OUT EXCITER"};
+    const char* names[] { "MODE", "OS", "COMP", "OUT EXCITER" };
 
     for (size_t i = 0; i < std::size (expected); ++i)
     {
         // The ring follows the focus at once: a selector asks to be painted as it gains and as it loses it.
         modeProbe->repaints = osProbe->repaints = 0;
         ASSERT_TRUE (s.tab()) << names[i];
-        ASSERT_TRUE (expected[i] (focused())) << "expected " << names[i] << ", got " << nameOf (focused());
+        ASSERT_TRUE (expected[i](focused())) << "expected " << names[i] << ", got " << nameOf (focused());
 
         const auto modeRepainted = modeProbe->repaints > 0, osRepainted = osProbe->repaints > 0;
         EXPECT_EQ (modeRepainted, i <= 1) << names[i];
@@ -159,11 +159,11 @@ TEST (EditorKeyboard, EveryCrossoverCanBeChosenAndMovedFromTheDisplay)
     {
         const char* id;
         float before, after;
-    } crossovers[]{{"xover1", 120.0f, 123.0f},
-                   {"xover2", 350.0f, 370.0f},
-                   {"xover3", 1000.0f, 1047.0f},
-                   {"xover4", 3500.0f, 3520.0f},
-                   {"xover5", 10000.0f, 10548.0f}};
+    } crossovers[] { { "xover1", 120.0f, 123.0f },
+                     { "xover2", 350.0f, 370.0f },
+                     { "xover3", 1000.0f, 1047.0f },
+                     { "xover4", 3500.0f, 3520.0f },
+                     { "xover5", 10000.0f, 10548.0f } };
 
     for (int i = 0; i < 5; ++i)
     {
@@ -214,10 +214,10 @@ TEST (EditorKeyboard, SpacePressesTheFocusedButton)
         const char* name;
         juce::Button* button;
         std::function<bool()> pressed;
-    } cases[]{
-        {"LINK ALL", Access::headerButtons (e)[5], [&] { return s.processor.isLinkAll(); }},
-        {"COMP", &Access::harmCompButton (e), [&] { return s.plain ("harmComp") > 0.5f; }},
-        {"B", Access::headerButtons (e)[1], [&] { return s.processor.isUsingB(); }},
+    } cases[] {
+        { "LINK ALL", Access::headerButtons (e)[5], [&] { return s.processor.isLinkAll(); } },
+        { "COMP", &Access::harmCompButton (e), [&] { return s.plain ("harmComp") > 0.5f; } },
+        { "B", Access::headerButtons (e)[1], [&] { return s.processor.isUsingB(); } },
     };
 
     for (const auto& c : cases)

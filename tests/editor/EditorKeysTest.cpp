@@ -36,7 +36,7 @@ struct KeysSession
     HostLog& log (const juce::String& id) { return *logs.at (id); }
 
     QuillfenAudioProcessor processor;
-    EditorUnderTest editor{processor};
+    EditorUnderTest editor { processor };
     std::map<juce::String, std::unique_ptr<HostLog>> logs;
 };
 } // namespace
@@ -45,7 +45,12 @@ TEST (EditorKeys, DigitsShowTheirBand)
 {
     KeysSession s;
 
-    struct Case { juce::KeyPress key; bool used; int bandAfter; };
+    struct Case
+    {
+        juce::KeyPress key;
+        bool used;
+        int bandAfter;
+    };
     const Case cases[] {
         { letter ('3'), true, 2 },
         { letter ('6'), true, 5 },
@@ -64,7 +69,8 @@ TEST (EditorKeys, DigitsShowTheirBand)
     }
 
     // A held mouse button is no modifier here (the peer strips it, so ask the editor directly).
-    EXPECT_TRUE (s.editor->keyPressed (juce::KeyPress ('5', juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), '5')));
+    EXPECT_TRUE (
+        s.editor->keyPressed (juce::KeyPress ('5', juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), '5')));
     EXPECT_EQ (Access::selectedBand (*s.editor), 4);
 
     for (int b = 0; b < 6; ++b)
@@ -77,7 +83,12 @@ TEST (EditorKeys, BandFlagsToggleOnTheShownBandAsOneGestureEach)
     KeysSession s ({ "band3_solo", "band3_mute", "band3_on", "band1_solo" });
     ASSERT_TRUE (s.key (letter ('3')));
 
-    struct Case { juce::KeyPress key; const char* id; float before, after; };
+    struct Case
+    {
+        juce::KeyPress key;
+        const char* id;
+        float before, after;
+    };
     const Case cases[] {
         { letter ('s'), "band3_solo", 0.0f, 1.0f },
         { letter ('S'), "band3_solo", 1.0f, 0.0f }, // the key code may arrive in either case
@@ -124,7 +135,11 @@ TEST (EditorKeys, ATogglesTheSlotAndUndoRedoKeysStepTheHistory)
     testing_support::runMessageLoopFor (20);
     s.log ("band1_mute").clear();
 
-    struct Case { juce::KeyPress key; float muteAfter; };
+    struct Case
+    {
+        juce::KeyPress key;
+        float muteAfter;
+    };
     const Case cases[] {
         { letter ('z', ctrl), 0.0f },         // undo
         { letter ('z', ctrl | shift), 1.0f }, // redo
@@ -236,7 +251,7 @@ TEST (EditorKeys, SoloWhileDraggingAKnobIsItsOwnStepAndTheDragGoesOn)
         const auto solo = s.plain ("band1_solo"), threshold = s.plain ("band1_thresh");
         ASSERT_TRUE (undo.undo());
 
-        if (!juce::approximatelyEqual (s.plain ("band1_solo"), solo))
+        if (! juce::approximatelyEqual (s.plain ("band1_solo"), solo))
         {
             ++soloSteps;
             EXPECT_FLOAT_EQ (s.plain ("band1_thresh"), threshold);

@@ -77,27 +77,55 @@ TEST (EditorKnobFormats, DialParsers)
 TEST (EditorKnobFormats, ReadoutParsers)
 {
     checkEntryParser ("decibelEntryParse", decibelEntryParse,
-                      { { "-12 dB", -12.0f }, { "-12dB", -12.0f }, { "-12", -12.0f }, { " -12 DB ", -12.0f },
-                        { "-12 dBx", refused }, { "dB", refused }, { "", refused } });
+                      { { "-12 dB", -12.0f },
+                        { "-12dB", -12.0f },
+                        { "-12", -12.0f },
+                        { " -12 DB ", -12.0f },
+                        { "-12 dBx", refused },
+                        { "dB", refused },
+                        { "", refused } });
     checkEntryParser ("ratioEntryParse", ratioEntryParse,
                       { { "4:1", 4.0f }, { "4", 4.0f }, { " 4 :1 ", 4.0f }, { "4:2", refused }, { ":1", refused } });
     checkEntryParser ("percentEntryParse", percentEntryParse,
-                      { { "45", 0.45f }, { "45%", 0.45f }, { "45 %", 0.45f }, { "150", 1.5f }, { "%", refused },
+                      { { "45", 0.45f },
+                        { "45%", 0.45f },
+                        { "45 %", 0.45f },
+                        { "150", 1.5f },
+                        { "%", refused },
                         { "45 percent", refused } });
-    checkEntryParser ("rangeEntryParse", rangeEntryParse,
-                      { { "max", 60.0f }, { " MAX ", 60.0f }, { "59.9", 59.9f }, { "59.9 dB", 59.9f },
-                        { "maximum", refused } });
+    checkEntryParser (
+        "rangeEntryParse", rangeEntryParse,
+        { { "max", 60.0f }, { " MAX ", 60.0f }, { "59.9", 59.9f }, { "59.9 dB", 59.9f }, { "maximum", refused } });
     checkEntryParser ("lookaheadEntryParse", lookaheadEntryParse,
-                      { { "off", 0.0f }, { " OFF ", 0.0f }, { "0", 0.0f }, { "2.5", 2.5f }, { "2.5 ms", 2.5f },
-                        { "0.002 s", 2.0f }, { "offset", refused } });
+                      { { "off", 0.0f },
+                        { " OFF ", 0.0f },
+                        { "0", 0.0f },
+                        { "2.5", 2.5f },
+                        { "2.5 ms", 2.5f },
+                        { "0.002 s", 2.0f },
+                        { "offset", refused } });
     // "ms" is tested before "s"; seconds are scaled only when they parse.
     checkEntryParser ("parseTimeMs", parseTimeMs,
-                      { { "1.5 s", 1500.0f }, { "0.5s", 500.0f }, { "120", 120.0f }, { "120ms", 120.0f },
-                        { " 120 MS ", 120.0f }, { "abc s", refused }, { "s", refused }, { "ms", refused },
-                        { "", refused }, { "5 Hz", refused } });
+                      { { "1.5 s", 1500.0f },
+                        { "0.5s", 500.0f },
+                        { "120", 120.0f },
+                        { "120ms", 120.0f },
+                        { " 120 MS ", 120.0f },
+                        { "abc s", refused },
+                        { "s", refused },
+                        { "ms", refused },
+                        { "", refused },
+                        { "5 Hz", refused } });
     // A unit without a number is refused rather than scaled.
     checkEntryParser ("parseFrequencyHz", parseFrequencyHz,
-                      { { "0.2k", 200.0f }, { "0.2 kHz", 200.0f }, { "200 Hz", 200.0f }, { "200", 200.0f },
-                        { "2 KHZ", 2000.0f }, { " off ", 0.0f }, { "abc kHz", refused }, { "kHz", refused },
-                        { "k", refused }, { "abc", refused } });
+                      { { "0.2k", 200.0f },
+                        { "0.2 kHz", 200.0f },
+                        { "200 Hz", 200.0f },
+                        { "200", 200.0f },
+                        { "2 KHZ", 2000.0f },
+                        { " off ", 0.0f },
+                        { "abc kHz", refused },
+                        { "kHz", refused },
+                        { "k", refused },
+                        { "abc", refused } });
 }

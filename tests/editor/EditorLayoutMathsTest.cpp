@@ -13,7 +13,7 @@ using Box = juce::Rectangle<int>;
 
 ::testing::AssertionResult isWithin (const Box& inner, const Box& outer)
 {
-    if (inner.getWidth() < 0 || inner.getHeight() < 0 || !outer.contains (inner))
+    if (inner.getWidth() < 0 || inner.getHeight() < 0 || ! outer.contains (inner))
         return ::testing::AssertionFailure() << inner.toString() << " outside " << outer.toString();
 
     return ::testing::AssertionSuccess();
@@ -22,9 +22,13 @@ using Box = juce::Rectangle<int>;
 
 TEST (EditorLayoutMaths, ScaleAndRounding)
 {
-    struct Case { int w, h; float scale; };
-    const Case cases[] { { 1120, 800, 1.0f }, { 924, 660, 0.825f }, { 1680, 1200, 1.35f }, { 1680, 800, 1.0f },
-                         { 1120, 1200, 1.0f }, { 700, 500, 0.72f }, { 3000, 3000, 1.35f } };
+    struct Case
+    {
+        int w, h;
+        float scale;
+    };
+    const Case cases[] { { 1120, 800, 1.0f },  { 924, 660, 0.825f }, { 1680, 1200, 1.35f }, { 1680, 800, 1.0f },
+                         { 1120, 1200, 1.0f }, { 700, 500, 0.72f },  { 3000, 3000, 1.35f } };
 
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (editorScale (c.w, c.h), c.scale) << c.w << " x " << c.h;
@@ -45,8 +49,8 @@ TEST (EditorLayoutMaths, SpotValuesAtTheExtremes)
         const auto bar = computeBandBarLayout (l.bandBar, 924, 660);
         ASSERT_TRUE (bar.has_value());
         EXPECT_EQ (bar->knobs[0].getWidth(), 93);
-        EXPECT_EQ (bar->modeSelector.getRight() + scaledLength (0.825f, 5) - bar->detectSelector.getX()
-                       + scaledLength (0.825f, 5),
+        EXPECT_EQ (bar->modeSelector.getRight() + scaledLength (0.825f, 5) - bar->detectSelector.getX() +
+                       scaledLength (0.825f, 5),
                    124); // the selector column
     }
     {
@@ -87,7 +91,7 @@ TEST (EditorLayoutMaths, ArrangementHoldsAtEverySize)
             const Box editor (0, 0, w, h);
 
             // The header buttons sit in order, inside the header, without overlapping.
-            const Box header[] { l.updateChip, l.presetBox, l.slotAButton, l.slotBButton, l.copyButton,
+            const Box header[] { l.updateChip, l.presetBox,  l.slotAButton,   l.slotBButton,  l.copyButton,
                                  l.undoButton, l.redoButton, l.linkAllButton, l.optionsButton };
 
             for (size_t i = 0; i < std::size (header); ++i)
@@ -128,8 +132,8 @@ TEST (EditorLayoutMaths, ArrangementHoldsAtEverySize)
             const auto bar = computeBandBarLayout (l.bandBar, w, h);
             ASSERT_TRUE (bar.has_value());
 
-            for (const auto& b : { bar->status, bar->onButton, bar->soloButton, bar->muteButton,
-                                   bar->detectSelector, bar->modeSelector })
+            for (const auto& b : { bar->status, bar->onButton, bar->soloButton, bar->muteButton, bar->detectSelector,
+                                   bar->modeSelector })
                 ASSERT_TRUE (isWithin (b, l.bandBar));
 
             ASSERT_LE (bar->status.getRight(), bar->onButton.getX());

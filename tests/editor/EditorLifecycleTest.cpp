@@ -37,7 +37,7 @@ TEST (EditorLifecycle, LeavingInTheMiddleOfAKnobDragEndsItsGesture)
         showAnotherBand
     };
 
-    for (const auto leave : {Leave::deleteEditor, Leave::hideEditor, Leave::showAnotherBand})
+    for (const auto leave : { Leave::deleteEditor, Leave::hideEditor, Leave::showAnotherBand })
     {
         SCOPED_TRACE ((int) leave);
         QuillfenAudioProcessor processor;

@@ -34,8 +34,8 @@ float getPlain (QuillfenAudioProcessor& processor, const juce::String& id)
 /** The popup menu window in front, once it is showing. */
 juce::Component* waitForMenuWindow()
 {
-    testing_support::runMessageLoopUntil (
-        [] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 2000);
+    testing_support::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; },
+                                          2000);
     return juce::Component::getCurrentlyModalComponent();
 }
 } // namespace
@@ -52,12 +52,20 @@ TEST (EditorOptions, ShortcutRowsInTheirSections)
 
     const auto ctrl = juce::ModifierKeys::ctrlModifier;
 
-    struct Case { const char* keyText; const char* description; std::vector<juce::KeyPress> keys; bool acts; };
+    struct Case
+    {
+        const char* keyText;
+        const char* description;
+        std::vector<juce::KeyPress> keys;
+        bool acts;
+    };
     const Case quillfen[] {
         { "CTRL Z", "Undo", { juce::KeyPress ('z', juce::ModifierKeys (ctrl), 0) }, true },
-        { "CTRL SHIFT Z or CTRL Y", "Redo",
+        { "CTRL SHIFT Z or CTRL Y",
+          "Redo",
           { juce::KeyPress ('z', juce::ModifierKeys (ctrl | juce::ModifierKeys::shiftModifier), 0),
-            juce::KeyPress ('y', juce::ModifierKeys (ctrl), 0) }, true },
+            juce::KeyPress ('y', juce::ModifierKeys (ctrl), 0) },
+          true },
         { "1 to 6", "Show that band \xe2\x80\x94 the control bar retargets", {}, false },
         { "S", "Solo the shown band", { juce::KeyPress ('s', 0, 0) }, true },
         { "M", "Mute the shown band", { juce::KeyPress ('m', 0, 0) }, true },
@@ -128,7 +136,11 @@ TEST (EditorOptions, MenuItemsAndTheLowLatencySwitch)
     const auto items = itemsOf (menu);
     ASSERT_EQ (items.size(), 6u);
 
-    struct Expected { const char* text; bool separator, header, ticked; };
+    struct Expected
+    {
+        const char* text;
+        bool separator, header, ticked;
+    };
     const Expected expected[] { { "Low Latency (suppress input OS)", false, false, true },
                                 { "", true, false, false },
                                 { "OPTIONS", false, true, false },

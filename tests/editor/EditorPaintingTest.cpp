@@ -21,9 +21,17 @@ TEST (EditorPainting, HarmonicsPanelFollowsThePixelScaleAndTheBand)
     EditorUnderTest editor (processor);
     auto& e = *editor;
 
-    struct Case { float scale; int w, h; bool rendered; };
-    const Case cases[] { { 1.0f, 1120, 134, true }, { 2.0f, 2240, 268, true }, { 2.0f, 2240, 268, false },
-                         { 1.25f, 1400, 168, true }, { 1.0f, 1120, 134, true } };
+    struct Case
+    {
+        float scale;
+        int w, h;
+        bool rendered;
+    };
+    const Case cases[] { { 1.0f, 1120, 134, true },
+                         { 2.0f, 2240, 268, true },
+                         { 2.0f, 2240, 268, false },
+                         { 1.25f, 1400, 168, true },
+                         { 1.0f, 1120, 134, true } };
 
     for (const auto& c : cases)
     {
@@ -34,7 +42,7 @@ TEST (EditorPainting, HarmonicsPanelFollowsThePixelScaleAndTheBand)
         EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, c.w, c.h)) << c.scale;
         EXPECT_FALSE (Access::harmonicsImageDirty (e));
 
-        if (!c.rendered)
+        if (! c.rendered)
         {
             EXPECT_EQ (image.getPixelData(), before) << "rendered again at an unchanged scale";
         }
@@ -107,7 +115,8 @@ TEST (EditorPainting, TheStatusLineStaysUnderTheShortcutSheet)
     };
 
     const auto plain = brightestOfStatusLine();
-    ASSERT_TRUE (editor->keyPressed (juce::KeyPress ('/', juce::ModifierKeys (juce::ModifierKeys::shiftModifier), '?')));
+    ASSERT_TRUE (
+        editor->keyPressed (juce::KeyPress ('/', juce::ModifierKeys (juce::ModifierKeys::shiftModifier), '?')));
     const auto underSheet = brightestOfStatusLine();
     EXPECT_LT (underSheet, plain * 0.6f);
 }

@@ -41,8 +41,8 @@ public:
     int find (const juce::AudioProcessorParameter& p, bool starting, int n = 0) const
     {
         for (size_t i = 0; i < events.size(); ++i)
-            if (events[i].gesture && events[i].parameterIndex == p.getParameterIndex() && events[i].starting == starting
-                && n-- == 0)
+            if (events[i].gesture && events[i].parameterIndex == p.getParameterIndex() &&
+                events[i].starting == starting && n-- == 0)
                 return (int) i;
 
         return -1;
@@ -57,7 +57,13 @@ private:
 
 TEST (EditorPendingEdits, ACrossoverBurstEndsBeforeAnythingElse)
 {
-    enum class Next { thresholdKnob, resize, deleteEditor, hideEditor };
+    enum class Next
+    {
+        thresholdKnob,
+        resize,
+        deleteEditor,
+        hideEditor
+    };
 
     for (const auto next : { Next::thresholdKnob, Next::resize, Next::deleteEditor, Next::hideEditor })
     {
@@ -118,9 +124,10 @@ TEST (EditorPendingEdits, ActionsThatCouldClashEndAKnobDragFirstAndTheOthersLeav
         {
             Access::headerButtons (e)[(size_t) button]->triggerClick();
             testing_support::runMessageLoopFor (30);
-        };
+            };
     };
-    const auto key = [] (juce::KeyPress k) -> Act { return [k] (QuillfenAudioProcessorEditor& e) { e.keyPressed (k); }; };
+    const auto key = [] (juce::KeyPress k) -> Act
+    { return [k] (QuillfenAudioProcessorEditor& e) { e.keyPressed (k); }; };
 
     // UNDO and REDO are enabled only with a history to step through, and only once a frame has seen it.
     const auto untilEnabled = [] (QuillfenAudioProcessorEditor& e, int button)
@@ -140,7 +147,13 @@ TEST (EditorPendingEdits, ActionsThatCouldClashEndAKnobDragFirstAndTheOthersLeav
         untilEnabled (e, 4);
     };
 
-    struct Case { const char* name; Act act; bool endsTheDrag; Act prepare = {}; };
+    struct Case
+    {
+        const char* name;
+        Act act;
+        bool endsTheDrag;
+        Act prepare = {};
+    };
     const Case cases[] {
         { "A, the slot already shown", click (0), true },
         { "B", click (1), true },
@@ -150,29 +163,32 @@ TEST (EditorPendingEdits, ActionsThatCouldClashEndAKnobDragFirstAndTheOthersLeav
         // disabled; its action is what must end the drag first.
         { "REDO", [] (QuillfenAudioProcessorEditor& e) { Access::headerButtons (e)[4]->onClick(); }, true, withUndone },
         { "LINK ALL", click (5), true },
-        { "factory program", [] (QuillfenAudioProcessorEditor& e)
-          { Access::presetBox (e).setSelectedId (3, juce::sendNotificationSync); }, true },
-        { "user preset command", [] (QuillfenAudioProcessorEditor& e)
-          { EXPECT_TRUE (Access::presetBox (e).beforePresetAction()); }, true },
-        { "low latency", [] (QuillfenAudioProcessorEditor& e)
+        { "factory program",
+          [] (QuillfenAudioProcessorEditor& e) { Access::presetBox (e).setSelectedId (3, juce::sendNotificationSync); },
+          true },
+        { "user preset command",
+          [] (QuillfenAudioProcessorEditor& e) { EXPECT_TRUE (Access::presetBox (e).beforePresetAction()); }, true },
+        { "low latency",
+          [] (QuillfenAudioProcessorEditor& e)
           {
-              const auto menu = Access::buildOptionsMenu (e);
-              juce::PopupMenu::MenuItemIterator it (menu);
-              ASSERT_TRUE (it.next());
-              it.getItem().action();
-          }, true },
+        const auto menu = Access::buildOptionsMenu (e);
+        juce::PopupMenu::MenuItemIterator it (menu);
+        ASSERT_TRUE (it.next());
+        it.getItem().action();
+         },
+          true },
         { "A key", key (juce::KeyPress ('a', 0, 'a')), true },
         { "undo key", key (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)), true },
         { "S key", key (juce::KeyPress ('s', 0, 's')), false },
         { "M key", key (juce::KeyPress ('m', 0, 'm')), false },
         { "digit of the band shown", key (juce::KeyPress ('1', 0, '1')), false },
-        { "display selects the band shown", [] (QuillfenAudioProcessorEditor& e)
-          { Access::display (e).onBandSelected (0); }, false },
-        { "display drags another band's threshold", [] (QuillfenAudioProcessorEditor& e)
-          { Access::display (e).onThresholdDragStart (1); }, false },
-        { "display drags this band's threshold", [] (QuillfenAudioProcessorEditor& e)
-          { Access::display (e).onThresholdDragStart (0); }, true },
-    };
+        { "display selects the band shown",
+          [] (QuillfenAudioProcessorEditor& e) { Access::display (e).onBandSelected (0); }, false },
+        { "display drags another band's threshold",
+          [] (QuillfenAudioProcessorEditor& e) { Access::display (e).onThresholdDragStart (1); }, false },
+        { "display drags this band's threshold",
+          [] (QuillfenAudioProcessorEditor& e) { Access::display (e).onThresholdDragStart (0); }, true },
+        };
 
     for (const auto& c : cases)
     {

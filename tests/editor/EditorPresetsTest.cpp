@@ -43,7 +43,7 @@ juce::String differences (const Values& expected, const Values& actual)
 struct PresetEditor
 {
     QuillfenAudioProcessor processor;
-    EditorUnderTest editor{processor};
+    EditorUnderTest editor { processor };
     fs::path folder;
 
     PresetEditor()
@@ -115,9 +115,9 @@ struct PresetEditor
         ASSERT_TRUE (testing_support::runMessageLoopUntil (
             [&dialog]
             {
-                dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-                return dialog != nullptr && dialog->getName() == "Save preset";
-            }));
+            dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return dialog != nullptr && dialog->getName() == "Save preset";
+        }));
         dialog->getTextEditor ("name")->setText (name, false);
         juce::Component::SafePointer<juce::Component> window (dialog);
         ASSERT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -158,11 +158,11 @@ TEST (EditorPresetUndo, ALoadIsOneStepThatUndoTakesBackExactly)
 {
     // Loads of either kind, with and without link-all, with the tree's flush of the edits before the load coming
     // before the load or not.
-    for (const auto* load : {"Mix 1.0", "Bass Tightener"})
+    for (const auto* load : { "Mix 1.0", "Bass Tightener" })
     {
-        for (const bool linkAll : {false, true})
+        for (const bool linkAll : { false, true })
         {
-            for (const int pauseMs : {0, 600})
+            for (const int pauseMs : { 0, 600 })
             {
                 SCOPED_TRACE (juce::String (load) + (linkAll ? ", link all" : "") + ", pause " +
                               juce::String (pauseMs));
@@ -275,7 +275,7 @@ TEST (EditorPresetBox, NamesWhatTheValuesAreAndTicksTheSame)
             if (e.name == name)
                 return e;
 
-        return ondrel::presets::PresetEntry{};
+        return ondrel::presets::PresetEntry {};
     };
 
     ASSERT_EQ (p.manager().renamePreset (entryNamed ("Mix 2 \xe2\x80\x94 darker"), "Dark").code, 0);
@@ -361,7 +361,7 @@ bool pressMenuItem (juce::Component& menu, const juce::String& title)
 TEST (EditorPresetBox, AClickOnTheBoxLeavesTheKeyboardFocusWhereItWas)
 {
     // The focus before the click: on a knob, whose arrows must still nudge it, or on the editor itself.
-    for (const bool onKnob : {true, false})
+    for (const bool onKnob : { true, false })
     {
         SCOPED_TRACE (onKnob ? "knob focused" : "editor focused");
         PresetEditor p;
@@ -389,7 +389,7 @@ TEST (EditorPresetBox, AClickOnTheBoxLeavesTheKeyboardFocusWhereItWas)
         // Arrows go where the focus is: the knob takes a step, or nothing happens; no program is loaded.
         auto expected = allValues (p.processor);
 
-        for (const auto key : {juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::upKey})
+        for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::upKey })
             p.editor.window().key (juce::KeyPress (key));
 
         testing_support::runMessageLoopFor (20);
@@ -413,7 +413,7 @@ TEST (EditorPresetBox, TabStillReachesTheBox)
     PresetEditor p;
     p.editor->grabKeyboardFocus();
 
-    for (int i = 0; i < 100 && !p.box().hasKeyboardFocus (false); ++i)
+    for (int i = 0; i < 100 && ! p.box().hasKeyboardFocus (false); ++i)
         p.editor.window().key (juce::KeyPress (juce::KeyPress::tabKey));
 
     ASSERT_TRUE (p.box().hasKeyboardFocus (false));

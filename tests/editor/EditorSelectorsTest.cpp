@@ -20,26 +20,17 @@ juce::Point<int> segmentCentre (const Selector& selector, int index)
 
     for (int y = 0; y < selector.getHeight(); ++y)
         for (int x = 0; x < selector.getWidth(); ++x)
-            if (selector.getSegmentAt ({x, y}) == index)
-                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({x, y, 1, 1});
+            if (selector.getSegmentAt ({ x, y }) == index)
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
 
     return area.getCentre();
 }
 
-Selector* osSelector (QuillfenAudioProcessorEditor& e)
-{
-    return Access::harmOsSelector (e);
-}
+Selector* osSelector (QuillfenAudioProcessorEditor& e) { return Access::harmOsSelector (e); }
 
-Selector* detectSelector (QuillfenAudioProcessorEditor& e)
-{
-    return Access::band (e, 0).detectSelector.get();
-}
+Selector* detectSelector (QuillfenAudioProcessorEditor& e) { return Access::band (e, 0).detectSelector.get(); }
 
-Selector* modeSelector (QuillfenAudioProcessorEditor& e)
-{
-    return Access::band (e, 0).modeSelector.get();
-}
+Selector* modeSelector (QuillfenAudioProcessorEditor& e) { return Access::band (e, 0).modeSelector.get(); }
 } // namespace
 
 TEST (EditorSelectors, DisabledSelectorsIgnoreClicksTheWheelAndKeys)
@@ -53,13 +44,13 @@ TEST (EditorSelectors, DisabledSelectorsIgnoreClicksTheWheelAndKeys)
         bool enabled;
     };
 
-    const Case cases[]{
-        {"OS in Detector Only mode", {}, osSelector, "harmOs", false},
-        {"OS under Low Latency", {{"harmInMode", 1.0f}, {"lowLatency", 1.0f}}, osSelector, "harmOs", false},
-        {"OS while audible", {{"harmInMode", 1.0f}}, osSelector, "harmOs", true},
-        {"DETECT of a band switched off", {{"band1_on", 0.0f}}, detectSelector, "band1_detector", false},
-        {"MODE of a band switched off", {{"band1_on", 0.0f}}, modeSelector, "band1_mode", false},
-        {"MODE of a band that is on", {}, modeSelector, "band1_mode", true},
+    const Case cases[] {
+        { "OS in Detector Only mode", {}, osSelector, "harmOs", false },
+        { "OS under Low Latency", { { "harmInMode", 1.0f }, { "lowLatency", 1.0f } }, osSelector, "harmOs", false },
+        { "OS while audible", { { "harmInMode", 1.0f } }, osSelector, "harmOs", true },
+        { "DETECT of a band switched off", { { "band1_on", 0.0f } }, detectSelector, "band1_detector", false },
+        { "MODE of a band switched off", { { "band1_on", 0.0f } }, modeSelector, "band1_mode", false },
+        { "MODE of a band that is on", {}, modeSelector, "band1_mode", true },
     };
 
     for (const auto& c : cases)
@@ -86,7 +77,7 @@ TEST (EditorSelectors, DisabledSelectorsIgnoreClicksTheWheelAndKeys)
 
         HostLog log (parameter);
         auto& window = editor.window();
-        const auto last = selector->getSegmentAt ({selector->getWidth() - 1, selector->getHeight() - 1});
+        const auto last = selector->getSegmentAt ({ selector->getWidth() - 1, selector->getHeight() - 1 });
         const auto far = start == 0 ? last : 0;
         const auto overFar = editor->getLocalPoint (selector, segmentCentre (*selector, far)).toFloat();
 

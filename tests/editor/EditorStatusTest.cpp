@@ -20,10 +20,14 @@ void setPlain (QuillfenAudioProcessor& processor, const juce::String& id, float 
 
 TEST (EditorStatus, FrequencyLabels)
 {
-    struct Case { float hz; const char* text; };
-    const Case cases[] { { 20.0f, "20 Hz" },       { 99.5f, "99.5 Hz" },      { 120.0f, "120 Hz" },
-                         { 999.0f, "999 Hz" },     { 1000.0f, "1.00 kHz" },   { 2500.0f, "2.50 kHz" },
-                         { 6500.0f, "6.50 kHz" },  { 20000.0f, "20.00 kHz" }, { 250.3f, "250.3 Hz" } };
+    struct Case
+    {
+        float hz;
+        const char* text;
+    };
+    const Case cases[] { { 20.0f, "20 Hz" },      { 99.5f, "99.5 Hz" },      { 120.0f, "120 Hz" },
+                         { 999.0f, "999 Hz" },    { 1000.0f, "1.00 kHz" },   { 2500.0f, "2.50 kHz" },
+                         { 6500.0f, "6.50 kHz" }, { 20000.0f, "20.00 kHz" }, { 250.3f, "250.3 Hz" } };
 
     for (const auto& c : cases)
         EXPECT_EQ (QuillfenAudioProcessorEditor::formatFrequencyLabel (c.hz), c.text) << c.hz;
@@ -47,26 +51,82 @@ TEST (EditorStatus, LineNoteAndHarmonicsControlsFollowTheirInputs)
 
     const Case cases[] {
         { 0, {}, "BAND 1   20 Hz - 120 Hz   DOWNWARD", detectorNote, false, false, "OS is stored" },
-        { 5, { { "xover5", 6500.0f }, { "band6_mode", 1.0f } }, "BAND 6   6.50 kHz - 20.00 kHz   UPWARD LIFT",
-          detectorNote, false, false, "OS is stored" },
-        { 2, { { "xover2", 250.0f }, { "xover3", 2500.0f } }, "BAND 3   250 Hz - 2.50 kHz   DOWNWARD", detectorNote,
-          false, false, "OS is stored" },
-        { 1, { { "band2_on", 0.0f } }, "BAND 2   120 Hz - 350 Hz   COMP OFF", detectorNote, false, false, "OS is stored" },
-        { 1, { { "band2_on", 0.0f }, { "band2_mute", 1.0f } }, "BAND 2   120 Hz - 350 Hz   MUTED / COMP OFF",
-          detectorNote, false, false, "OS is stored" },
-        { 1, { { "band4_solo", 1.0f } }, "BAND 2   120 Hz - 350 Hz   SOLO EXCLUDED", detectorNote, false, false,
+        { 5,
+          { { "xover5", 6500.0f }, { "band6_mode", 1.0f } },
+          "BAND 6   6.50 kHz - 20.00 kHz   UPWARD LIFT",
+          detectorNote,
+          false,
+          false,
           "OS is stored" },
-        { 1, { { "band4_solo", 1.0f }, { "band2_mute", 1.0f } }, "BAND 2   120 Hz - 350 Hz   MUTED", detectorNote,
-          false, false, "OS is stored" },
-        { 1, { { "band4_solo", 1.0f }, { "band2_on", 0.0f } }, "BAND 2   120 Hz - 350 Hz   SOLO EXCLUDED / COMP OFF",
-          detectorNote, false, false, "OS is stored" },
-        { 1, { { "band4_solo", 1.0f }, { "band2_solo", 1.0f }, { "band2_mode", 1.0f } },
-          "BAND 2   120 Hz - 350 Hz   UPWARD LIFT", detectorNote, false, false, "OS is stored" },
-        { 0, { { "harmInMode", 1.0f } }, "BAND 1   20 Hz - 120 Hz   DOWNWARD", audibleNote, true, true,
+        { 2,
+          { { "xover2", 250.0f }, { "xover3", 2500.0f } },
+          "BAND 3   250 Hz - 2.50 kHz   DOWNWARD",
+          detectorNote,
+          false,
+          false,
+          "OS is stored" },
+        { 1,
+          { { "band2_on", 0.0f } },
+          "BAND 2   120 Hz - 350 Hz   COMP OFF",
+          detectorNote,
+          false,
+          false,
+          "OS is stored" },
+        { 1,
+          { { "band2_on", 0.0f }, { "band2_mute", 1.0f } },
+          "BAND 2   120 Hz - 350 Hz   MUTED / COMP OFF",
+          detectorNote,
+          false,
+          false,
+          "OS is stored" },
+        { 1,
+          { { "band4_solo", 1.0f } },
+          "BAND 2   120 Hz - 350 Hz   SOLO EXCLUDED",
+          detectorNote,
+          false,
+          false,
+          "OS is stored" },
+        { 1,
+          { { "band4_solo", 1.0f }, { "band2_mute", 1.0f } },
+          "BAND 2   120 Hz - 350 Hz   MUTED",
+          detectorNote,
+          false,
+          false,
+          "OS is stored" },
+        { 1,
+          { { "band4_solo", 1.0f }, { "band2_on", 0.0f } },
+          "BAND 2   120 Hz - 350 Hz   SOLO EXCLUDED / COMP OFF",
+          detectorNote,
+          false,
+          false,
+          "OS is stored" },
+        { 1,
+          { { "band4_solo", 1.0f }, { "band2_solo", 1.0f }, { "band2_mode", 1.0f } },
+          "BAND 2   120 Hz - 350 Hz   UPWARD LIFT",
+          detectorNote,
+          false,
+          false,
+          "OS is stored" },
+        { 0,
+          { { "harmInMode", 1.0f } },
+          "BAND 1   20 Hz - 120 Hz   DOWNWARD",
+          audibleNote,
+          true,
+          true,
           "OS oversamples" },
-        { 0, { { "harmInMode", 1.0f }, { "lowLatency", 1.0f } }, "BAND 1   20 Hz - 120 Hz   DOWNWARD", lowLatencyNote,
-          false, true, "OS is suppressed" },
-        { 0, { { "lowLatency", 1.0f } }, "BAND 1   20 Hz - 120 Hz   DOWNWARD", detectorNote, false, false,
+        { 0,
+          { { "harmInMode", 1.0f }, { "lowLatency", 1.0f } },
+          "BAND 1   20 Hz - 120 Hz   DOWNWARD",
+          lowLatencyNote,
+          false,
+          true,
+          "OS is suppressed" },
+        { 0,
+          { { "lowLatency", 1.0f } },
+          "BAND 1   20 Hz - 120 Hz   DOWNWARD",
+          detectorNote,
+          false,
+          false,
           "OS is stored" },
     };
 
@@ -110,7 +170,12 @@ TEST (EditorStatus, RebuiltOnlyWhenAnInputChanges)
     EXPECT_TRUE (Access::updateBandStatus (e));
     EXPECT_EQ (os->getTooltip(), "marker");
 
-    struct Case { const char* id; float value; const char* line; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* line;
+    };
     const Case cases[] {
         { "xover1", 150.0f, "BAND 1   20 Hz - 150 Hz   DOWNWARD" },
         { "band1_mode", 1.0f, "BAND 1   20 Hz - 150 Hz   UPWARD LIFT" },
@@ -138,7 +203,12 @@ TEST (EditorStatus, CrossoverThatIsNotANumberReadsAsItsDefault)
 {
     // A host may send NaN for a crossover: the line shows the crossover's default, and with nothing else changing,
     // the next frames leave the line alone.
-    struct Case { int band; const char* id; const char* line; };
+    struct Case
+    {
+        int band;
+        const char* id;
+        const char* line;
+    };
     const Case cases[] { { 0, "xover1", "BAND 1   20 Hz - 120 Hz   DOWNWARD" },
                          { 1, "xover1", "BAND 2   120 Hz - 350 Hz   DOWNWARD" },
                          { 4, "xover5", "BAND 5   3.50 kHz - 10.00 kHz   DOWNWARD" } };

@@ -25,30 +25,32 @@ void pressKey (EditorUnderTest& editor, juce::KeyPress key)
     editor.window().key (key);
 }
 
-const Action soloKey{"S", "band1_solo", [] (EditorUnderTest& e) { pressKey (e, juce::KeyPress ('s', 0, 's')); }};
-const Action muteKey{"M", "band1_mute", [] (EditorUnderTest& e) { pressKey (e, juce::KeyPress ('m', 0, 'm')); }};
-const Action bypassKey{"B", "band1_on", [] (EditorUnderTest& e) { pressKey (e, juce::KeyPress ('b', 0, 'b')); }};
-const Action copyButton{"COPY", nullptr, [] (EditorUnderTest& e)
-                        { e.window().click (e.centreOf (*Access::headerButtons (*e)[2])); }};
-const Action lowLatencyItem{"low latency", "lowLatency", [] (EditorUnderTest& e)
-                            {
-                                // The menu's first item, chosen as the menu would choose it.
-                                const auto menu = Access::buildOptionsMenu (*e);
-                                juce::PopupMenu::MenuItemIterator it (menu);
-                                ASSERT_TRUE (it.next());
-                                it.getItem().action();
-                            }};
+const Action soloKey { "S", "band1_solo", [] (EditorUnderTest& e) { pressKey (e, juce::KeyPress ('s', 0, 's')); } };
+const Action muteKey { "M", "band1_mute", [] (EditorUnderTest& e) { pressKey (e, juce::KeyPress ('m', 0, 'm')); } };
+const Action bypassKey { "B", "band1_on", [] (EditorUnderTest& e) { pressKey (e, juce::KeyPress ('b', 0, 'b')); } };
+const Action copyButton { "COPY", nullptr,
+                          [] (EditorUnderTest& e) { e.window().click (e.centreOf (*Access::headerButtons (*e)[2])); } };
+const Action lowLatencyItem { "low latency", "lowLatency",
+                              [] (EditorUnderTest& e)
+                              {
+    // The menu's first item, chosen as the menu would choose it.
+    const auto menu = Access::buildOptionsMenu (*e);
+    juce::PopupMenu::MenuItemIterator it (menu);
+    ASSERT_TRUE (it.next());
+    it.getItem().action();
+                             } };
 
-float plain (QuillfenAudioProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
+float plain (QuillfenAudioProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
 } // namespace
 
 TEST (EditorUndoSteps, EveryNamedEditIsOneStepWhateverTheFlushTiming)
 {
     // The tree flushes at least every 500 ms; pauses longer than that are slow, so only some cases take them.
-    struct Case { std::vector<const Action*> actions; bool withLongPauses; };
+    struct Case
+    {
+        std::vector<const Action*> actions;
+        bool withLongPauses;
+    };
     const Case cases[] {
         { { &soloKey, &muteKey, &bypassKey }, true },
         { { &soloKey, &soloKey, &soloKey }, false },
@@ -60,7 +62,7 @@ TEST (EditorUndoSteps, EveryNamedEditIsOneStepWhateverTheFlushTiming)
     {
         for (const auto& c : cases)
         {
-            if (pauseMs > 500 && !c.withLongPauses)
+            if (pauseMs > 500 && ! c.withLongPauses)
                 continue;
 
             juce::String trace ("pause " + juce::String (pauseMs) + " ms:");

@@ -48,7 +48,7 @@ class KnobInWindow
 public:
     KnobInWindow (QuillfenAudioProcessor& processor, const juce::String& parameterID, const juce::String& label,
                   double defaultValue, const KnobFeel& feel, bool utility = false,
-                  juce::Rectangle<int> bounds = {40, 200, 112, 114})
+                  juce::Rectangle<int> bounds = { 40, 200, 112, 114 })
         : parameter (*processor.apvts.getParameter (parameterID))
         , knob (std::make_unique<PrecisionKnob> (processor.apvts, parameterID, label, defaultValue, feel, utility,
                                                  clock.function()))

@@ -51,15 +51,15 @@ TEST_F (PrecisionKnobTest, LaysOutBothFormsAtTheEditorsSizes)
 
     const Case cases[] = {
         // A band knob and a harmonics knob at the default size, a band knob in the smallest editor.
-        {"THRESHOLD", false, 1.0f, 112, 114, {0, 0, 112, 18}, {0, 18, 112, 63}, {7, 86, 98, 28}},
-        {"IN DRIVE", false, 1.0f, 146, 101, {0, 0, 146, 18}, {0, 18, 146, 50}, {24, 73, 98, 28}},
-        {"RATIO", false, 0.82f, 93, 94, {0, 0, 93, 15}, {0, 15, 93, 52}, {6, 71, 80, 23}},
+        { "THRESHOLD", false, 1.0f, 112, 114, { 0, 0, 112, 18 }, { 0, 18, 112, 63 }, { 7, 86, 98, 28 } },
+        { "IN DRIVE", false, 1.0f, 146, 101, { 0, 0, 146, 18 }, { 0, 18, 146, 50 }, { 24, 73, 98, 28 } },
+        { "RATIO", false, 0.82f, 93, 94, { 0, 0, 93, 15 }, { 0, 15, 93, 52 }, { 6, 71, 80, 23 } },
         // The output row: LOOKAHEAD has the wider caption; the largest editor; a row too narrow for its knob.
-        {"LOOKAHEAD", true, 1.0f, 240, 38, {0, 0, 84, 38}, {84, 1, 36, 36}, {125, 5, 115, 28}},
-        {"MIX", true, 1.0f, 180, 38, {0, 0, 49, 38}, {49, 1, 36, 36}, {90, 5, 90, 28}},
-        {"OUTPUT", true, 1.35f, 243, 51, {0, 0, 66, 51}, {66, 1, 49, 49}, {122, 6, 121, 38}},
-        {"LOOKAHEAD", true, 1.35f, 243, 51, {0, 0, 113, 51}, {113, 1, 49, 49}, {169, 6, 74, 38}},
-        {"MIX", true, 1.0f, 60, 38, {0, 0, 49, 38}, {37, 1, 36, 36}, {60, 5, 0, 28}},
+        { "LOOKAHEAD", true, 1.0f, 240, 38, { 0, 0, 84, 38 }, { 84, 1, 36, 36 }, { 125, 5, 115, 28 } },
+        { "MIX", true, 1.0f, 180, 38, { 0, 0, 49, 38 }, { 49, 1, 36, 36 }, { 90, 5, 90, 28 } },
+        { "OUTPUT", true, 1.35f, 243, 51, { 0, 0, 66, 51 }, { 66, 1, 49, 49 }, { 122, 6, 121, 38 } },
+        { "LOOKAHEAD", true, 1.35f, 243, 51, { 0, 0, 113, 51 }, { 113, 1, 49, 49 }, { 169, 6, 74, 38 } },
+        { "MIX", true, 1.0f, 60, 38, { 0, 0, 49, 38 }, { 37, 1, 36, 36 }, { 60, 5, 0, 28 } },
     };
 
     for (const auto& c : cases)
@@ -82,7 +82,7 @@ TEST_F (PrecisionKnobTest, ScaleGrowsTheReadoutButNeverTheCaption)
     PrecisionKnob knob (processor.apvts, "mix", "MIX", 1.0, percentFeel (1.0), true);
     const auto caption = knob.getLabel().getFont().getHeight();
 
-    for (const auto scale : {0.82f, 1.0f, 1.35f})
+    for (const auto scale : { 0.82f, 1.0f, 1.35f })
     {
         knob.setScale (scale);
         EXPECT_FLOAT_EQ (knob.getLabel().getFont().getHeight(), caption) << scale;
@@ -101,10 +101,10 @@ TEST_F (PrecisionKnobTest, DragDistanceGivesSnapPointsRoomOnWideRanges)
     };
 
     const Case cases[] = {
-        {"band1_thresh", decibelFeel (-18.0), 480}, // 60 dB with whole-dB snap points: 8 px each
-        {"outputTrim", decibelFeel (0.0), 384},
-        {"harmIn", decibelFeel (0.0), 120}, // a narrow range still gets the minimum
-        {"mix", percentFeel (1.0), 240},    // no snap points
+        { "band1_thresh", decibelFeel (-18.0), 480 }, // 60 dB with whole-dB snap points: 8 px each
+        { "outputTrim", decibelFeel (0.0), 384 },
+        { "harmIn", decibelFeel (0.0), 120 }, // a narrow range still gets the minimum
+        { "mix", percentFeel (1.0), 240 },    // no snap points
     };
 
     for (const auto& c : cases)
@@ -127,14 +127,14 @@ TEST_F (PrecisionKnobTest, OnlyTheHarmonicsAmountsAreDrawnInThePrecisionStyle)
 
     std::vector<Case> cases;
 
-    for (const auto* name : {"thresh", "ratio", "knee", "attack", "release", "makeup", "range", "detHpfHz"})
-        cases.push_back ({bandParameterId (2, name), false, false});
+    for (const auto* name : { "thresh", "ratio", "knee", "attack", "release", "makeup", "range", "detHpfHz" })
+        cases.push_back ({ bandParameterId (2, name), false, false });
 
-    cases.push_back ({"harmIn", false, true});
-    cases.push_back ({"harmOut", false, true});
-    cases.push_back ({"lookaheadMs", true, false});
-    cases.push_back ({"mix", true, false});
-    cases.push_back ({"outputTrim", true, false});
+    cases.push_back ({ "harmIn", false, true });
+    cases.push_back ({ "harmOut", false, true });
+    cases.push_back ({ "lookaheadMs", true, false });
+    cases.push_back ({ "mix", true, false });
+    cases.push_back ({ "outputTrim", true, false });
 
     for (const auto& c : cases)
     {
@@ -175,7 +175,7 @@ TEST_F (PrecisionKnobTest, HidingDisablingOrDeletingTheKnobMidDragEndsTheHostGes
         destroy
     };
 
-    for (const auto action : {Action::hide, Action::disable, Action::disableParent, Action::destroy})
+    for (const auto action : { Action::hide, Action::disable, Action::disableParent, Action::destroy })
     {
         auto k = showDrive();
         k->setPlainValue (0.0f);
@@ -265,7 +265,7 @@ TEST_F (PrecisionKnobTest, AClickOnTheSliderSettlesTheTypedTextFirst)
         int gestures; // the commit (if any) and the click
     };
 
-    const Case cases[] = {{"0.6", 0.6f, 2}, {"abc", 0.2f, 1}, {"7", 0.2f, 1}};
+    const Case cases[] = { { "0.6", 0.6f, 2 }, { "abc", 0.2f, 1 }, { "7", 0.2f, 1 } };
 
     for (const auto& c : cases)
     {
@@ -311,7 +311,7 @@ TEST_F (PrecisionKnobTest, AnInteractionAskedForFromTheStartCallbackIsRefused)
         readoutClick
     };
 
-    for (const auto trigger : {Trigger::sliderPress, Trigger::readoutClick})
+    for (const auto trigger : { Trigger::sliderPress, Trigger::readoutClick })
     {
         auto k = showDrive();
         int starts = 0;
@@ -348,7 +348,7 @@ TEST_F (PrecisionKnobTest, ReadoutIsCompactUnlessHoveredFocusedOrEditing)
         editing
     };
 
-    for (const auto state : {State::idle, State::hovered, State::focused, State::editing})
+    for (const auto state : { State::idle, State::hovered, State::focused, State::editing })
     {
         auto k = showDrive();
         k->setPlainValue (0.5f);
@@ -365,7 +365,7 @@ TEST_F (PrecisionKnobTest, ReadoutIsCompactUnlessHoveredFocusedOrEditing)
         // The full box fills its panel; the compact view leaves the corner area empty.
         const auto image = glass_testing::paintToImage (readout.getWidth(), readout.getHeight(),
                                                         [&] (juce::Graphics& g) { readout.paint (g); });
-        EXPECT_EQ (glass_testing::maxAlpha (image, {2, 4, 4, 4}) > 0, state != State::idle) << (int) state;
+        EXPECT_EQ (glass_testing::maxAlpha (image, { 2, 4, 4, 4 }) > 0, state != State::idle) << (int) state;
     }
 }
 

@@ -20,14 +20,11 @@ namespace
 constexpr float startAngle = juce::MathConstants<float>::pi * 1.2f;
 constexpr float endAngle = juce::MathConstants<float>::pi * 2.8f;
 
-float hueDegrees (juce::Colour c)
-{
-    return c.getHue() * 360.0f;
-}
+float hueDegrees (juce::Colour c) { return c.getHue() * 360.0f; }
 
 juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angle)
 {
-    return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
+    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
 }
 
 juce::Colour pixelAt (const juce::Image& image, juce::Point<float> logical, float scale)
@@ -82,9 +79,9 @@ TEST (WarmHue, TurnsYellowsAndOrangesTowardRedByTheirWeight)
 
     // Weight: rising from 32 to 40 degrees, 1 up to 70, falling to 0 at 100; saturation below 0.25 scales it down.
     const Case cases[] = {
-        {36.0f, 0.8f, 255, 4.75f, 0.8f},   {40.0f, 0.8f, 255, 9.5f, 0.8f},  {55.0f, 0.8f, 255, 9.5f, 0.6f},
-        {70.0f, 0.8f, 255, 9.5f, 0.6f},    {85.0f, 0.8f, 255, 4.75f, 0.6f}, {99.0f, 0.8f, 255, 0.32f, 0.6f},
-        {55.0f, 0.125f, 255, 4.75f, 1.6f}, {55.0f, 0.8f, 0x80, 9.5f, 0.6f},
+        { 36.0f, 0.8f, 255, 4.75f, 0.8f },   { 40.0f, 0.8f, 255, 9.5f, 0.8f },  { 55.0f, 0.8f, 255, 9.5f, 0.6f },
+        { 70.0f, 0.8f, 255, 9.5f, 0.6f },    { 85.0f, 0.8f, 255, 4.75f, 0.6f }, { 99.0f, 0.8f, 255, 0.32f, 0.6f },
+        { 55.0f, 0.125f, 255, 4.75f, 1.6f }, { 55.0f, 0.8f, 0x80, 9.5f, 0.6f },
     };
 
     for (const auto& c : cases)
@@ -143,7 +140,7 @@ TEST (QfKnobDrawing, UtilityKnobIsTheGlassKnobGrownIntoItsMargin)
     MarkedSlider utility ("quillfenUtility");
     MarkedSlider plain;
 
-    for (const auto position : {0.0f, 0.35f, 1.0f})
+    for (const auto position : { 0.0f, 0.35f, 1.0f })
     {
         const auto grown = glass_testing::paintToImage (
             48, 48,
@@ -174,10 +171,10 @@ TEST (QfKnobDrawing, OnlyEnabledGlassKnobsGlowUnderThePointer)
     // 100 x 100 glass knob: knob radius 26.07, glow ring 7 px wide around radius 29.6. Precision knob: its accent
     // ring lies on the knob radius 40; a glow would reach out to 47.
     const Case cases[] = {
-        {"enabled glass knob glows", nullptr, true, 31.0f, true},
-        {"disabled glass knob does not", nullptr, false, 31.0f, false},
-        {"precision knob shows its ring", "quillfenPrecision", true, 40.0f, true},
-        {"precision knob has no glow", "quillfenPrecision", true, 45.5f, false},
+        { "enabled glass knob glows", nullptr, true, 31.0f, true },
+        { "disabled glass knob does not", nullptr, false, 31.0f, false },
+        { "precision knob shows its ring", "quillfenPrecision", true, 40.0f, true },
+        { "precision knob has no glow", "quillfenPrecision", true, 45.5f, false },
     };
 
     qfnui::QfLookAndFeel lookAndFeel;
@@ -187,7 +184,7 @@ TEST (QfKnobDrawing, OnlyEnabledGlassKnobsGlowUnderThePointer)
         MarkedSlider slider (c.style);
         slider.setLookAndFeel (&lookAndFeel);
         slider.setEnabled (c.enabled);
-        controls_testing::ShownComponent shown (slider, {20, 20, 100, 100});
+        controls_testing::ShownComponent shown (slider, { 20, 20, 100, 100 });
         auto& window = shown.getWindow();
 
         const auto paintWithPointerAt = [&] (juce::Point<float> inWindow)
@@ -198,8 +195,8 @@ TEST (QfKnobDrawing, OnlyEnabledGlassKnobsGlowUnderThePointer)
             return glass_testing::paintComponent (slider);
         };
 
-        const auto away = paintWithPointerAt ({300.0f, 220.0f});
-        const auto over = paintWithPointerAt ({70.0f, 70.0f});
+        const auto away = paintWithPointerAt ({ 300.0f, 220.0f });
+        const auto over = paintWithPointerAt ({ 70.0f, 70.0f });
         ASSERT_TRUE (slider.isMouseOver()) << c.name;
 
         const auto probe = juce::Point<float> (50.0f, 50.0f + c.probeRadius).roundToInt();
@@ -222,7 +219,7 @@ TEST (QfKnobDrawing, ValueLabelLightsWhileItsSliderIsPressed)
     slider.setBounds (0, 0, 100, 120);
     other.setBounds (110, 0, 100, 120);
     slider.setValue (5.0);
-    controls_testing::ShownComponent shown (holder, {10, 10, 210, 120});
+    controls_testing::ShownComponent shown (holder, { 10, 10, 210, 120 });
 
     auto* label = dynamic_cast<juce::Label*> (slider.getChildComponent (0));
     ASSERT_NE (label, nullptr);

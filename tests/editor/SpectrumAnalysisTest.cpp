@@ -15,10 +15,7 @@ namespace
 constexpr int numBands = SpectrumTrace::numBands;
 
 // The band whose edges hold a frequency, from the edge rule 20 Hz x 1000^(b / 192).
-int bandHolding (double hz)
-{
-    return (int) std::floor (std::log (hz / 20.0) / std::log (1000.0) * numBands);
-}
+int bandHolding (double hz) { return (int) std::floor (std::log (hz / 20.0) / std::log (1000.0) * numBands); }
 
 void feed (SpectrumAnalyser& analyser, SpectrumTrace& trace, const std::vector<float>& samples, double rate)
 {
@@ -38,11 +35,11 @@ TEST (SpectrumAnalysis, BinRangesAtTheCommonRates)
     };
 
     // Rate 0 (not yet prepared) maps as 48 kHz.
-    const Case cases[]{{44100.0, 1, 1791, 1857},
-                       {48000.0, 3, 1646, 1706},
-                       {0.0, 3, 1646, 1706},
-                       {96000.0, 22, 823, 853},
-                       {192000.0, 41, 411, 426}};
+    const Case cases[] { { 44100.0, 1, 1791, 1857 },
+                         { 48000.0, 3, 1646, 1706 },
+                         { 0.0, 3, 1646, 1706 },
+                         { 96000.0, 22, 823, 853 },
+                         { 192000.0, 41, 411, 426 } };
 
     for (const auto& c : cases)
     {
@@ -81,8 +78,8 @@ TEST (SpectrumAnalysis, SinesOnBinCentresShowInTheirBandWithTheTilt)
     };
 
     // A full-scale sine on a bin centre reads 2 (+6 dB) before the tilt of 4.5 dB per octave around 1 kHz.
-    const Case cases[]{{48000.0, 85, 1.0f}, {48000.0, 341, 1.0f},  {48000.0, 21, 1.0f},  {48000.0, 85, 0.1f},
-                       {44100.0, 93, 0.5f}, {96000.0, 427, 0.25f}, {192000.0, 107, 1.0f}};
+    const Case cases[] { { 48000.0, 85, 1.0f }, { 48000.0, 341, 1.0f },  { 48000.0, 21, 1.0f },  { 48000.0, 85, 0.1f },
+                         { 44100.0, 93, 0.5f }, { 96000.0, 427, 0.25f }, { 192000.0, 107, 1.0f } };
 
     for (const auto& c : cases)
     {
@@ -112,8 +109,8 @@ TEST (SpectrumAnalysis, SinesOnBinCentresShowInTheirBandWithTheTilt)
 TEST (SpectrumAnalysis, TheTiltRaisesHighBandsAndLowersLowOnes)
 {
     const double rate = 48000.0;
-    float levels[3]{};
-    const int binsNear[3]{21, 85, 341}; // about 250 Hz, 1 kHz and 4 kHz
+    float levels[3] {};
+    const int binsNear[3] { 21, 85, 341 }; // about 250 Hz, 1 kHz and 4 kHz
 
     for (int i = 0; i < 3; ++i)
     {
@@ -138,7 +135,7 @@ TEST (SpectrumAnalysis, StepsRunForEveryWholeWindowAndOverlapByHalf)
         size_t leftPending;
     };
 
-    const Case cases[]{{0, 0, 0}, {4095, 0, 4095}, {4096, 1, 2048}, {10000, 3, 3856}};
+    const Case cases[] { { 0, 0, 0 }, { 4095, 0, 4095 }, { 4096, 1, 2048 }, { 10000, 3, 3856 } };
 
     for (const auto& c : cases)
     {
@@ -248,7 +245,7 @@ TEST (SpectrumAnalysis, NonFiniteMagnitudesReadAsTheFloorAndDoNotStick)
 
 TEST (SpectrumAnalysis, BandsAboveHalfTheSampleRateStayAtTheFloor)
 {
-    for (const double rate : {22050.0, 32000.0, 44100.0})
+    for (const double rate : { 22050.0, 32000.0, 44100.0 })
     {
         SCOPED_TRACE (rate);
         SpectrumAnalyser analyser;

@@ -26,7 +26,7 @@ protected:
     }
 
     QuillfenAudioProcessor processor;
-    Display display{processor};
+    Display display { processor };
 };
 } // namespace
 
@@ -41,12 +41,12 @@ TEST (SpectrumPlotMapping, FrequenciesAndLevelsMapToPixelsAndBack)
     };
 
     // Three decades across the plot; values beyond it stick to its ends.
-    const HzCase hzCases[]{{20.0f, 52.0f},
-                           {200.0f, 52.0f + 1016.0f / 3.0f},
-                           {2000.0f, 52.0f + 2032.0f / 3.0f},
-                           {20000.0f, 1068.0f},
-                           {5.0f, 52.0f},
-                           {40000.0f, 1068.0f}};
+    const HzCase hzCases[] { { 20.0f, 52.0f },
+                             { 200.0f, 52.0f + 1016.0f / 3.0f },
+                             { 2000.0f, 52.0f + 2032.0f / 3.0f },
+                             { 20000.0f, 1068.0f },
+                             { 5.0f, 52.0f },
+                             { 40000.0f, 1068.0f } };
 
     for (const auto& c : hzCases)
     {
@@ -66,8 +66,9 @@ TEST (SpectrumPlotMapping, FrequenciesAndLevelsMapToPixelsAndBack)
         float dB, y;
     };
 
-    const DbCase dbCases[]{
-        {6.0f, 0.0f}, {0.0f, 388.0f * 6.0f / 66.0f}, {-60.0f, 388.0f}, {-80.0f, 388.0f}, {12.0f, 0.0f}};
+    const DbCase dbCases[] {
+        { 6.0f, 0.0f }, { 0.0f, 388.0f * 6.0f / 66.0f }, { -60.0f, 388.0f }, { -80.0f, 388.0f }, { 12.0f, 0.0f }
+    };
 
     for (const auto& c : dbCases)
     {
@@ -103,18 +104,18 @@ TEST_F (SpectrumDisplayTest, HitTestingPrefersBadgesThenCrossoversThenLinesThenB
         Display::HitTarget expected;
     };
 
-    const Case cases[]{
-        {soloBadge.getCentre(), {Display::soloBadge, 2}},
-        {muteBadge.getCentre(), {Display::muteBadge, 2}},
-        {soloBadge.getTopLeft() - juce::Point<float> (1.5f, 1.5f), {Display::soloBadge, 2}},
-        {{x1000 + 5.5f, yThreshold}, {Display::crossover, 2}},
-        {{x1000 + 6.5f, yThreshold}, {Display::threshold, 3}},
-        {{band3Centre, yThreshold - 6.5f}, {Display::threshold, 2}},
-        {{band3Centre, yThreshold - 7.5f}, {Display::band, 2}},
-        {{band3Centre, 300.0f}, {Display::band, 2}},
-        {{plot.left - 1.0f, 200.0f}, {}},
-        {{plot.left + plot.width, 200.0f}, {}},
-        {{band3Centre, plot.height}, {}},
+    const Case cases[] {
+        { soloBadge.getCentre(), { Display::soloBadge, 2 } },
+        { muteBadge.getCentre(), { Display::muteBadge, 2 } },
+        { soloBadge.getTopLeft() - juce::Point<float> (1.5f, 1.5f), { Display::soloBadge, 2 } },
+        { { x1000 + 5.5f, yThreshold }, { Display::crossover, 2 } },
+        { { x1000 + 6.5f, yThreshold }, { Display::threshold, 3 } },
+        { { band3Centre, yThreshold - 6.5f }, { Display::threshold, 2 } },
+        { { band3Centre, yThreshold - 7.5f }, { Display::band, 2 } },
+        { { band3Centre, 300.0f }, { Display::band, 2 } },
+        { { plot.left - 1.0f, 200.0f }, {} },
+        { { plot.left + plot.width, 200.0f }, {} },
+        { { band3Centre, plot.height }, {} },
     };
 
     for (const auto& c : cases)
@@ -125,7 +126,7 @@ TEST_F (SpectrumDisplayTest, HitTestingPrefersBadgesThenCrossoversThenLinesThenB
     const auto badge = display.getBadgeBounds (2, true);
     const auto crossing = juce::Point<float> (plot.xForHz (380.0f), badge.getCentreY());
     ASSERT_TRUE (badge.expanded (2.0f).contains (crossing));
-    EXPECT_EQ (display.getHitAt (crossing), (Display::HitTarget{Display::crossover, 2}));
+    EXPECT_EQ (display.getHitAt (crossing), (Display::HitTarget { Display::crossover, 2 }));
 }
 
 TEST_F (SpectrumDisplayTest, CrossoverLimitsKeepFivePercentFromEachNeighbour)
@@ -160,12 +161,12 @@ TEST_F (SpectrumDisplayTest, UndefinedHostValuesStandAtTheDefaults)
     // Crossover 2 counts as its default, 350 Hz, for its neighbours' limits and for drawing.
     EXPECT_EQ (display.getCrossoverLimits (0).hi, 332);
     EXPECT_EQ (display.getCrossoverLimits (2).lo, 368);
-    EXPECT_EQ (display.getHitAt ({display.getPlot().xForHz (350.0f), 300.0f}),
-               (Display::HitTarget{Display::crossover, 1}));
+    EXPECT_EQ (display.getHitAt ({ display.getPlot().xForHz (350.0f), 300.0f }),
+               (Display::HitTarget { Display::crossover, 1 }));
 
     const auto plot = display.getPlot();
     const auto band3 = (plot.xForHz (350.0f) + plot.xForHz (1000.0f)) / 2.0f;
-    EXPECT_EQ (display.getHitAt ({band3, plot.yForDb (-18.0f)}), (Display::HitTarget{Display::threshold, 2}));
+    EXPECT_EQ (display.getHitAt ({ band3, plot.yForDb (-18.0f) }), (Display::HitTarget { Display::threshold, 2 }));
 
     // Painting such values draws nothing undefined.
     juce::Image image (juce::Image::ARGB, designWidth, designHeight, true);
@@ -183,7 +184,9 @@ TEST_F (SpectrumDisplayTest, GainReadoutsSettleOnTheirTenthAndMarkLift)
     };
 
     // Reduction is shown negative; lift gets a plus and LIFT; tiny changes read 0.0.
-    const Case cases[]{{-3.04f, "-3.0"}, {1.96f, "+2.0 LIFT"}, {-0.04f, "0.0"}, {0.0f, "0.0"}, {-12.36f, "-12.4"}};
+    const Case cases[] {
+        { -3.04f, "-3.0" }, { 1.96f, "+2.0 LIFT" }, { -0.04f, "0.0" }, { 0.0f, "0.0" }, { -12.36f, "-12.4" }
+    };
 
     for (const auto& c : cases)
     {
@@ -208,7 +211,7 @@ TEST (SpectrumRepaintPacer, RepaintsWhileThingsChangeThenOnceEveryHundredTwentyF
 
     // A change repaints in its own frame and the five after it, then every 120th frame; a later change in the
     // middle of an idle stretch starts the count again.
-    for (const int idleBefore : {0, 50})
+    for (const int idleBefore : { 0, 50 })
     {
         for (int i = 0; i < idleBefore; ++i)
             pacer.advanceFrame();
@@ -220,7 +223,7 @@ TEST (SpectrumRepaintPacer, RepaintsWhileThingsChangeThenOnceEveryHundredTwentyF
             if (pacer.advanceFrame())
                 repainted.push_back (frame);
 
-        EXPECT_EQ (repainted, (std::vector<int>{1, 2, 3, 4, 5, 6, 126, 246})) << idleBefore;
+        EXPECT_EQ (repainted, (std::vector<int> { 1, 2, 3, 4, 5, 6, 126, 246 })) << idleBefore;
     }
 }
 
@@ -262,10 +265,10 @@ TEST (SpectrumDisplayLayout, EntryBoxesOpenAboveTheirCrossoverWithinThePlot)
         juce::Rectangle<int> expected; // x of -1: centred on the crossover
     };
 
-    const Case cases[]{
-        {1120, 572, 2, 1000.0f, {-1, 66, 184, 52}}, {800, 500, 2, 1000.0f, {-1, 66, 184, 52}},
-        {1680, 858, 2, 1000.0f, {-1, 99, 276, 78}}, {1120, 572, 4, 19000.0f, {1068 - 184, 66, 184, 52}},
-        {1120, 572, 0, 25.0f, {52, 66, 184, 52}},   {1680, 858, 0, 25.0f, {52, 99, 276, 78}},
+    const Case cases[] {
+        { 1120, 572, 2, 1000.0f, { -1, 66, 184, 52 } }, { 800, 500, 2, 1000.0f, { -1, 66, 184, 52 } },
+        { 1680, 858, 2, 1000.0f, { -1, 99, 276, 78 } }, { 1120, 572, 4, 19000.0f, { 1068 - 184, 66, 184, 52 } },
+        { 1120, 572, 0, 25.0f, { 52, 66, 184, 52 } },   { 1680, 858, 0, 25.0f, { 52, 99, 276, 78 } },
     };
 
     for (const auto& c : cases)
@@ -328,7 +331,7 @@ TEST (SpectrumDisplayLifetime, AKeyStepStopsWhenACallOutDeletedTheDisplay)
         When when;
     };
 
-    for (const auto when : {atGestureStart, atValueChange})
+    for (const auto when : { atGestureStart, atValueChange })
     {
         SCOPED_TRACE (when);
         QuillfenAudioProcessor processor;
@@ -357,20 +360,20 @@ TEST_F (SpectrumDisplayTest, TooltipsNameWhatIsUnderTheMouse)
         const char* text;
     };
 
-    const Case cases[]{
-        {{Display::crossover, 1},
-         "CROSSOVER \xe2\x80\x94 drag to move the band split; 20 Hz to 20 kHz. Wheel steps a semitone, Shift = 10 "
-         "cents. "
-         "Double-click or Enter opens exact frequency"},
-        {{Display::threshold, 2},
-         "THRESHOLD \xe2\x80\x94 drag band 3; -60 to 0 dB, snaps to whole dB, Shift = fine. Wheel steps 1 dB, "
-         "double-click resets"},
-        {{Display::soloBadge, 0}, "S \xe2\x80\x94 solo band 1; click to toggle, or press S with the band shown"},
-        {{Display::muteBadge, 5}, "M \xe2\x80\x94 mute band 6; click to toggle, or press M with the band shown"},
-        {{Display::band, 3},
-         "BAND 4 \xe2\x80\x94 click to select (or press 1-6); the gap between the PRE line and POST fill shows "
-         "input/output; signed values show band gain change"},
-        {{}, ""},
+    const Case cases[] {
+        { { Display::crossover, 1 },
+          "CROSSOVER \xe2\x80\x94 drag to move the band split; 20 Hz to 20 kHz. Wheel steps a semitone, Shift = 10 "
+          "cents. "
+          "Double-click or Enter opens exact frequency" },
+        { { Display::threshold, 2 },
+          "THRESHOLD \xe2\x80\x94 drag band 3; -60 to 0 dB, snaps to whole dB, Shift = fine. Wheel steps 1 dB, "
+          "double-click resets" },
+        { { Display::soloBadge, 0 }, "S \xe2\x80\x94 solo band 1; click to toggle, or press S with the band shown" },
+        { { Display::muteBadge, 5 }, "M \xe2\x80\x94 mute band 6; click to toggle, or press M with the band shown" },
+        { { Display::band, 3 },
+          "BAND 4 \xe2\x80\x94 click to select (or press 1-6); the gap between the PRE line and POST fill shows "
+          "input/output; signed values show band gain change" },
+        { {}, "" },
     };
 
     for (const auto& c : cases)

@@ -74,13 +74,13 @@ protected:
 
     juce::Point<float> crossoverAt (float hz, float y = 200.0f) const
     {
-        return at ({display.getPlot().xForHz (hz), y});
+        return at ({ display.getPlot().xForHz (hz), y });
     }
 
     juce::Point<float> bandCentre (float lowHz, float highHz, float y) const
     {
         const auto plot = display.getPlot();
-        return at ({(plot.xForHz (lowHz) + plot.xForHz (highHz)) / 2.0f, y});
+        return at ({ (plot.xForHz (lowHz) + plot.xForHz (highHz)) / 2.0f, y });
     }
 
     float yOf (float dB) const { return display.getPlot().yForDb (dB); }
@@ -90,7 +90,7 @@ protected:
     QuillfenAudioProcessor processor;
     controls_testing::ManualClock clock;
     WheelCatcher parent;
-    Display display{processor, clock.function()};
+    Display display { processor, clock.function() };
     std::unique_ptr<controls_testing::ShownComponent> shown;
     std::vector<int> selectedBands, thresholdDragStarts;
 };
@@ -98,12 +98,12 @@ protected:
 
 TEST_F (SpectrumInteractionTest, ACrossoverDragIsOneGestureThatStopsAtTheNeighboursMargins)
 {
-    setUp ({{"xover3", 3500.0f}, {"xover2", 2000.0f}, {"xover1", 1000.0f}});
+    setUp ({ { "xover3", 3500.0f }, { "xover2", 2000.0f }, { "xover1", 1000.0f } });
     HostLog log (parameter ("xover2"));
 
     const auto start = crossoverAt (2000.0f);
     shown->press (start);
-    EXPECT_EQ (display.getDragTarget(), (Display::HitTarget{Display::crossover, 1}));
+    EXPECT_EQ (display.getDragTarget(), (Display::HitTarget { Display::crossover, 1 }));
     EXPECT_TRUE (display.hasKeyboardFocus (false));
 
     shown->drag (start - juce::Point<float> (400.0f, 0.0f));
@@ -125,26 +125,26 @@ TEST_F (SpectrumInteractionTest, ACrossoverDragIsOneGestureThatStopsAtTheNeighbo
 
 TEST_F (SpectrumInteractionTest, ShiftSlowsADragToAQuarterFromWhereTheHandleIs)
 {
-    setUp ({{"xover3", 1000.0f}});
+    setUp ({ { "xover3", 1000.0f } });
     const auto plot = display.getPlot();
     const auto x0 = plot.xForHz (1000.0f);
 
-    shown->press (at ({x0, 200.0f}));
-    shown->drag (at ({x0 + 40.0f, 200.0f}));
+    shown->press (at ({ x0, 200.0f }));
+    shown->drag (at ({ x0 + 40.0f, 200.0f }));
     EXPECT_NEAR (value ("xover3"), plot.hzForX (x0 + 40.0f), 0.51f);
     const auto beforeShift = value ("xover3");
 
     shown->holdKeys (juce::ModifierKeys::shiftModifier);
-    shown->drag (at ({x0 + 40.0f, 200.0f}));
+    shown->drag (at ({ x0 + 40.0f, 200.0f }));
     EXPECT_EQ (value ("xover3"), beforeShift);
 
-    shown->drag (at ({x0 + 80.0f, 200.0f}));
+    shown->drag (at ({ x0 + 80.0f, 200.0f }));
     EXPECT_NEAR (value ("xover3"), plot.hzForX (x0 + 50.0f), 0.51f);
 
     shown->holdKeys ({});
-    shown->drag (at ({x0 + 90.0f, 200.0f}));
+    shown->drag (at ({ x0 + 90.0f, 200.0f }));
     EXPECT_NEAR (value ("xover3"), plot.hzForX (x0 + 60.0f), 0.51f);
-    shown->release (at ({x0 + 90.0f, 200.0f}));
+    shown->release (at ({ x0 + 90.0f, 200.0f }));
 }
 
 TEST_F (SpectrumInteractionTest, ThresholdDragsSnapToWholeDecibelsAndStayWithinTheirRange)
@@ -157,29 +157,29 @@ TEST_F (SpectrumInteractionTest, ThresholdDragsSnapToWholeDecibelsAndStayWithinT
     };
 
     const auto H = display.getPlot().height;
-    const Case cases[]{
-        {yOf (-0.3f), false, 0.0f},   {yOf (-12.1f), false, -12.0f},  {yOf (-12.3f), false, -12.3f},
-        {yOf (-12.1f), true, -12.1f}, {yOf (-35.85f), false, -36.0f}, {yOf (4.0f), false, 0.0f},
-        {H + 40.0f, false, -60.0f},   {-30.0f, false, 0.0f},
+    const Case cases[] {
+        { yOf (-0.3f), false, 0.0f },   { yOf (-12.1f), false, -12.0f },  { yOf (-12.3f), false, -12.3f },
+        { yOf (-12.1f), true, -12.1f }, { yOf (-35.85f), false, -36.0f }, { yOf (4.0f), false, 0.0f },
+        { H + 40.0f, false, -60.0f },   { -30.0f, false, 0.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "to y " << c.toY << (c.fine ? " with Shift" : ""));
-        setUp ({{"band2_thresh", -18.0f}});
+        setUp ({ { "band2_thresh", -18.0f } });
         HostLog log (parameter ("band2_thresh"));
         thresholdDragStarts.clear();
 
         const auto x = bandCentre (120.0f, 350.0f, 0.0f).x;
-        shown->press ({x, at ({0.0f, yOf (-18.0f)}).y});
-        EXPECT_EQ (thresholdDragStarts, std::vector<int>{1});
+        shown->press ({ x, at ({ 0.0f, yOf (-18.0f) }).y });
+        EXPECT_EQ (thresholdDragStarts, std::vector<int> { 1 });
         EXPECT_EQ (display.getSelectedBand(), 1);
 
         // With Shift the virtual position moves at a quarter speed, so ask for four times the distance.
         shown->holdKeys (c.fine ? juce::ModifierKeys::shiftModifier : 0);
         const auto distance = (c.toY - yOf (-18.0f)) * (c.fine ? 4.0f : 1.0f);
-        shown->drag ({x, at ({0.0f, yOf (-18.0f) + distance}).y});
-        shown->release ({x, at ({0.0f, yOf (-18.0f) + distance}).y});
+        shown->drag ({ x, at ({ 0.0f, yOf (-18.0f) + distance }).y });
+        shown->release ({ x, at ({ 0.0f, yOf (-18.0f) + distance }).y });
         shown->holdKeys ({});
 
         EXPECT_NEAR (value ("band2_thresh"), c.expected, 0.02f);
@@ -202,17 +202,17 @@ TEST_F (SpectrumInteractionTest, AWheelNotchStepsTheCrossoverOnTheTemperedGrid)
 
     // A semitone above 1000 Hz on the grid through 440 Hz, or the next 10-cent point with Shift. Where the nearest
     // 10-cent point rounds back to the whole hertz the crossover holds, the step goes on to the next point.
-    const Case cases[]{
-        {"xover3", 1000.0f, 0.42f, false, 1047.0f}, {"xover3", 1000.0f, 0.42f, true, 1005.0f},
-        {"xover3", 1047.0f, -0.42f, true, 1040.0f}, {"xover1", 100.0f, 0.42f, true, 101.0f},
-        {"xover1", 100.0f, -0.42f, true, 99.0f},    {"xover1", 21.0f, -0.42f, false, 20.0f},
-        {"xover1", 20.0f, -0.42f, true, 20.0f},
+    const Case cases[] {
+        { "xover3", 1000.0f, 0.42f, false, 1047.0f }, { "xover3", 1000.0f, 0.42f, true, 1005.0f },
+        { "xover3", 1047.0f, -0.42f, true, 1040.0f }, { "xover1", 100.0f, 0.42f, true, 101.0f },
+        { "xover1", 100.0f, -0.42f, true, 99.0f },    { "xover1", 21.0f, -0.42f, false, 20.0f },
+        { "xover1", 20.0f, -0.42f, true, 20.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.id << " from " << c.startHz << (c.fine ? " with Shift" : ""));
-        setUp ({{c.id, c.startHz}});
+        setUp ({ { c.id, c.startHz } });
         shown->holdKeys (c.fine ? juce::ModifierKeys::shiftModifier : 0);
         shown->wheel (crossoverAt (c.startHz), c.notch, false, 600);
         shown->holdKeys ({});
@@ -223,7 +223,7 @@ TEST_F (SpectrumInteractionTest, AWheelNotchStepsTheCrossoverOnTheTemperedGrid)
 
 TEST_F (SpectrumInteractionTest, AWheelBurstIsOneWheelEditGesture)
 {
-    setUp ({{"xover3", 1000.0f}});
+    setUp ({ { "xover3", 1000.0f } });
     HostLog log (parameter ("xover3"));
 
     for (int notch = 0; notch < 3; ++notch)
@@ -260,15 +260,15 @@ TEST_F (SpectrumInteractionTest, AWheelBurstKeepsTheHandleItStartedOnAsItMovesAw
 
     // Every notch moves the handle from under the pointer, which stays where it is. Crossover steps land on the
     // semitone grid through 440 Hz, so ten up from 350 Hz and ten back end on its neighbouring grid point.
-    const Case cases[]{
-        {"band4_thresh", -18.0f, [this] { return bandCentre (1000.0f, 3500.0f, yOf (-18.0f)); }, 5, -13.0f, -18.0f},
-        {"xover2", 350.0f, [this] { return crossoverAt (350.0f); }, 10, 622.0f, 349.0f},
+    const Case cases[] {
+        { "band4_thresh", -18.0f, [this] { return bandCentre (1000.0f, 3500.0f, yOf (-18.0f)); }, 5, -13.0f, -18.0f },
+        { "xover2", 350.0f, [this] { return crossoverAt (350.0f); }, 10, 622.0f, 349.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
-        setUp ({{c.id, c.start}});
+        setUp ({ { c.id, c.start } });
         HostLog log (parameter (c.id));
         const auto pointer = c.pointer();
 
@@ -296,7 +296,7 @@ TEST_F (SpectrumInteractionTest, AWheelBurstKeepsTheHandleItStartedOnAsItMovesAw
     }
 
     // A pointer that moves onto another handle takes the wheel there, even while a burst is open.
-    setUp ({{"band4_thresh", -18.0f}, {"xover3", 1000.0f}});
+    setUp ({ { "band4_thresh", -18.0f }, { "xover3", 1000.0f } });
     shown->wheel (bandCentre (1000.0f, 3500.0f, yOf (-18.0f)), 0.42f);
     shown->wheel (crossoverAt (1000.0f), 0.42f);
     EXPECT_EQ (value ("band4_thresh"), -17.0f);
@@ -305,11 +305,11 @@ TEST_F (SpectrumInteractionTest, AWheelBurstKeepsTheHandleItStartedOnAsItMovesAw
 
 TEST_F (SpectrumInteractionTest, TheWheelStepsThresholdsOfBandsThatAreOn)
 {
-    setUp ({{"band2_thresh", -18.0f}, {"band3_on", 0.0f}, {"band3_thresh", -18.0f}});
+    setUp ({ { "band2_thresh", -18.0f }, { "band3_on", 0.0f }, { "band3_thresh", -18.0f } });
 
     shown->wheel (bandCentre (120.0f, 350.0f, yOf (-18.0f)), -0.42f, false, 600);
     EXPECT_EQ (value ("band2_thresh"), -19.0f);
-    EXPECT_EQ (thresholdDragStarts, std::vector<int>{1});
+    EXPECT_EQ (thresholdDragStarts, std::vector<int> { 1 });
 
     shown->wheel (bandCentre (350.0f, 1000.0f, yOf (-18.0f)), -0.42f, false, 600);
     EXPECT_EQ (value ("band3_thresh"), -18.0f);
@@ -318,12 +318,12 @@ TEST_F (SpectrumInteractionTest, TheWheelStepsThresholdsOfBandsThatAreOn)
 
 TEST_F (SpectrumInteractionTest, TheWheelElsewhereGoesToTheParent)
 {
-    setUp ({{"xover3", 1000.0f}});
+    setUp ({ { "xover3", 1000.0f } });
 
     // A band area, a badge, space outside the plot, and a crossover while a button is held.
     shown->wheel (bandCentre (350.0f, 1000.0f, 300.0f), 0.42f);
     shown->wheel (at (display.getBadgeBounds (2, false).getCentre()), 0.42f);
-    shown->wheel (at ({20.0f, 200.0f}), 0.42f);
+    shown->wheel (at ({ 20.0f, 200.0f }), 0.42f);
     EXPECT_EQ (parent.wheels, 3);
 
     shown->press (bandCentre (350.0f, 1000.0f, 300.0f));
@@ -342,7 +342,7 @@ TEST_F (SpectrumInteractionTest, BadgeClicksToggleSoloAndMuteInTheirOwnTransacti
         const char* transaction;
     };
 
-    const Case cases[]{{false, "band4_solo", "Solo"}, {true, "band4_mute", "Mute"}};
+    const Case cases[] { { false, "band4_solo", "Solo" }, { true, "band4_mute", "Mute" } };
 
     for (const auto& c : cases)
     {
@@ -363,7 +363,7 @@ TEST_F (SpectrumInteractionTest, BadgeClicksToggleSoloAndMuteInTheirOwnTransacti
     }
 
     // A band that is off keeps its badges but ignores its threshold.
-    setUp ({{"band5_on", 0.0f}});
+    setUp ({ { "band5_on", 0.0f } });
     shown->click (at (display.getBadgeBounds (4, false).getCentre()));
     EXPECT_EQ (value ("band5_solo"), 1.0f);
 
@@ -376,7 +376,7 @@ TEST_F (SpectrumInteractionTest, BadgeClicksToggleSoloAndMuteInTheirOwnTransacti
 
 TEST_F (SpectrumInteractionTest, CancellingInTheMiddleOfADragEndsItsGesture)
 {
-    setUp ({{"xover3", 1000.0f}});
+    setUp ({ { "xover3", 1000.0f } });
     HostLog log (parameter ("xover3"));
 
     const auto start = crossoverAt (1000.0f);
@@ -404,7 +404,7 @@ TEST_F (SpectrumInteractionTest, CancellingInTheMiddleOfADragEndsItsGesture)
 
 TEST_F (SpectrumInteractionTest, ADoubleClickOnAThresholdResetsItInTheFrameworksEventOrder)
 {
-    setUp ({{"band3_thresh", -30.0f}});
+    setUp ({ { "band3_thresh", -30.0f } });
     HostLog log (parameter ("band3_thresh"));
     const auto line = bandCentre (350.0f, 1000.0f, yOf (-30.0f));
 
@@ -422,7 +422,7 @@ TEST_F (SpectrumInteractionTest, ADoubleClickOnAThresholdResetsItInTheFrameworks
     EXPECT_EQ (thresholdDragStarts.back(), 2);
 
     // Right-button presses and double-clicks do nothing.
-    setUp ({{"band3_thresh", -30.0f}});
+    setUp ({ { "band3_thresh", -30.0f } });
     log.clear();
     shown->press (line, juce::ModifierKeys::rightButtonModifier);
     shown->release (line);
@@ -438,7 +438,7 @@ TEST_F (SpectrumInteractionTest, ClicksSelectBandsAndTakeTheFocus)
     setUp ({});
     shown->click (bandCentre (3500.0f, 10000.0f, 300.0f));
     EXPECT_EQ (display.getSelectedBand(), 4);
-    EXPECT_EQ (selectedBands, std::vector<int>{4});
+    EXPECT_EQ (selectedBands, std::vector<int> { 4 });
 
     // The same band again calls nobody; empty space takes the focus and selects nothing.
     shown->click (bandCentre (3500.0f, 10000.0f, 320.0f));
@@ -446,14 +446,14 @@ TEST_F (SpectrumInteractionTest, ClicksSelectBandsAndTakeTheFocus)
 
     parent.setWantsKeyboardFocus (true);
     parent.grabKeyboardFocus();
-    shown->click (at ({20.0f, 500.0f}));
+    shown->click (at ({ 20.0f, 500.0f }));
     EXPECT_TRUE (display.hasKeyboardFocus (false));
     EXPECT_EQ (display.getSelectedBand(), 4);
 }
 
 TEST_F (SpectrumInteractionTest, KeysStepTheSelectedCrossoverAndOpenItsBox)
 {
-    setUp ({{"xover3", 1000.0f}});
+    setUp ({ { "xover3", 1000.0f } });
     display.grabKeyboardFocus();
     settle();
 
@@ -490,7 +490,7 @@ TEST_F (SpectrumInteractionTest, KeysStepTheSelectedCrossoverAndOpenItsBox)
 
 TEST_F (SpectrumInteractionTest, ACrossoverBoxTakesATypedFrequencyAndClosesAtTheNextFrame)
 {
-    setUp ({{"xover3", 3500.0f}, {"xover2", 350.0f}});
+    setUp ({ { "xover3", 3500.0f }, { "xover2", 350.0f } });
     HostLog log (parameter ("xover2"));
     const auto handle = crossoverAt (350.0f);
 

@@ -36,7 +36,7 @@ int countSeeThroughPixels (const juce::Image& image, juce::Point<int>& first)
             if (image.getPixelAt (x, y).getAlpha() != 255)
             {
                 if (count++ == 0)
-                    first = {x, y};
+                    first = { x, y };
             }
         }
     }
@@ -53,7 +53,7 @@ TEST (SpectrumPainting, EveryPixelIsOpaqueAtTheCommonScales)
     };
 
     // Sizes whose scaled edges fall on, just past and just short of a whole pixel.
-    const Size sizes[]{{designWidth, designHeight}, {403, 301}, {401, 299}, {300, 200}};
+    const Size sizes[] { { designWidth, designHeight }, { 403, 301 }, { 401, 299 }, { 300, 200 } };
 
     for (const auto& size : sizes)
     {
@@ -63,7 +63,7 @@ TEST (SpectrumPainting, EveryPixelIsOpaqueAtTheCommonScales)
         display.setIntroProgress (1.0f);
 
         // One display moved between screens of different density renders its backdrop anew for each.
-        for (const auto scale : {1.0f, 1.25f, 2.0f, 1.25f})
+        for (const auto scale : { 1.0f, 1.25f, 2.0f, 1.25f })
         {
             SCOPED_TRACE (testing::Message() << size.width << " x " << size.height << " at " << scale);
             const auto image = paintAt (display, scale);
@@ -94,7 +94,7 @@ TEST (SpectrumPainting, TheBackdropDoesNotDependOnWhatWasRenderedBefore)
 {
     // At 1.25 the backdrop's last column and row are only partly covered by its drawing; a reused image must not
     // show the previous render (or whatever memory held) through them.
-    for (const auto scale : {1.0f, 1.25f, 1.5f, 2.0f})
+    for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
     {
         SCOPED_TRACE (scale);
         QuillfenAudioProcessor processor;
@@ -131,7 +131,7 @@ TEST (SpectrumPainting, AComponentWithoutAreaDropsItsBackdropAndStillPaints)
         int width, height;
     };
 
-    for (const auto size : {Size{0, 300}, Size{500, 0}, Size{0, 0}})
+    for (const auto size : { Size { 0, 300 }, Size { 500, 0 }, Size { 0, 0 } })
     {
         SCOPED_TRACE (testing::Message() << size.width << " x " << size.height);
         QuillfenAudioProcessor processor;
@@ -143,7 +143,7 @@ TEST (SpectrumPainting, AComponentWithoutAreaDropsItsBackdropAndStillPaints)
         display.setSize (size.width, size.height);
         EXPECT_FALSE (Access::background (display).isValid());
 
-        for (const auto scale : {1.0f, 1.25f, 2.0f})
+        for (const auto scale : { 1.0f, 1.25f, 2.0f })
         {
             juce::Image image (juce::Image::ARGB, 8, 8, true);
             juce::Graphics g (image);
@@ -161,7 +161,7 @@ TEST (SpectrumPainting, APlotTooSmallForItsInsetsStillPaintsTheComponent)
     Display display (processor);
     layOut (display, 90, 150); // narrower than both insets, lower than the bottom inset
 
-    for (const auto scale : {1.0f, 1.25f, 2.0f})
+    for (const auto scale : { 1.0f, 1.25f, 2.0f })
     {
         const auto image = paintAt (display, scale);
         juce::Point<int> first;
@@ -178,7 +178,9 @@ TEST (SpectrumPainting, ANarrowBandKeepsItsLabelAndBadgesOffItsCrossoverLines)
     };
 
     // Band 3 is shown (its label in its colour) and soloed (its S badge filled with it): about 154, 30 and 15 px.
-    const Case cases[]{{350.0f, 1000.0f, true, true}, {816.0f, 1000.0f, true, false}, {903.0f, 1000.0f, false, false}};
+    const Case cases[] { { 350.0f, 1000.0f, true, true },
+                         { 816.0f, 1000.0f, true, false },
+                         { 903.0f, 1000.0f, false, false } };
 
     for (const auto& c : cases)
     {
@@ -206,7 +208,7 @@ TEST (SpectrumPainting, ANarrowBandKeepsItsLabelAndBadgesOffItsCrossoverLines)
         {
             for (int x = juce::roundToInt (xLo) - 30; x <= juce::roundToInt (xHi) + 30; ++x)
             {
-                if (!isBandColour (image.getPixelAt (x, y)))
+                if (! isBandColour (image.getPixelAt (x, y)))
                     continue;
 
                 if (y <= 20)
@@ -230,7 +232,7 @@ TEST (SpectrumPainting, AThresholdLineLeavesTheScaleLabelsReadable)
 {
     // Band 6's threshold runs under the level labels at the plot's right end; at these levels it would cross the
     // "-12" label's text.
-    for (const auto dB : {-10.5f, -11.0f, -11.5f})
+    for (const auto dB : { -10.5f, -11.0f, -11.5f })
     {
         SCOPED_TRACE (dB);
         QuillfenAudioProcessor processor;
@@ -245,9 +247,9 @@ TEST (SpectrumPainting, AThresholdLineLeavesTheScaleLabelsReadable)
 
         // Every pixel of the label's text is as it was without the line.
         const auto plot = display.getPlot();
-        const auto box = juce::Rectangle<float> (plot.left + plot.width - 38.0f, plot.yForDb (-12.0f) - 12.0f, 26.0f,
-                                                 10.0f)
-                             .getSmallestIntegerContainer();
+        const auto box =
+            juce::Rectangle<float> (plot.left + plot.width - 38.0f, plot.yForDb (-12.0f) - 12.0f, 26.0f, 10.0f)
+                .getSmallestIntegerContainer();
         int glyphPixels = 0, struck = 0;
 
         for (int y = box.getY(); y < box.getBottom(); ++y)

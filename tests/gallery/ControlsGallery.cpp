@@ -43,7 +43,7 @@ void paintBox (GallerySheet& picture, ui::ParameterValueEntry& box, BoxState sta
         return;
     }
 
-    controls_testing::ShownComponent shown (box, {10, 10, where.getWidth(), where.getHeight()});
+    controls_testing::ShownComponent shown (box, { 10, 10, where.getWidth(), where.getHeight() });
 
     if (state == BoxState::focused)
     {
@@ -90,7 +90,7 @@ std::vector<ui::ShortcutRow> editorRows()
     list.addShortcut (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0), "Undo", [] {});
     const juce::KeyPress redoZ ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
     const juce::KeyPress redoY ('y', juce::ModifierKeys::commandModifier, 0);
-    list.addRow (ui::makeKeyPressArray ({redoZ, redoY}), ui::makeKeyText (redoZ) + " or " + ui::makeKeyText (redoY),
+    list.addRow (ui::makeKeyPressArray ({ redoZ, redoY }), ui::makeKeyText (redoZ) + " or " + ui::makeKeyText (redoY),
                  "Redo", [] {});
     list.addRow ({}, "1 to 6", juce::String::fromUTF8 ("Show that band \xe2\x80\x94 the control bar retargets"), {});
     list.addShortcut (juce::KeyPress ('s'), "Solo the shown band", [] {});
@@ -130,8 +130,8 @@ TEST (ControlsGallery, ValueEntries)
 {
     glass::GlassLookAndFeel lookAndFeel;
     controls_testing::TestProcessor processor;
-    const BoxState states[] = {BoxState::idle, BoxState::focused, BoxState::editing, BoxState::refused,
-                               BoxState::disabled};
+    const BoxState states[] = { BoxState::idle, BoxState::focused, BoxState::editing, BoxState::refused,
+                                BoxState::disabled };
 
     GallerySheet picture (820, 330);
 
@@ -145,7 +145,7 @@ TEST (ControlsGallery, ValueEntries)
     {
         ui::ParameterValueEntry box (*processor.gain, "Threshold", {}, nullptr);
         box.setLookAndFeel (&lookAndFeel);
-        paintBox (picture, box, state, {x, 30, 140, 48});
+        paintBox (picture, box, state, { x, 30, 140, 48 });
         picture.caption (nameOf (state), (float) x, 80, 140);
         box.setLookAndFeel (nullptr);
         x += 158;
@@ -161,7 +161,7 @@ TEST (ControlsGallery, ValueEntries)
         box.showCaption = false;
         box.justification = juce::Justification::centred;
         box.resized();
-        paintBox (picture, box, state, {x, 120, 110, 30});
+        paintBox (picture, box, state, { x, 120, 110, 30 });
         picture.caption (nameOf (state), (float) x, 154, 110);
         box.setLookAndFeel (nullptr);
         x += 158;
@@ -177,13 +177,13 @@ TEST (ControlsGallery, ValueEntries)
         box.setScale (1.5f);
         box.setTextConverters ([] (float v) { return juce::String (juce::roundToInt (v)) + " Hz"; },
                                [] (const juce::String& t) { return ui::parseEnteredNumber (t, "Hz"); });
-        paintBox (picture, box, BoxState::focused, {20, 210, 276, 78});
+        paintBox (picture, box, BoxState::focused, { 20, 210, 276, 78 });
         box.setLookAndFeel (nullptr);
     }
 
     {
         ui::ParameterValueEntry box (*processor.gain, "Threshold", {}, nullptr);
-        paintBox (picture, box, BoxState::refused, {330, 210, 14, 10});
+        paintBox (picture, box, BoxState::refused, { 330, 210, 14, 10 });
     }
 
     picture.write ("controls-value-entries");
@@ -197,7 +197,7 @@ TEST (ControlsGallery, FeelSliders)
     GallerySheet picture (560, 200);
     picture.caption ("feel sliders in the glass look: rotary at 0, 0.5, 1, disabled; linear", 20, 8, 520);
 
-    const double values[] = {0.0, 0.5, 1.0, 0.7};
+    const double values[] = { 0.0, 0.5, 1.0, 0.7 };
     int x = 20;
 
     for (size_t i = 0; i < std::size (values); ++i)
@@ -234,7 +234,7 @@ TEST (ControlsGallery, ShortcutSheet)
     {
         const char* name;
         int width, height;
-    } sizes[] = {{"controls-shortcut-sheet-wide", 900, 760}, {"controls-shortcut-sheet-narrow", 360, 440}};
+    } sizes[] = { { "controls-shortcut-sheet-wide", 900, 760 }, { "controls-shortcut-sheet-narrow", 360, 440 } };
 
     for (const auto& size : sizes)
     {

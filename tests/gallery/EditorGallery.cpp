@@ -22,7 +22,7 @@ std::vector<float> musicLikeSignal()
     constexpr double rate = 48000.0;
     constexpr int length = 48000;
     auto x = dsp_test::noise (length, 0.05f, 11);
-    const double partials[][2]{{55.0, 0.35}, {110.0, 0.2}, {440.0, 0.12}, {1760.0, 0.06}, {5200.0, 0.03}};
+    const double partials[][2] { { 55.0, 0.35 }, { 110.0, 0.2 }, { 440.0, 0.12 }, { 1760.0, 0.06 }, { 5200.0, 0.03 } };
 
     for (int i = 0; i < length; ++i)
     {
@@ -68,7 +68,7 @@ public:
         window.reset();
     }
 
-    void rest() { window->mouse ({(float) editor->getWidth() * 0.3f, 20.0f}, {}); }
+    void rest() { window->mouse ({ (float) editor->getWidth() * 0.3f, 20.0f }, {}); }
 
     void key (const juce::KeyPress& k)
     {
@@ -96,20 +96,11 @@ void photograph (int width, int height)
 }
 } // namespace
 
-TEST (EditorGallery, Smallest)
-{
-    photograph (924, 660);
-}
+TEST (EditorGallery, Smallest) { photograph (924, 660); }
 
-TEST (EditorGallery, Default)
-{
-    photograph (1120, 800);
-}
+TEST (EditorGallery, Default) { photograph (1120, 800); }
 
-TEST (EditorGallery, Largest)
-{
-    photograph (1680, 1200);
-}
+TEST (EditorGallery, Largest) { photograph (1680, 1200); }
 
 TEST (EditorGallery, BandFourShown)
 {
@@ -180,7 +171,7 @@ TEST (EditorGallery, ShortcutSheetOpen)
 
     // Scrolled to its end with the wheel: the display's rows.
     for (int notch = 0; notch < 12; ++notch)
-        shown.window->wheel ({560.0f, 400.0f}, -0.42f);
+        shown.window->wheel ({ 560.0f, 400.0f }, -0.42f);
 
     testing_support::runMessageLoopFor (100);
     EXPECT_GT (sheet->getViewport().getViewPositionY(), 0);
@@ -202,8 +193,8 @@ TEST (EditorGallery, PresetNames)
     const auto cjk = juce::String::fromUTF8 ("\xe6\xb8\xa9\xe6\x9a\x96\xe4\xba\xba\xe5\xa3\xb0 "
                                              "\xe3\x83\x9c\xe3\x83\xbc\xe3\x82\xab\xe3\x83\xab");
     const std::pair<const char*, juce::String> names[] {
-        {"long", "Mastering Bus Glue With Extra Air And Tape"},
-        {"cjk", cjk},
+        { "long", "Mastering Bus Glue With Extra Air And Tape" },
+        { "cjk", cjk },
     };
 
     for (const auto& [picture, name] : names)
@@ -230,9 +221,9 @@ TEST (EditorGallery, PresetNames)
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
         [&dialog]
         {
-            dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-            return dialog != nullptr && dialog->isShowing();
-        }));
+        dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return dialog != nullptr && dialog->isShowing();
+    }));
     testing_support::runMessageLoopFor (300);
     EXPECT_EQ (dialog->getTextEditor ("name")->getText(), cjk);
     shown.write ("editor-preset-dialog-cjk", dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 2.0f));

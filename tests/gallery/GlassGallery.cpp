@@ -31,20 +31,20 @@ TEST (GlassGallery, PillsAndButtons)
     auto& g = sheet.graphics();
 
     sheet.caption ("pill: idle, pressed, corner limit 4, tall, accent pairs", 20, 8, 500);
-    glass::paintGlassPill (g, {20, 30, 90, 24}, glass::accent, glass::accentLight, 100, false);
-    glass::paintGlassPill (g, {130, 30, 90, 24}, glass::accent, glass::accentLight, 100, true);
-    glass::paintGlassPill (g, {240, 30, 90, 24}, glass::accent, glass::accentLight, 4, false);
-    glass::paintGlassPill (g, {350, 26, 120, 34}, glass::accent, glass::accentLight, 100, false);
+    glass::paintGlassPill (g, { 20, 30, 90, 24 }, glass::accent, glass::accentLight, 100, false);
+    glass::paintGlassPill (g, { 130, 30, 90, 24 }, glass::accent, glass::accentLight, 100, true);
+    glass::paintGlassPill (g, { 240, 30, 90, 24 }, glass::accent, glass::accentLight, 4, false);
+    glass::paintGlassPill (g, { 350, 26, 120, 34 }, glass::accent, glass::accentLight, 100, false);
 
     for (int i = 0; i < 6; ++i)
-        glass::paintGlassPill (g, {20.0f + (float) i * 95.0f, 76, 80, 20}, bandColours[(size_t) i],
+        glass::paintGlassPill (g, { 20.0f + (float) i * 95.0f, 76, 80, 20 }, bandColours[(size_t) i],
                                bandColours[(size_t) i].brighter (0.35f), 100, false);
 
     sheet.caption ("button: idle, highlighted, pressed, corner limit 4", 20, 110, 500);
-    glass::paintGlassButton (g, {20, 130, 90, 24}, 100, false, false);
-    glass::paintGlassButton (g, {130, 130, 90, 24}, 100, true, false);
-    glass::paintGlassButton (g, {240, 130, 90, 24}, 100, false, true);
-    glass::paintGlassButton (g, {350, 130, 90, 24}, 4, false, false);
+    glass::paintGlassButton (g, { 20, 130, 90, 24 }, 100, false, false);
+    glass::paintGlassButton (g, { 130, 130, 90, 24 }, 100, true, false);
+    glass::paintGlassButton (g, { 240, 130, 90, 24 }, 100, false, true);
+    glass::paintGlassButton (g, { 350, 130, 90, 24 }, 4, false, false);
 
     sheet.caption ("text buttons in the look: idle, highlighted, pressed, toggled, toggled+pressed, disabled", 20, 170,
                    600);
@@ -58,10 +58,10 @@ TEST (GlassGallery, PillsAndButtons)
         bool toggled, highlighted, down, enabled;
     };
 
-    const ButtonCase cases[] = {{"A", false, false, false, true},      {"COPY", false, true, false, true},
-                                {"UNDO", false, false, true, true},    {"LINK ALL", true, false, false, true},
-                                {"LINK ALL", true, false, true, true}, {"REDO", false, false, false, false},
-                                {"B", true, false, false, false}};
+    const ButtonCase cases[] = { { "A", false, false, false, true },      { "COPY", false, true, false, true },
+                                 { "UNDO", false, false, true, true },    { "LINK ALL", true, false, false, true },
+                                 { "LINK ALL", true, false, true, true }, { "REDO", false, false, false, false },
+                                 { "B", true, false, false, false } };
 
     float x = 20.0f;
 
@@ -84,10 +84,10 @@ TEST (GlassGallery, PillsAndButtons)
     }
 
     sheet.caption ("small sizes: pill 0 high (nothing), 6 x 6, 12 x 8; button 10 x 6", 20, 240, 500);
-    glass::paintGlassPill (g, {20, 262, 60, 0}, glass::accent, glass::accentLight, 100, false);
-    glass::paintGlassPill (g, {100, 262, 6, 6}, glass::accent, glass::accentLight, 100, false);
-    glass::paintGlassPill (g, {130, 262, 12, 8}, glass::accent, glass::accentLight, 100, false);
-    glass::paintGlassButton (g, {170, 262, 10, 6}, 100, false, false);
+    glass::paintGlassPill (g, { 20, 262, 60, 0 }, glass::accent, glass::accentLight, 100, false);
+    glass::paintGlassPill (g, { 100, 262, 6, 6 }, glass::accent, glass::accentLight, 100, false);
+    glass::paintGlassPill (g, { 130, 262, 12, 8 }, glass::accent, glass::accentLight, 100, false);
+    glass::paintGlassButton (g, { 170, 262, 10, 6 }, 100, false, false);
 
     sheet.write ("glass-pills-buttons");
 }
@@ -98,12 +98,12 @@ TEST (GlassGallery, Panels)
     auto& g = sheet.graphics();
 
     glass::GlassPanelCache cache;
-    cache.bounds = {0, 0, 240, 160};
+    cache.bounds = { 0, 0, 240, 160 };
     cache.fillColour = glass::windowBackground;
     cache.opaque = true;
 
-    const juce::Colour tints[] = {glass::accent,  bandColours[0], bandColours[1], bandColours[2],
-                                  bandColours[3], bandColours[4], bandColours[5], glass::accent};
+    const juce::Colour tints[] = { glass::accent,  bandColours[0], bandColours[1], bandColours[2],
+                                   bandColours[3], bandColours[4], bandColours[5], glass::accent };
 
     for (int i = 0; i < 9; ++i)
     {
@@ -128,8 +128,8 @@ TEST (GlassGallery, Panels)
 TEST (GlassGallery, Knobs)
 {
     glass::GlassLookAndFeel lookAndFeel;
-    const int sizes[] = {40, 60, 80, 100, 140};
-    const double values[] = {0.0, 0.003, 0.25, 0.5, 1.0};
+    const int sizes[] = { 40, 60, 80, 100, 140 };
+    const double values[] = { 0.0, 0.003, 0.25, 0.5, 1.0 };
 
     GallerySheet sheet (20 + 5 * 150, 20 + 5 * 160 + 200);
 
@@ -190,7 +190,7 @@ TEST (GlassGallery, Knobs)
     auto& g = sheet.graphics();
     float x = 470.0f;
 
-    for (const auto size : {12, 26, 52})
+    for (const auto size : { 12, 26, 52 })
     {
         const auto& sprite = lookAndFeel.getKnobSprite (size, 2.0f);
         g.drawImage (sprite, juce::Rectangle<float> (x, (float) y, (float) sprite.getWidth() / 2.0f,
@@ -207,7 +207,7 @@ TEST (GlassGallery, LinearSliders)
     glass::GlassLookAndFeel lookAndFeel;
     GallerySheet sheet (520, 240);
 
-    const double values[] = {0.0, 0.3, 1.0};
+    const double values[] = { 0.0, 0.3, 1.0 };
 
     for (int i = 0; i < 3; ++i)
     {
@@ -247,23 +247,23 @@ TEST (GlassGallery, LinearSliders)
 
 TEST (GlassGallery, SegmentSelectors)
 {
-    glass_testing::ChoiceParameterHost modeHost ({"Detector Only", "Audible"}, 1);
-    glass_testing::ChoiceParameterHost osHost ({"Off", "2x", "4x"}, 2);
-    glass_testing::ChoiceParameterHost detectHost ({"RMS", "Peak"}, 0);
+    glass_testing::ChoiceParameterHost modeHost ({ "Detector Only", "Audible" }, 1);
+    glass_testing::ChoiceParameterHost osHost ({ "Off", "2x", "4x" }, 2);
+    glass_testing::ChoiceParameterHost detectHost ({ "RMS", "Peak" }, 0);
 
     juce::Component window;
     window.setBounds (0, 0, 560, 310);
     window.setOpaque (true);
 
-    glass::SegmentSelector mode (modeHost.getChoice(), {"DET ONLY", "AUDIBLE"}, false, "MODE");
-    glass::SegmentSelector os (osHost.getChoice(), {"OFF", "2X", "4X"}, false, "OS");
-    glass::SegmentSelector untitled (osHost.getChoice(), {"OFF", "2X", "4X"}, false, {});
-    glass::SegmentSelector detect (detectHost.getChoice(), {"RMS", "PEAK"}, true, "DETECT");
-    glass::SegmentSelector focused (detectHost.getChoice(), {"DOWN", "UP"}, true, "MODE");
+    glass::SegmentSelector mode (modeHost.getChoice(), { "DET ONLY", "AUDIBLE" }, false, "MODE");
+    glass::SegmentSelector os (osHost.getChoice(), { "OFF", "2X", "4X" }, false, "OS");
+    glass::SegmentSelector untitled (osHost.getChoice(), { "OFF", "2X", "4X" }, false, {});
+    glass::SegmentSelector detect (detectHost.getChoice(), { "RMS", "PEAK" }, true, "DETECT");
+    glass::SegmentSelector focused (detectHost.getChoice(), { "DOWN", "UP" }, true, "MODE");
     focused.accent = bandColours[3];
     focused.accentLight = bandColours[3].brighter (0.35f);
 
-    for (auto* c : std::initializer_list<juce::Component*>{&mode, &os, &untitled, &detect, &focused})
+    for (auto* c : std::initializer_list<juce::Component*> { &mode, &os, &untitled, &detect, &focused })
         window.addAndMakeVisible (c);
 
     mode.setBounds (20, 20, 180, 40);
@@ -279,20 +279,20 @@ TEST (GlassGallery, SegmentSelectors)
     testing_support::runMessageLoopUntil (
         [&]
         {
-            if (!focused.hasKeyboardFocus (false))
-                focused.grabKeyboardFocus();
+        if (! focused.hasKeyboardFocus (false))
+            focused.grabKeyboardFocus();
 
-            return focused.hasKeyboardFocus (false);
+        return focused.hasKeyboardFocus (false);
         },
         2000);
 
     // Disabled: OS as in Detector Only mode, and the DETECT and MODE pair of a band switched off (its parent).
-    glass::SegmentSelector osOff (osHost.getChoice(), {"OFF", "2X", "4X"}, false, "OS");
+    glass::SegmentSelector osOff (osHost.getChoice(), { "OFF", "2X", "4X" }, false, "OS");
     juce::Component bandOff;
-    glass::SegmentSelector detectOff (detectHost.getChoice(), {"RMS", "PEAK"}, true, "DETECT");
-    glass::SegmentSelector modeOff (modeHost.getChoice(), {"DOWN", "UP"}, true, "MODE");
+    glass::SegmentSelector detectOff (detectHost.getChoice(), { "RMS", "PEAK" }, true, "DETECT");
+    glass::SegmentSelector modeOff (modeHost.getChoice(), { "DOWN", "UP" }, true, "MODE");
 
-    for (auto* c : std::initializer_list<glass::SegmentSelector*>{&detectOff, &modeOff})
+    for (auto* c : std::initializer_list<glass::SegmentSelector*> { &detectOff, &modeOff })
     {
         c->accent = bandColours[1];
         c->accentLight = bandColours[1].brighter (0.35f);
@@ -336,9 +336,9 @@ TEST (GlassGallery, Meters)
         int width;
     };
 
-    const MeterCase cases[] = {{"IN", -6.0f, -14.0f, true, 40},      {"OUT", -1.0f, -9.0f, true, 40},
-                               {"HOT", 8.0f, 3.0f, true, 40},        {"NONE", -100.0f, -100.0f, true, 40},
-                               {"PLAIN", -12.0f, -20.0f, false, 40}, {"WIDE", -20.0f, -26.0f, true, 60}};
+    const MeterCase cases[] = { { "IN", -6.0f, -14.0f, true, 40 },      { "OUT", -1.0f, -9.0f, true, 40 },
+                                { "HOT", 8.0f, 3.0f, true, 40 },        { "NONE", -100.0f, -100.0f, true, 40 },
+                                { "PLAIN", -12.0f, -20.0f, false, 40 }, { "WIDE", -20.0f, -26.0f, true, 60 } };
 
     int x = 20;
 
@@ -382,7 +382,7 @@ TEST (GlassGallery, Tooltips)
 
     for (const auto& tip : tips)
     {
-        const auto bounds = lookAndFeel.getTooltipBounds (tip, {0, 0}, {0, 0, 2000, 2000});
+        const auto bounds = lookAndFeel.getTooltipBounds (tip, { 0, 0 }, { 0, 0, 2000, 2000 });
         juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (juce::Point<int> (20, (int) y));
         lookAndFeel.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
@@ -402,13 +402,13 @@ TEST (GlassGallery, ComboBoxAndPopupMenu)
 
     juce::ComboBox combo;
     host.addAndMakeVisible (combo);
-    combo.addItemList ({"Default", "Gentle Glue", "Vocal Presence", "Drum Bus"}, 1);
+    combo.addItemList ({ "Default", "Gentle Glue", "Vocal Presence", "Drum Bus" }, 1);
     combo.setSelectedId (2, juce::dontSendNotification);
     combo.setBounds (20, 20, 180, 26);
 
     juce::ComboBox small;
     host.addAndMakeVisible (small);
-    small.addItemList ({"x"}, 1);
+    small.addItemList ({ "x" }, 1);
     small.setBounds (220, 20, 30, 24);
 
     // Menus close at once when the program is not in front, so the host is a window of its own.
@@ -434,11 +434,11 @@ TEST (GlassGallery, ComboBoxAndPopupMenu)
     testing_support::runMessageLoopUntil (
         [&]
         {
-            for (auto* child : host.getChildren())
-                if (child != &combo && child != &small && child->isShowing())
-                    menuWindow = child;
+        for (auto* child : host.getChildren())
+            if (child != &combo && child != &small && child->isShowing())
+                menuWindow = child;
 
-            return menuWindow != nullptr;
+        return menuWindow != nullptr;
         },
         5000);
 

@@ -94,9 +94,9 @@ TEST (KnobsGallery, DrawingsAtSizesValuesAndStates)
     };
 
     const Row rows[] = {
-        {"precision", "quillfenPrecision", true}, {"precision, disabled", "quillfenPrecision", false},
-        {"glass (band knobs)", nullptr, true},    {"glass, disabled", nullptr, false},
-        {"utility", "quillfenUtility", true},     {"utility, disabled", "quillfenUtility", false},
+        { "precision", "quillfenPrecision", true }, { "precision, disabled", "quillfenPrecision", false },
+        { "glass (band knobs)", nullptr, true },    { "glass, disabled", nullptr, false },
+        { "utility", "quillfenUtility", true },     { "utility, disabled", "quillfenUtility", false },
     };
 
     // Slider areas the editor gives its knobs (harmonics 50, band 63 at scale 1, band 52 at 0.82, utility 36 and
@@ -105,7 +105,7 @@ TEST (KnobsGallery, DrawingsAtSizesValuesAndStates)
     {
         int size;
         float value;
-    } columns[] = {{36, 0.0f}, {50, 0.25f}, {52, 0.5f}, {63, 0.62f}, {80, 0.75f}, {100, 1.0f}};
+    } columns[] = { { 36, 0.0f }, { 50, 0.25f }, { 52, 0.5f }, { 63, 0.62f }, { 80, 0.75f }, { 100, 1.0f } };
 
     constexpr int labelWidth = 130, cell = 118, rowHeight = 124;
     GallerySheet picture (labelWidth + cell * (int) std::size (columns) + 10, 30 + rowHeight * (int) std::size (rows));
@@ -156,12 +156,12 @@ TEST (KnobsGallery, HoverAndFocusRings)
     };
 
     const Case cases[] = {
-        {"glass, hovered", nullptr, 112, 63, true, true, false},
-        {"glass, focused", nullptr, 112, 63, true, false, true},
-        {"glass disabled, hovered", nullptr, 112, 63, false, true, false},
-        {"precision, hovered", "quillfenPrecision", 146, 50, true, true, false},
-        {"precision, focused", "quillfenPrecision", 146, 50, true, false, true},
-        {"utility, hovered", "quillfenUtility", 36, 36, true, true, false},
+        { "glass, hovered", nullptr, 112, 63, true, true, false },
+        { "glass, focused", nullptr, 112, 63, true, false, true },
+        { "glass disabled, hovered", nullptr, 112, 63, false, true, false },
+        { "precision, hovered", "quillfenPrecision", 146, 50, true, true, false },
+        { "precision, focused", "quillfenPrecision", 146, 50, true, false, true },
+        { "utility, hovered", "quillfenUtility", 36, 36, true, true, false },
     };
 
     GallerySheet picture (20 + 160 * 3, 30 + 120 * 2);
@@ -179,7 +179,7 @@ TEST (KnobsGallery, HoverAndFocusRings)
             slider.getProperties().set (c.style, true);
 
         slider.setEnabled (c.enabled);
-        controls_testing::ShownComponent shown (slider, {20, 20, c.width, c.height});
+        controls_testing::ShownComponent shown (slider, { 20, 20, c.width, c.height });
         auto& window = shown.getWindow();
         const auto pointer = c.hovered
                                  ? juce::Point<float> (20.0f + (float) c.width / 2.0f, 20.0f + (float) c.height / 2.0f)
@@ -222,9 +222,9 @@ TEST (KnobsGallery, WholeKnobsAtTheEditorsScales)
     {
         float scale;
         int band, bandHeight, harmonics, harmonicsHeight, lookahead, mixOut, rowHeight;
-    } scales[] = {{0.82f, 93, 93, 120, 83, 198, 148, 32},
-                  {1.0f, 112, 114, 146, 101, 240, 180, 38},
-                  {1.35f, 157, 154, 197, 137, 324, 243, 51}};
+    } scales[] = { { 0.82f, 93, 93, 120, 83, 198, 148, 32 },
+                   { 1.0f, 112, 114, 146, 101, 240, 180, 38 },
+                   { 1.35f, 157, 154, 197, 137, 324, 243, 51 } };
 
     const auto blockHeight = [] (const auto& s)
     { return std::max (s.bandHeight, s.harmonicsHeight) + s.rowHeight + 80; };
@@ -255,9 +255,9 @@ TEST (KnobsGallery, WholeKnobsAtTheEditorsScales)
             const char* label;
             double defaultValue;
             const char* suffix;
-        } bandKnobs[] = {{"band1_thresh", "THRESHOLD", -18.0, " dB"},
-                         {"band1_makeup", "MAKEUP", 0.0, " dB"},
-                         {"band1_knee", "KNEE", 0.0, " dB"}};
+        } bandKnobs[] = { { "band1_thresh", "THRESHOLD", -18.0, " dB" },
+                          { "band1_makeup", "MAKEUP", 0.0, " dB" },
+                          { "band1_knee", "KNEE", 0.0, " dB" } };
 
         int x = 20;
 
@@ -277,7 +277,7 @@ TEST (KnobsGallery, WholeKnobsAtTheEditorsScales)
 
         x += 40;
 
-        for (const auto* id : {"harmIn", "harmOut"})
+        for (const auto* id : { "harmIn", "harmOut" })
         {
             PrecisionKnob knob (processor.apvts, id, juce::String (id) == "harmIn" ? "IN DRIVE" : "OUT EXCITER", 0.0,
                                 KnobFeel (0.0), false);
@@ -298,9 +298,9 @@ TEST (KnobsGallery, WholeKnobsAtTheEditorsScales)
             int width;
             const char* suffix;
             bool percent;
-        } utilityKnobs[] = {{"lookaheadMs", "LOOKAHEAD", 0.0, s.lookahead, " ms", false},
-                            {"mix", "MIX", 1.0, s.mixOut, {}, true},
-                            {"outputTrim", "OUTPUT", 0.0, s.mixOut, " dB", false}};
+        } utilityKnobs[] = { { "lookaheadMs", "LOOKAHEAD", 0.0, s.lookahead, " ms", false },
+                             { "mix", "MIX", 1.0, s.mixOut, {}, true },
+                             { "outputTrim", "OUTPUT", 0.0, s.mixOut, " dB", false } };
 
         int ux = 20;
         const auto uy = top + 26 + std::max (s.bandHeight, s.harmonicsHeight) + 24;
@@ -334,14 +334,14 @@ TEST (KnobsGallery, ReadoutStates)
     GallerySheet picture (20 + 130 * 3, 170);
     picture.caption ("a band knob's readout: compact, focused, editing", 10, 6, 400);
 
-    const char* names[] = {"compact", "focused", "editing"};
+    const char* names[] = { "compact", "focused", "editing" };
 
     for (int i = 0; i < 3; ++i)
     {
         PrecisionKnob knob (processor.apvts, "band1_thresh", "THRESHOLD", -18.0, decibelFeel (-18.0), false);
         knob.setLookAndFeel (&lookAndFeel);
         dressLikeTheEditor (knob, accent, " dB");
-        controls_testing::ShownComponent shown (knob, {20, 20, 112, 114});
+        controls_testing::ShownComponent shown (knob, { 20, 20, 112, 114 });
         const juce::Point<float> away (300.0f, 220.0f);
         juce::Desktop::setMousePosition (shown.getWindow().localPointToGlobal (away).roundToInt());
         testing_support::runMessageLoopFor (40);

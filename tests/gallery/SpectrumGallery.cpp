@@ -47,8 +47,8 @@ public:
 private:
     double rate;
     juce::int64 n = 0;
-    std::minstd_rand random{11};
-    std::uniform_real_distribution<float> uniform{-1.0f, 1.0f};
+    std::minstd_rand random { 11 };
+    std::uniform_real_distribution<float> uniform { -1.0f, 1.0f };
     float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0;
 };
 
@@ -127,7 +127,7 @@ TEST (SpectrumGallery, LiveSpectrumWithCompression)
     display.setAccentColour (qfnui::bandAccentColours[2], false);
 
     playInto (processor, display, 2.0);
-    SpectrumDisplayTestAccess::setHover (display, {Display::crossover, 2});
+    SpectrumDisplayTestAccess::setHover (display, { Display::crossover, 2 });
 
     write ("spectrum-display", paintAt (display, 2.0f));
     write ("spectrum-display-scale-1.25", paintAt (display, 1.25f));
@@ -145,7 +145,7 @@ TEST (SpectrumGallery, EntryBoxAndHoveredThreshold)
     Display display (processor);
     display.refreshFillColours();
     display.setPlotInsets (insetLeft, insetRight, insetBottom);
-    controls_testing::ShownComponent shown (display, {0, 0, designWidth, designHeight}, designWidth + 20,
+    controls_testing::ShownComponent shown (display, { 0, 0, designWidth, designHeight }, designWidth + 20,
                                             designHeight + 20);
     display.setSelectedBand (4);
     display.setAccentColour (qfnui::bandAccentColours[4], false);
@@ -153,7 +153,7 @@ TEST (SpectrumGallery, EntryBoxAndHoveredThreshold)
     playInto (processor, display, 1.5);
     display.showCrossoverEntry (3);
     testing_support::runMessageLoopFor (50);
-    SpectrumDisplayTestAccess::setHover (display, {Display::threshold, 1});
+    SpectrumDisplayTestAccess::setHover (display, { Display::threshold, 1 });
 
     write ("spectrum-display-entry", paintAt (display, 2.0f));
     display.cancelInteraction();
@@ -194,7 +194,7 @@ TEST (SpectrumGallery, CrossoverChosenFromTheKeyboard)
     display.setPlotInsets (insetLeft, insetRight, insetBottom);
     juce::Component other;
     other.setWantsKeyboardFocus (true);
-    controls_testing::ShownComponent shown (display, {0, 0, designWidth, designHeight}, designWidth + 20,
+    controls_testing::ShownComponent shown (display, { 0, 0, designWidth, designHeight }, designWidth + 20,
                                             designHeight + 60);
     shown.getWindow().addAndMakeVisible (other);
     other.setBounds (0, designHeight + 10, 40, 40);
@@ -206,9 +206,9 @@ TEST (SpectrumGallery, CrossoverChosenFromTheKeyboard)
     testing_support::runMessageLoopUntil (
         [&]
         {
-            other.grabKeyboardFocus();
-            return other.hasKeyboardFocus (false);
-        });
+        other.grabKeyboardFocus();
+        return other.hasKeyboardFocus (false);
+    });
     shown.holdKeys (juce::ModifierKeys::shiftModifier);
     shown.key (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
     shown.holdKeys ({});

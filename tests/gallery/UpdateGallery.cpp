@@ -58,9 +58,9 @@ public:
         setSize (1120, 800);
 
         const std::pair<const char*, juce::Rectangle<int>> controls[] = {
-            {"Factory: Glue", {501, 9, 165, 28}}, {"A", {680, 9, 38, 28}},     {"B", {722, 9, 38, 28}},
-            {"COPY", {766, 9, 60, 28}},           {"UNDO", {840, 9, 62, 28}},  {"REDO", {908, 9, 62, 28}},
-            {"LINK ALL", {980, 9, 86, 28}},       {"...", {1074, 11, 30, 24}},
+            { "Factory: Glue", { 501, 9, 165, 28 } }, { "A", { 680, 9, 38, 28 } },     { "B", { 722, 9, 38, 28 } },
+            { "COPY", { 766, 9, 60, 28 } },           { "UNDO", { 840, 9, 62, 28 } },  { "REDO", { 908, 9, 62, 28 } },
+            { "LINK ALL", { 980, 9, 86, 28 } },       { "...", { 1074, 11, 30, 24 } },
         };
 
         for (const auto& [text, bounds] : controls)
@@ -71,7 +71,7 @@ public:
         }
 
         addAndMakeVisible (notice);
-        notice.setChipBounds ({371, 11, 118, 24});
+        notice.setChipBounds ({ 371, 11, 118, 24 });
         notice.setBounds (getLocalBounds());
     }
 
@@ -89,7 +89,7 @@ public:
 
     glass::GlassLookAndFeel lookAndFeel;
     juce::OwnedArray<juce::TextButton> buttons;
-    UpdateNotice notice{noticeAccent};
+    UpdateNotice notice { noticeAccent };
 };
 
 } // namespace
@@ -156,7 +156,7 @@ TEST (UpdateGallery, Card)
 
 TEST (UpdateGallery, NoticeOverTheEditor)
 {
-    for (const auto* latest : {"2.2", ""})
+    for (const auto* latest : { "2.2", "" })
     {
         storeAnswer (latest);
         EditorStandIn editor;

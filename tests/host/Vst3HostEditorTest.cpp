@@ -33,11 +33,12 @@ TEST_F (HostedPlugin, EditorOpensWhileAudioRunsAndClosesCleanly)
         editor->setVisible (true);
 
         const auto end = juce::Time::getMillisecondCounter() + 400;
-        pumpUntil ([&]
-                   {
-                       processSomeAudio();
-                       return juce::Time::getMillisecondCounter() > end;
-                   });
+        pumpUntil (
+            [&]
+            {
+            processSomeAudio();
+            return juce::Time::getMillisecondCounter() > end;
+        });
 
         EXPECT_TRUE (editor->isShowing());
         editor.reset();

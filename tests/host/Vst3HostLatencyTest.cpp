@@ -31,7 +31,7 @@ TEST_F (HostedPlugin, HostSeesTheLatencyChange)
         float normalised;
         int expected;
     };
-    for (const auto step : {Step{1.0f, 441}, Step{0.5f, 220}, Step{0.0f, 0}})
+    for (const auto step : { Step { 1.0f, 441 }, Step { 0.5f, 220 }, Step { 0.0f, 0 } })
     {
         lookahead->setValueNotifyingHost (step.normalised);
         buffer.clear();

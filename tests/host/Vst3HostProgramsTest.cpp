@@ -61,7 +61,8 @@ using HostView = std::vector<std::pair<int, float>>;
 bool reads (juce::AudioPluginInstance& instance, const HostView& view)
 {
     const auto& parameters = instance.getParameters();
-    return std::all_of (view.begin(), view.end(), [&] (const auto& entry)
+    return std::all_of (view.begin(), view.end(),
+                        [&] (const auto& entry)
                         { return std::abs (parameters[entry.first]->getValue() - entry.second) < 1.0e-4f; });
 }
 

@@ -22,14 +22,22 @@ TEST_F (HostedPlugin, ParametersInOrderWithNamesAndDefaults)
     const auto& params = instance->getParameters();
     ASSERT_GE (params.size(), 92);
 
-    struct Case { int index; const char* name; float normalisedDefault; };
+    struct Case
+    {
+        int index;
+        const char* name;
+        float normalisedDefault;
+    };
     const Case cases[] {
-        { 0, "Harmonics In", 0.0f },       { 1, "Harmonics In Mode", 0.0f }, { 2, "Harmonics OS", 0.0f },
-        { 3, "Harmonics Comp", 1.0f },     { 4, "Low Latency", 0.0f },       { 5, "Harmonics Out", 0.0f },
-        { 6, "Mix", 0.5f },                { 7, "Output", 0.5f },            { 8, "Lookahead", 0.0f },
-        { 9, "Xover 1", -1.0f },           { 13, "Xover 5", -1.0f },         { 14, "Threshold 1", 0.7f },
-        { 20, "Range 1", 1.0f },           { 22, "Detector 1", 1.0f },       { 24, "Band 1 On", 1.0f },
-        { 26, "Mute 1", 0.0f },            { 27, "Threshold 2", 0.7f },      { 91, "Mute 6", 0.0f },
+        { 0, "Harmonics In", 0.0f }, { 1, "Harmonics In Mode", 0.0f },
+        { 2, "Harmonics OS", 0.0f }, { 3, "Harmonics Comp", 1.0f },
+        { 4, "Low Latency", 0.0f },  { 5, "Harmonics Out", 0.0f },
+        { 6, "Mix", 0.5f },          { 7, "Output", 0.5f },
+        { 8, "Lookahead", 0.0f },    { 9, "Xover 1", -1.0f },
+        { 13, "Xover 5", -1.0f },    { 14, "Threshold 1", 0.7f },
+        { 20, "Range 1", 1.0f },     { 22, "Detector 1", 1.0f },
+        { 24, "Band 1 On", 1.0f },   { 26, "Mute 1", 0.0f },
+        { 27, "Threshold 2", 0.7f }, { 91, "Mute 6", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -49,7 +57,8 @@ TEST_F (HostedPlugin, ParametersInOrderWithNamesAndDefaults)
         extraNames.add (params[i]->getName (128));
 
     EXPECT_NE (instance->getBypassParameter(), nullptr);
-    EXPECT_TRUE (extraNames.contains (instance->getBypassParameter()->getName (128))) << extraNames.joinIntoString (", ");
+    EXPECT_TRUE (extraNames.contains (instance->getBypassParameter()->getName (128)))
+        << extraNames.joinIntoString (", ");
 }
 
 TEST_F (HostedPlugin, BusLayouts)
@@ -58,7 +67,12 @@ TEST_F (HostedPlugin, BusLayouts)
     ASSERT_NE (instance, nullptr);
 
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; const char* what; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+        const char* what;
+    };
     const Case cases[] { { Set::mono(), Set::mono(), true, "mono to mono" },
                          { Set::stereo(), Set::stereo(), true, "stereo to stereo" },
                          { Set::mono(), Set::stereo(), true, "mono to stereo" },
@@ -109,7 +123,11 @@ TEST_F (HostedPlugin, StateRestoresIntoASecondInstance)
     ASSERT_NE (second, nullptr);
 
     // Values that lie on each parameter's grid, so that the plug-in keeps them exactly.
-    struct Edit { int index; float value; };
+    struct Edit
+    {
+        int index;
+        float value;
+    };
     const Edit edits[] { { 0, 0.37f }, { 6, 0.75f }, { 14, 0.5f }, { 25, 1.0f }, { 60, 1.0f }, { 91, 1.0f } };
     for (const auto& e : edits)
         first->getParameters()[e.index]->setValueNotifyingHost (e.value);

@@ -20,8 +20,7 @@ namespace vst3_host
 using namespace Steinberg;
 
 /** FUnknown for objects that live on the stack or in a member: the host owns them, the plug-in only borrows them. */
-template <typename Interface>
-struct Borrowed : Interface
+template <typename Interface> struct Borrowed : Interface
 {
     tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
@@ -100,7 +99,8 @@ struct Application : Borrowed<Vst::IHostApplication>
 {
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
-        juce::String ("Interface host").copyToUTF16 ((juce::CharPointer_UTF16::CharType*) name, sizeof (Vst::String128));
+        juce::String ("Interface host")
+            .copyToUTF16 ((juce::CharPointer_UTF16::CharType*) name, sizeof (Vst::String128));
         return kResultOk;
     }
 
@@ -114,15 +114,15 @@ struct Application : Borrowed<Vst::IHostApplication>
 /** One call the plug-in made to the host's component handler. */
 struct HandlerCall
 {
-    juce::String what;     // "performEdit", "restartComponent", ...
-    Vst::ParamID id = 0;   // the parameter of an edit
-    double value = 0.0;    // an edit's value, or restartComponent's flags
+    juce::String what;   // "performEdit", "restartComponent", ...
+    Vst::ParamID id = 0; // the parameter of an edit
+    double value = 0.0;  // an edit's value, or restartComponent's flags
     bool onHostThread = false;
 
     juce::String describe() const
     {
-        return what + " " + juce::String (id) + " " + juce::String (value)
-             + (onHostThread ? "" : " (not on the host's thread)");
+        return what + " " + juce::String (id) + " " + juce::String (value) +
+               (onHostThread ? "" : " (not on the host's thread)");
     }
 };
 
@@ -137,7 +137,7 @@ public:
             return;
 
         using Entry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+        using GetFactory = IPluginFactory*(PLUGIN_API*) ();
 
         if (auto entry = reinterpret_cast<Entry> (dlsym (handle, "ModuleEntry")); entry != nullptr && entry (handle))
             if (auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory")))
@@ -204,7 +204,8 @@ public:
         {
             Vst::ParameterInfo info {};
             controller->getParameterInfo (i, info);
-            ids[juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) info.title))] = info.id;
+            ids[juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) info.title))] =
+                info.id;
 
             if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
                 programId = info.id;
@@ -262,7 +263,8 @@ public:
         return found != ids.end() ? found->second : Vst::kNoParamId;
     }
 
-    /** The host chooses a program through the program-change parameter; the change also goes to the next audio block. */
+    /** The host chooses a program through the program-change parameter; the change also goes to the next audio block.
+     */
     void setProgram (int index, int numPrograms)
     {
         const auto normalised = (double) index / (double) (numPrograms - 1);
@@ -271,7 +273,8 @@ public:
         controller->setParamNormalized (programId, normalised);
     }
 
-    /** The host sets a parameter, as it does when it restores its own record of a control or the user moves it there. */
+    /** The host sets a parameter, as it does when it restores its own record of a control or the user moves it there.
+     */
     void setParameter (const juce::String& title, double normalised)
     {
         int32 unused = 0;

@@ -83,15 +83,27 @@ TEST (Vst3SessionRestore, TheHostAndThePluginEndWithWhatWasLoadedLast)
 
     const Case cases[] {
         { "program before state",
-          [&] (auto& host) { host.setProgram (bassTightener, numPrograms); host.loadState (session); },
+          [&] (auto& host)
+          {
+        host.setProgram (bassTightener, numPrograms);
+        host.loadState (session);
+         },
           editedSession },
         { "state before the same program",
-          [&] (auto& host) { host.loadState (session); host.setProgram (bassTightener, numPrograms); },
+          [&] (auto& host)
+          {
+        host.loadState (session);
+        host.setProgram (bassTightener, numPrograms);
+         },
           editedSession },
         { "another program after state",
-          [&] (auto& host) { host.loadState (session); host.setProgram (presenceControl, numPrograms); },
+          [&] (auto& host)
+          {
+        host.loadState (session);
+        host.setProgram (presenceControl, numPrograms);
+         },
           presence },
-    };
+        };
 
     for (const auto& c : cases)
     {

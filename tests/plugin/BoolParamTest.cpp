@@ -12,8 +12,13 @@ ondrel::BoolParam makeParam (bool def = false, juce::AudioParameterBoolAttribute
 
 TEST (BoolParam, SetValueStoresZeroOrOne)
 {
-    struct Case { float in; float stored; };
-    const Case cases[] { { 0.5f, 1.0f }, { 0.4999f, 0.0f }, { 0.93f, 1.0f }, { 0.0f, 0.0f }, { -3.0f, 0.0f }, { 7.0f, 1.0f } };
+    struct Case
+    {
+        float in;
+        float stored;
+    };
+    const Case cases[] { { 0.5f, 1.0f }, { 0.4999f, 0.0f }, { 0.93f, 1.0f },
+                         { 0.0f, 0.0f }, { -3.0f, 0.0f },   { 7.0f, 1.0f } };
 
     auto p = makeParam();
 
@@ -26,8 +31,15 @@ TEST (BoolParam, SetValueStoresZeroOrOne)
 
 TEST (BoolParam, TextIsCutToTheRequestedLength)
 {
-    struct Case { float value; int maxLength; const char* text; };
-    const Case cases[] { { 0.5f, 0, "On" }, { 0.2f, 2, "Of" }, { 1.0f, 1, "O" }, { 0.0f, 100, "Off" }, { 1.0f, -1, "On" } };
+    struct Case
+    {
+        float value;
+        int maxLength;
+        const char* text;
+    };
+    const Case cases[] {
+        { 0.5f, 0, "On" }, { 0.2f, 2, "Of" }, { 1.0f, 1, "O" }, { 0.0f, 100, "Off" }, { 1.0f, -1, "On" }
+    };
 
     const auto p = makeParam();
 
@@ -37,9 +49,14 @@ TEST (BoolParam, TextIsCutToTheRequestedLength)
 
 TEST (BoolParam, DefaultParsing)
 {
-    struct Case { const char* text; float value; };
-    const Case cases[] { { "  YES ", 1.0f }, { "On", 1.0f }, { "T", 1.0f }, { "1", 1.0f }, { "true", 1.0f }, { "y", 1.0f },
-                         { "0", 0.0f }, { "off", 0.0f }, { "enabled", 0.0f }, { "", 0.0f }, { "2", 0.0f }, { "yess", 0.0f } };
+    struct Case
+    {
+        const char* text;
+        float value;
+    };
+    const Case cases[] { { "  YES ", 1.0f },  { "On", 1.0f }, { "T", 1.0f }, { "1", 1.0f },
+                         { "true", 1.0f },    { "y", 1.0f },  { "0", 0.0f }, { "off", 0.0f },
+                         { "enabled", 0.0f }, { "", 0.0f },   { "2", 0.0f }, { "yess", 0.0f } };
 
     const auto p = makeParam();
 
@@ -69,9 +86,12 @@ TEST (BoolParam, ReportsTwoDiscreteBooleanSteps)
 
 TEST (BoolParam, TextFunctionsFromAttributesReplaceTheDefaultsForThatParameterOnly)
 {
-    const auto custom = makeParam (false, juce::AudioParameterBoolAttributes()
-                                              .withStringFromValueFunction ([] (bool v, int) { return v ? "Yes" : "No"; })
-                                              .withValueFromStringFunction ([] (const juce::String& t) { return t == "Yes"; }));
+    const auto custom = makeParam (
+        false,
+        juce::AudioParameterBoolAttributes().withStringFromValueFunction (
+                                                [] (bool v, int) {
+        return v ? "Yes" : "No";
+        }).withValueFromStringFunction ([] (const juce::String& t) { return t == "Yes"; }));
     const auto plain = makeParam();
 
     EXPECT_EQ (custom.getText (1.0f, 0), "Yes");

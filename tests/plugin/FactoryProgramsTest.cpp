@@ -40,8 +40,12 @@ TEST (FactoryPrograms, NamesAndSizes)
     QuillfenAudioProcessor p;
     ASSERT_EQ (p.getNumPrograms(), 6);
 
-    struct Case { const char* name; size_t pairs; };
-    const Case cases[] { { "Default", 0 },           { "Vocal De-Ess", 12 },     { "Bass Tightener", 11 },
+    struct Case
+    {
+        const char* name;
+        size_t pairs;
+    };
+    const Case cases[] { { "Default", 0 },           { "Vocal De-Ess", 12 },    { "Bass Tightener", 11 },
                          { "Mastering Gentle", 36 }, { "Presence Control", 8 }, { "Pumpy Multi", 9 } };
 
     for (int i = 0; i < 6; ++i)
@@ -92,29 +96,66 @@ TEST (FactoryPrograms, ProgramsSetTheirValuesOverDefaults)
 {
     std::map<juce::String, float> mastering;
     for (int b = 0; b < numBands; ++b)
-        for (const auto& [name, v] : std::map<const char*, float> { { "thresh", -22.0f }, { "ratio", 2.0f },
-                                                                     { "knee", 8.0f },    { "attack", 30.0f },
-                                                                     { "release", 250.0f }, { "detector", 0.0f } })
+        for (const auto& [name, v] : std::map<const char*, float> { { "thresh", -22.0f },
+                                                                    { "ratio", 2.0f },
+                                                                    { "knee", 8.0f },
+                                                                    { "attack", 30.0f },
+                                                                    { "release", 250.0f },
+                                                                    { "detector", 0.0f } })
             mastering[bandParameterId (b, name)] = v;
 
-    struct Case { int index; std::map<juce::String, float> expected; };
+    struct Case
+    {
+        int index;
+        std::map<juce::String, float> expected;
+    };
     const Case cases[] {
         { 0, {} },
         { 3, mastering },
-        { 1, { { "band5_thresh", -30.0f }, { "band5_ratio", 6.0f }, { "band5_attack", 0.5f },
-               { "band5_release", 60.0f }, { "band5_detHpfHz", 200.0f }, { "band6_thresh", -28.0f },
-               { "band6_ratio", 8.0f }, { "band6_attack", 0.3f }, { "band6_release", 50.0f },
-               { "band6_detHpfHz", 200.0f }, { "xover4", 5000.0f }, { "xover5", 9000.0f } } },
-        { 2, { { "xover1", 100.0f }, { "xover2", 300.0f }, { "band1_thresh", -26.0f }, { "band1_ratio", 5.0f },
-               { "band1_attack", 15.0f }, { "band1_release", 180.0f }, { "band1_makeup", 2.0f },
-               { "band1_detHpfHz", 30.0f }, { "band2_thresh", -22.0f }, { "band2_ratio", 3.5f },
-               { "band2_release", 150.0f } } },
-        { 4, { { "band4_thresh", -26.0f }, { "band4_ratio", 3.0f }, { "band4_attack", 5.0f },
-               { "band4_release", 120.0f }, { "band5_thresh", -24.0f }, { "band5_ratio", 3.0f },
-               { "band5_attack", 5.0f }, { "band5_release", 120.0f } } },
-        { 5, { { "band1_thresh", -28.0f }, { "band1_ratio", 8.0f }, { "band1_attack", 8.0f },
-               { "band1_release", 90.0f }, { "band1_makeup", 3.0f }, { "band2_thresh", -24.0f },
-               { "band2_ratio", 6.0f }, { "band2_release", 110.0f }, { "harmOut", 0.25f } } },
+        { 1,
+          { { "band5_thresh", -30.0f },
+            { "band5_ratio", 6.0f },
+            { "band5_attack", 0.5f },
+            { "band5_release", 60.0f },
+            { "band5_detHpfHz", 200.0f },
+            { "band6_thresh", -28.0f },
+            { "band6_ratio", 8.0f },
+            { "band6_attack", 0.3f },
+            { "band6_release", 50.0f },
+            { "band6_detHpfHz", 200.0f },
+            { "xover4", 5000.0f },
+            { "xover5", 9000.0f } } },
+        { 2,
+          { { "xover1", 100.0f },
+            { "xover2", 300.0f },
+            { "band1_thresh", -26.0f },
+            { "band1_ratio", 5.0f },
+            { "band1_attack", 15.0f },
+            { "band1_release", 180.0f },
+            { "band1_makeup", 2.0f },
+            { "band1_detHpfHz", 30.0f },
+            { "band2_thresh", -22.0f },
+            { "band2_ratio", 3.5f },
+            { "band2_release", 150.0f } } },
+        { 4,
+          { { "band4_thresh", -26.0f },
+            { "band4_ratio", 3.0f },
+            { "band4_attack", 5.0f },
+            { "band4_release", 120.0f },
+            { "band5_thresh", -24.0f },
+            { "band5_ratio", 3.0f },
+            { "band5_attack", 5.0f },
+            { "band5_release", 120.0f } } },
+        { 5,
+          { { "band1_thresh", -28.0f },
+            { "band1_ratio", 8.0f },
+            { "band1_attack", 8.0f },
+            { "band1_release", 90.0f },
+            { "band1_makeup", 3.0f },
+            { "band2_thresh", -24.0f },
+            { "band2_ratio", 6.0f },
+            { "band2_release", 110.0f },
+            { "harmOut", 0.25f } } },
     };
 
     for (const auto& c : cases)
@@ -219,7 +260,9 @@ TEST (FactoryPrograms, AProgramFromTheHostsThreadIsAnnouncedThereOnlyAndAStateLo
         Heard heard;
         p.addListener (&heard);
 
-        std::thread ([&] {
+        std::thread (
+            [&]
+            {
             if (programFirst)
                 p.setCurrentProgram (2);
 
@@ -269,13 +312,27 @@ TEST (FactoryPrograms, AProgramAndAStateAppliedOnTwoThreadsAtOnceEndAsOneWholeSe
         const auto startTogether = [&waiting] (std::chrono::microseconds delay)
         {
             --waiting;
-            while (waiting.load() > 0) {}
+            while (waiting.load() > 0)
+            {
+            }
 
-            for (const auto end = std::chrono::steady_clock::now() + delay; std::chrono::steady_clock::now() < end;) {}
+            for (const auto end = std::chrono::steady_clock::now() + delay; std::chrono::steady_clock::now() < end;)
+            {
+            }
         };
 
-        std::thread host ([&] { startTogether ({}); load (p, session); });
-        std::thread other ([&] { startTogether (std::chrono::microseconds (attempt * 10)); p.setCurrentProgram (3); });
+        std::thread host (
+            [&]
+            {
+            startTogether ({});
+            load (p, session);
+        });
+        std::thread other (
+            [&]
+            {
+            startTogether (std::chrono::microseconds (attempt * 10));
+            p.setCurrentProgram (3);
+        });
         host.join();
         other.join();
 

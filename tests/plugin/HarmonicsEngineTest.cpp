@@ -14,7 +14,7 @@ constexpr int block = 512;
 
 Signal slice (const Signal& x, size_t from, size_t to)
 {
-    return {x.begin() + (std::ptrdiff_t) from, x.begin() + (std::ptrdiff_t) to};
+    return { x.begin() + (std::ptrdiff_t) from, x.begin() + (std::ptrdiff_t) to };
 }
 
 // Crossovers at their lowest (20 to 100 Hz), so that a tone of a few hundred hertz or more lies wholly in the top
@@ -61,10 +61,7 @@ double driveWetShare (double drive, int dspVersion)
 }
 
 // The level compensation of the audible drive: -6 dB at full drive.
-double compensationGain (double drive, bool on)
-{
-    return on ? std::pow (10.0, -6.0 * drive / 20.0) : 1.0;
-}
+double compensationGain (double drive, bool on) { return on ? std::pow (10.0, -6.0 * drive / 20.0) : 1.0; }
 
 //==============================================================================
 // The exciter's one-pole low-pass: its corner, 18000 - 16000 h0^2 Hz held within 2000..18000, follows the amount a
@@ -112,7 +109,7 @@ TEST (HarmonicsEngine, DetectorOnlyDriveDeepensTheReductionAsTheSaturatedLevelSa
         int dspVersion;
         float drive;
     };
-    const Case cases[]{{2, 0.0f}, {2, 0.02f}, {2, 0.05f}, {2, 0.1f}, {2, 0.5f}, {2, 1.0f}, {1, 0.05f}};
+    const Case cases[] { { 2, 0.0f }, { 2, 0.02f }, { 2, 0.05f }, { 2, 0.1f }, { 2, 0.5f }, { 2, 1.0f }, { 1, 0.05f } };
 
     const auto x = dsp_test::sine (toneHz, rate, 48000, (float) (level * std::sqrt (2.0)));
 
@@ -140,7 +137,7 @@ TEST (HarmonicsEngine, DetectorOnlyDriveDeepensTheReductionAsTheSaturatedLevelSa
         EXPECT_NEAR (gainDb, expectedDb, 0.05) << "version " << c.dspVersion << ", drive " << c.drive;
 
         // The audio itself is not shaped: no harmonics beyond the compressor's own.
-        for (const auto n : {2, 3, 5})
+        for (const auto n : { 2, 3, 5 })
             EXPECT_LT (harmonicDb (steady, toneHz, n, level), -90.0) << "drive " << c.drive << ", harmonic " << n;
     }
 }
@@ -159,8 +156,9 @@ TEST (HarmonicsEngine, AudibleDriveGivesTheHarmonicSeriesOfItsCurve)
         float drive;
         bool compensate;
     };
-    const Case cases[]{{2, 1.0f, true},  {2, 1.0f, false},  {2, 0.5f, true},  {2, 0.3f, false}, {2, 0.1f, true},
-                       {2, 0.05f, true}, {2, 0.02f, false}, {1, 0.05f, true}, {1, 0.5f, false}};
+    const Case cases[] { { 2, 1.0f, true },   { 2, 1.0f, false }, { 2, 0.5f, true },
+                         { 2, 0.3f, false },  { 2, 0.1f, true },  { 2, 0.05f, true },
+                         { 2, 0.02f, false }, { 1, 0.05f, true }, { 1, 0.5f, false } };
 
     const auto x = dsp_test::sine (toneHz, rate, 24000, amplitude);
     const auto reference = dsp_test::sine (toneHz, rate, 4800, amplitude);
@@ -209,7 +207,7 @@ TEST (HarmonicsEngine, ExciterAddsTheHarmonicsOfItsCurve)
         float amount;
         double toneHz;
     };
-    const Case cases[]{{0.001f, 1000.0}, {0.2f, 3500.0}, {0.5f, 2900.0}, {0.7f, 1000.0}, {1.0f, 500.0}};
+    const Case cases[] { { 0.001f, 1000.0 }, { 0.2f, 3500.0 }, { 0.5f, 2900.0 }, { 0.7f, 1000.0 }, { 1.0f, 500.0 } };
     constexpr float amplitude = 0.5f;
 
     for (const auto& c : cases)
@@ -253,12 +251,12 @@ TEST (HarmonicsEngine, ExciterLevelMatchHoldsTheInputLevelWithinItsLimits)
         float amplitude;
     };
     // Tones of whole periods per 512-sample chunk, so that every chunk measures the same ratio.
-    const Case cases[]{
-        {"-120 dB, at the lower limit", 1.0f, 187.5, 1.0e-6f},
-        {"quiet, at the lower limit", 0.6f, 375.0, 0.01f},
-        {"over full scale, at the upper limit", 1.0f, 187.5, 8.0f},
-        {"within the limits", 0.5f, 750.0, 0.5f},
-        {"within the limits", 1.0f, 1500.0, 0.9f},
+    const Case cases[] {
+        { "-120 dB, at the lower limit", 1.0f, 187.5, 1.0e-6f },
+        { "quiet, at the lower limit", 0.6f, 375.0, 0.01f },
+        { "over full scale, at the upper limit", 1.0f, 187.5, 8.0f },
+        { "within the limits", 0.5f, 750.0, 0.5f },
+        { "within the limits", 1.0f, 1500.0, 0.9f },
     };
 
     for (const auto& c : cases)
@@ -311,7 +309,7 @@ TEST (HarmonicsEngine, AudibleDriveBlocksDcWithItsOnePole)
         float drive;
         double pole;
     };
-    const Case cases[]{{2, 0.0f, std::exp (-10.0 * M_PI / rate)}, {1, 0.001f, 0.995}};
+    const Case cases[] { { 2, 0.0f, std::exp (-10.0 * M_PI / rate) }, { 1, 0.001f, 0.995 } };
 
     Signal impulse (48000, 0.0f);
     impulse[0] = 1.0e-3f;
@@ -334,7 +332,7 @@ TEST (HarmonicsEngine, AudibleDriveBlocksDcWithItsOnePole)
             return std::abs ((1.0 - z) / (1.0 - c.pole * z));
         };
 
-        for (const auto hz : {2.0, 5.0, 10.0, 20.0, 40.0, 80.0})
+        for (const auto hz : { 2.0, 5.0, 10.0, 20.0, 40.0, 80.0 })
         {
             EXPECT_NEAR (dsp_test::magnitudeDb (y, hz, rate) - dsp_test::magnitudeDb (y, 1000.0, rate),
                          dsp_test::toDb (blocker (hz) / blocker (1000.0)), 0.02)
@@ -353,7 +351,7 @@ TEST (HarmonicsEngine, OversamplingLowersTheFoldedProductsUnlessLowLatencyForbid
 
     DspEngine prepared;
     prepared.prepare (rate, block);
-    const int oversamplerLatency[]{0, prepared.getOversamplerLatency2x(), prepared.getOversamplerLatency4x()};
+    const int oversamplerLatency[] { 0, prepared.getOversamplerLatency2x(), prepared.getOversamplerLatency4x() };
     ASSERT_GT (oversamplerLatency[1], 0);
 
     const auto drive = [&] (int harmOs, bool lowLatency)
@@ -406,10 +404,10 @@ TEST (HarmonicsEngine, AudibleShareAndCompensationGlideLinearly)
         float from, to;
         double rampMs;
     };
-    const Case cases[]{{ParamIDs::harmInMode, 0.0f, 1.0f, 30.0},
-                       {ParamIDs::harmInMode, 1.0f, 0.0f, 30.0},
-                       {ParamIDs::harmComp, 0.0f, 1.0f, 50.0},
-                       {ParamIDs::harmComp, 1.0f, 0.0f, 50.0}};
+    const Case cases[] { { ParamIDs::harmInMode, 0.0f, 1.0f, 30.0 },
+                         { ParamIDs::harmInMode, 1.0f, 0.0f, 30.0 },
+                         { ParamIDs::harmComp, 0.0f, 1.0f, 50.0 },
+                         { ParamIDs::harmComp, 1.0f, 0.0f, 50.0 } };
 
     const auto before = dsp_test::sine (750.0, rate, 4800, 0.5f);
     const auto after = dsp_test::sine (750.0, rate, 4800, 0.5f, 2.0 * M_PI * 750.0 * 4800 / rate);
@@ -496,7 +494,7 @@ TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
     const auto x = dsp_test::sine (700.0, rate, chunks * block, 0.4f);
 
     Rig excited (rate, block), plain (rate, block);
-    for (auto* rig : {&excited, &plain})
+    for (auto* rig : { &excited, &plain })
     {
         rig->setAllBands ("on", 0.0f);
         rig->settle();
@@ -504,7 +502,7 @@ TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
 
     Signal y;
     for (const auto& [from, to, amount] :
-         {std::tuple{0, onAt, 0.0f}, {onAt, offAt, 1.0f}, {offAt, chunks * block, 0.0f}})
+         { std::tuple { 0, onAt, 0.0f }, { onAt, offAt, 1.0f }, { offAt, chunks * block, 0.0f } })
     {
         excited.set (ParamIDs::harmOut, amount);
         const auto piece = excited.run (slice (x, (size_t) from, (size_t) to));

@@ -22,10 +22,10 @@ using Crossovers = std::array<double, numCrossovers>;
 constexpr double rate = 32000.0;
 constexpr int hostBlock = 256;
 
-const Crossovers defaultCrossovers{120, 350, 1000, 3500, 10000};
+const Crossovers defaultCrossovers { 120, 350, 1000, 3500, 10000 };
 
 // Band 3 spans 40 Hz to 12 kHz, so that a tone between lies all but wholly in it.
-const Crossovers wideBand3{20, 40, 12000, 12020, 12040};
+const Crossovers wideBand3 { 20, 40, 12000, 12020, 12040 };
 constexpr int band3 = 2;
 
 //==============================================================================
@@ -40,7 +40,7 @@ CrossoverResponse crossoverResponse (double hz, double cutoffHz)
 {
     const Complex s (0.0, std::tan (M_PI * hz / rate) / std::tan (M_PI * cutoffHz / rate));
     const auto d = s * s + std::sqrt (2.0) * s + 1.0;
-    return {1.0 / (d * d), s * s * s * s / (d * d), (s * s - std::sqrt (2.0) * s + 1.0) / d};
+    return { 1.0 / (d * d), s * s * s * s / (d * d), (s * s - std::sqrt (2.0) * s + 1.0) / d };
 }
 
 // Band k: the high-passes of the crossovers below it, its own crossover's low-pass, then an all-pass at each
@@ -66,10 +66,7 @@ Complex sumOfBands (const std::vector<int>& bands, double hz, const Crossovers& 
     return h;
 }
 
-std::vector<int> allBands()
-{
-    return {0, 1, 2, 3, 4, 5};
-}
+std::vector<int> allBands() { return { 0, 1, 2, 3, 4, 5 }; }
 
 // The detector's one-pole high-pass y = a (y1 + x - x1), a = exp (-2 pi fc / fs).
 Complex detectorHighPass (double hz, double cornerHz)
@@ -104,10 +101,7 @@ Signal synthesise (const Stimulus& tones, int length)
     return x;
 }
 
-double fromDb (double db)
-{
-    return std::pow (10.0, db / 20.0);
-}
+double fromDb (double db) { return std::pow (10.0, db / 20.0); }
 
 // A processor with the crossovers set and every band transparent to levels below full scale.
 void setCrossoversAndOpenBands (Rig& rig, const Crossovers& crossovers)
@@ -156,13 +150,13 @@ TEST (ParameterEffect, SteadyLevelOfBandThreeFollowsTheStaticCurve)
     //
     // Tolerance: with 0.1 ms attack and 2 s release the peak envelope rests within 0.02 dB of the largest sample, and
     // an RMS detector's 50 ms average of a 500 Hz crest stimulus ripples by a few hundredths of a dB.
-    const Stimulus sine{{1000.0, fromDb (-6.0)}};
-    const auto tone = [] (double hz, double db) { return Stimulus{{hz, fromDb (db)}}; };
+    const Stimulus sine { { 1000.0, fromDb (-6.0) } };
+    const auto tone = [] (double hz, double db) { return Stimulus { { hz, fromDb (db) } }; };
 
     // Six harmonics of 500 Hz in cosine phase: a crest factor of 10.8 dB, peak at -6 dBFS.
     Stimulus crest;
     for (int h = 1; h <= 6; ++h)
-        crest.push_back ({500.0 * h, fromDb (-6.0) / 6.0, M_PI / 2.0});
+        crest.push_back ({ 500.0 * h, fromDb (-6.0) / 6.0, M_PI / 2.0 });
 
     struct Case
     {
@@ -173,31 +167,31 @@ TEST (ParameterEffect, SteadyLevelOfBandThreeFollowsTheStaticCurve)
         float outputTrim = 0.0f;
     };
 
-    const Case cases[]{
-        {"threshold -18, ratio 4 (defaults), -12 dB over", {}, sine},
-        {"threshold -36, 30 dB over", {.thresh = -36}, sine},
-        {"ratio 1.5", {.thresh = -30, .ratio = 1.5f}, sine},
-        {"ratio 20", {.thresh = -30, .ratio = 20}, sine},
-        {"knee 12 dB, level at the threshold", {.thresh = -20, .knee = 12}, tone (1000.0, -20.0)},
-        {"knee 12 dB, level 4 dB below the threshold", {.thresh = -20, .knee = 12}, tone (1000.0, -24.0)},
-        {"makeup +7.5 dB while compressing", {.makeup = 7.5f}, sine},
-        {"makeup -12 dB below the threshold", {.makeup = -12}, tone (1000.0, -30.0)},
-        {"range 5 dB", {.thresh = -40, .ratio = 20, .range = 5}, sine},
-        {"upward, 20 dB below the threshold", {.thresh = -20, .ratio = 2, .upward = true}, tone (1000.0, -40.0)},
-        {"upward, above the threshold", {.thresh = -30, .ratio = 2, .upward = true}, tone (1000.0, -10.0)},
-        {"upward lift capped at 30 dB", {.thresh = -10, .ratio = 20, .upward = true}, tone (1000.0, -60.0)},
-        {"upward within a 6 dB range", {.thresh = -20, .range = 6, .upward = true}, tone (1000.0, -50.0)},
-        {"RMS detector, sine", {.thresh = -30, .detector = 0}, sine},
-        {"peak detector, crest stimulus", {.thresh = -40, .ratio = 2}, crest},
-        {"RMS detector, crest stimulus", {.thresh = -40, .ratio = 2, .detector = 0}, crest},
-        {"detector high-pass 400 Hz, tone below its corner", {.thresh = -30, .detHpfHz = 400}, tone (150.0, -6.0)},
-        {"detector high-pass 400 Hz, tone above its corner", {.thresh = -30, .detHpfHz = 400}, tone (4000.0, -6.0)},
-        {"band off: heard uncompressed", {.thresh = -40, .ratio = 20, .on = false}, sine},
-        {"output gain -7.5 dB", {}, sine, 1.0f, -7.5f},
-        {"output gain +4 dB", {}, sine, 1.0f, 4.0f},
-        {"mix 2: processed signal +6 dB", {}, sine, 2.0f},
-        {"mix 0: the dry input", {}, sine, 0.0f},
-        {"mix 0.4", {}, sine, 0.4f},
+    const Case cases[] {
+        { "threshold -18, ratio 4 (defaults), -12 dB over", {}, sine },
+        { "threshold -36, 30 dB over", { .thresh = -36 }, sine },
+        { "ratio 1.5", { .thresh = -30, .ratio = 1.5f }, sine },
+        { "ratio 20", { .thresh = -30, .ratio = 20 }, sine },
+        { "knee 12 dB, level at the threshold", { .thresh = -20, .knee = 12 }, tone (1000.0, -20.0) },
+        { "knee 12 dB, level 4 dB below the threshold", { .thresh = -20, .knee = 12 }, tone (1000.0, -24.0) },
+        { "makeup +7.5 dB while compressing", { .makeup = 7.5f }, sine },
+        { "makeup -12 dB below the threshold", { .makeup = -12 }, tone (1000.0, -30.0) },
+        { "range 5 dB", { .thresh = -40, .ratio = 20, .range = 5 }, sine },
+        { "upward, 20 dB below the threshold", { .thresh = -20, .ratio = 2, .upward = true }, tone (1000.0, -40.0) },
+        { "upward, above the threshold", { .thresh = -30, .ratio = 2, .upward = true }, tone (1000.0, -10.0) },
+        { "upward lift capped at 30 dB", { .thresh = -10, .ratio = 20, .upward = true }, tone (1000.0, -60.0) },
+        { "upward within a 6 dB range", { .thresh = -20, .range = 6, .upward = true }, tone (1000.0, -50.0) },
+        { "RMS detector, sine", { .thresh = -30, .detector = 0 }, sine },
+        { "peak detector, crest stimulus", { .thresh = -40, .ratio = 2 }, crest },
+        { "RMS detector, crest stimulus", { .thresh = -40, .ratio = 2, .detector = 0 }, crest },
+        { "detector high-pass 400 Hz, tone below its corner", { .thresh = -30, .detHpfHz = 400 }, tone (150.0, -6.0) },
+        { "detector high-pass 400 Hz, tone above its corner", { .thresh = -30, .detHpfHz = 400 }, tone (4000.0, -6.0) },
+        { "band off: heard uncompressed", { .thresh = -40, .ratio = 20, .on = false }, sine },
+        { "output gain -7.5 dB", {}, sine, 1.0f, -7.5f },
+        { "output gain +4 dB", {}, sine, 1.0f, 4.0f },
+        { "mix 2: processed signal +6 dB", {}, sine, 2.0f },
+        { "mix 0: the dry input", {}, sine, 0.0f },
+        { "mix 0.4", {}, sine, 0.4f },
     };
 
     constexpr int length = (int) rate * 4 / 10;
@@ -269,9 +263,9 @@ TEST (ParameterEffect, CrossoversSoloAndMuteRouteEachToneAsTheBandFiltersSay)
     // responses at its frequency. A band is audible unless muted, or unless another band is soloed and it is not. With
     // the crossovers moved, soloing one band at a time shows every crossover where it was set: a tone at a crossover
     // reaches each of the two bands beside it at half its amplitude (-6 dB).
-    const std::vector<double> bandCentresHz{50, 210, 590, 1870, 5920, 14000};
-    const Crossovers moved{90, 400, 1500, 4500, 11000};
-    const std::vector<double> movedTonesHz{90, 230, 400, 800, 1500, 2600, 4500, 7000, 11000, 13000};
+    const std::vector<double> bandCentresHz { 50, 210, 590, 1870, 5920, 14000 };
+    const Crossovers moved { 90, 400, 1500, 4500, 11000 };
+    const std::vector<double> movedTonesHz { 90, 230, 400, 800, 1500, 2600, 4500, 7000, 11000, 13000 };
 
     struct Case
     {
@@ -279,19 +273,19 @@ TEST (ParameterEffect, CrossoversSoloAndMuteRouteEachToneAsTheBandFiltersSay)
         Crossovers crossovers;
         std::vector<int> solo, mute;
     };
-    const Case cases[]{
-        {"nothing soloed or muted: the all-pass sum", defaultCrossovers, {}, {}},
-        {"band 3 muted", defaultCrossovers, {}, {2}},
-        {"band 3 soloed", defaultCrossovers, {2}, {}},
-        {"bands 2 and 5 soloed", defaultCrossovers, {1, 4}, {}},
-        {"bands 2 and 5 soloed, band 5 muted", defaultCrossovers, {1, 4}, {4}},
-        {"crossovers moved, nothing soloed", moved, {}, {}},
-        {"crossovers moved, band 1 soloed", moved, {0}, {}},
-        {"crossovers moved, band 2 soloed", moved, {1}, {}},
-        {"crossovers moved, band 3 soloed", moved, {2}, {}},
-        {"crossovers moved, band 4 soloed", moved, {3}, {}},
-        {"crossovers moved, band 5 soloed", moved, {4}, {}},
-        {"crossovers moved, band 6 soloed", moved, {5}, {}},
+    const Case cases[] {
+        { "nothing soloed or muted: the all-pass sum", defaultCrossovers, {}, {} },
+        { "band 3 muted", defaultCrossovers, {}, { 2 } },
+        { "band 3 soloed", defaultCrossovers, { 2 }, {} },
+        { "bands 2 and 5 soloed", defaultCrossovers, { 1, 4 }, {} },
+        { "bands 2 and 5 soloed, band 5 muted", defaultCrossovers, { 1, 4 }, { 4 } },
+        { "crossovers moved, nothing soloed", moved, {}, {} },
+        { "crossovers moved, band 1 soloed", moved, { 0 }, {} },
+        { "crossovers moved, band 2 soloed", moved, { 1 }, {} },
+        { "crossovers moved, band 3 soloed", moved, { 2 }, {} },
+        { "crossovers moved, band 4 soloed", moved, { 3 }, {} },
+        { "crossovers moved, band 5 soloed", moved, { 4 }, {} },
+        { "crossovers moved, band 6 soloed", moved, { 5 }, {} },
     };
 
     constexpr int length = (int) rate * 3 / 10;
@@ -312,7 +306,7 @@ TEST (ParameterEffect, CrossoversSoloAndMuteRouteEachToneAsTheBandFiltersSay)
 
         Stimulus stimulus;
         for (size_t i = 0; i < tonesHz.size(); ++i)
-            stimulus.push_back ({tonesHz[i], amplitude, 1.3 * (double) i});
+            stimulus.push_back ({ tonesHz[i], amplitude, 1.3 * (double) i });
 
         const auto y = rig.run (synthesise (stimulus, length));
         const Signal tail (y.begin() + (std::ptrdiff_t) tailFrom, y.end());
@@ -322,7 +316,7 @@ TEST (ParameterEffect, CrossoversSoloAndMuteRouteEachToneAsTheBandFiltersSay)
         {
             const auto soloed = std::find (c.solo.begin(), c.solo.end(), b) != c.solo.end();
             const auto muted = std::find (c.mute.begin(), c.mute.end(), b) != c.mute.end();
-            if (!muted && (c.solo.empty() || soloed))
+            if (! muted && (c.solo.empty() || soloed))
                 audible.push_back (b);
         }
 
@@ -421,13 +415,13 @@ TEST (ParameterEffect, AttackAndReleaseSetTheGainEnvelopesTimes)
     {
         float attackMs, releaseMs;
     };
-    const Case cases[]{{0.5f, 150.0f}, {20.0f, 250.0f}, {80.0f, 500.0f}};
+    const Case cases[] { { 0.5f, 150.0f }, { 20.0f, 250.0f }, { 80.0f, 500.0f } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "attack " << c.attackMs << " ms, release " << c.releaseMs << " ms");
 
-        const BandSettings band{.thresh = -20, .attack = c.attackMs, .release = c.releaseMs};
+        const BandSettings band { .thresh = -20, .attack = c.attackMs, .release = c.releaseMs };
 
         Rig rig (rate, hostBlock);
         setCrossoversAndOpenBands (rig, wideBand3);
@@ -459,15 +453,16 @@ TEST (ParameterEffect, LookaheadDelaysTheWholeOutput)
         bool band3Off;
         size_t expectedSamples;
     };
-    const Case cases[]{
-        {5.0f, false, 160}, {0.1f, false, 3}, {7.3f, false, 234}, {10.0f, false, 320}, {5.0f, true, 160}};
+    const Case cases[] {
+        { 5.0f, false, 160 }, { 0.1f, false, 3 }, { 7.3f, false, 234 }, { 10.0f, false, 320 }, { 5.0f, true, 160 }
+    };
 
     const auto x = dsp_test::noise (4096, 0.25f, 19);
 
     for (const auto& c : cases)
     {
         Rig delayed (rate, hostBlock), reference (rate, hostBlock);
-        for (auto* rig : {&delayed, &reference})
+        for (auto* rig : { &delayed, &reference })
         {
             setCrossoversAndOpenBands (*rig, defaultCrossovers);
             rig->setBand (band3, "on", c.band3Off ? 0.0f : 1.0f);
@@ -490,10 +485,10 @@ TEST (ParameterEffect, EachBandReadsItsOwnSettings)
 {
     // A tone at the centre of each band, under every threshold; then band k's threshold drops to -50 dB. Band k's tone
     // falls by more than 8 dB; the others move by at most their small share in band k (under 1 dB).
-    const std::vector<double> bandCentresHz{50, 210, 590, 1870, 5920, 14000};
+    const std::vector<double> bandCentresHz { 50, 210, 590, 1870, 5920, 14000 };
     Stimulus stimulus;
     for (size_t i = 0; i < bandCentresHz.size(); ++i)
-        stimulus.push_back ({bandCentresHz[i], 0.05, 0.7 * (double) i});
+        stimulus.push_back ({ bandCentresHz[i], 0.05, 0.7 * (double) i });
 
     constexpr int length = (int) rate * 4 / 10;
     constexpr size_t tailFrom = (size_t) rate * 3 / 10;
@@ -541,7 +536,7 @@ TEST (ParameterEffect, MixGlidesToItsNewValueIn20Ms)
     // Mix moves from 1 to 0.25 at the start of a block. With y = (1 - m) x dry + m x processed, the processed share m
     // read from the output, the dry input and the fully processed output glides there in a straight line over 20 ms
     // (640 samples).
-    const auto x = synthesise ({{1000.0, 0.3}, {3100.0, 0.2}}, 3200);
+    const auto x = synthesise ({ { 1000.0, 0.3 }, { 3100.0, 0.2 } }, 3200);
     Rig rig (rate, hostBlock), processed (rate, hostBlock);
     rig.settle (false);
     processed.settle (false);
@@ -572,7 +567,7 @@ TEST (ParameterEffect, SavedBehaviourVersionReachesTheEngine)
     const std::vector<double> crossovers (defaultCrossovers.begin(), defaultCrossovers.end());
     const auto bandSum = dsp_test::crossoverAllPass (impulse, crossovers, rate);
 
-    for (const auto version : {1, 2})
+    for (const auto version : { 1, 2 })
     {
         Rig rig (rate, hostBlock);
         state_testing::load (

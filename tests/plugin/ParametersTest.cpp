@@ -40,10 +40,14 @@ TEST_F (ParameterLayout, HostIndicesAndIds)
 {
     ASSERT_EQ (processor.getParameters().size(), 92);
 
-    struct Case { int index; const char* id; };
-    const Case cases[] { { 0, "harmIn" }, { 1, "harmInMode" }, { 8, "lookaheadMs" }, { 9, "xover1" }, { 13, "xover5" },
-                         { 14, "band1_thresh" }, { 26, "band1_mute" }, { 27, "band2_thresh" }, { 36, "band2_detHpfHz" },
-                         { 91, "band6_mute" } };
+    struct Case
+    {
+        int index;
+        const char* id;
+    };
+    const Case cases[] { { 0, "harmIn" },          { 1, "harmInMode" },    { 8, "lookaheadMs" }, { 9, "xover1" },
+                         { 13, "xover5" },         { 14, "band1_thresh" }, { 26, "band1_mute" }, { 27, "band2_thresh" },
+                         { 36, "band2_detHpfHz" }, { 91, "band6_mute" } };
 
     for (const auto& c : cases)
         EXPECT_EQ (idAt (c.index), c.id) << "host index " << c.index;
@@ -78,18 +82,30 @@ TEST_F (ParameterLayout, NamesRangesAndDefaults)
     };
 
     const Case cases[] {
-        { "harmIn", "Harmonics In", 0, 1, 0.001f, 0 },        { "harmOut", "Harmonics Out", 0, 1, 0.001f, 0 },
-        { "mix", "Mix", 0, 2, 0.01f, 1 },                     { "outputTrim", "Output", -24, 24, 0.1f, 0 },
-        { "lookaheadMs", "Lookahead", 0, 10, 0.1f, 0 },       { "xover1", "Xover 1", 20, 20000, 1, 120 },
-        { "xover2", "Xover 2", 20, 20000, 1, 350 },           { "xover3", "Xover 3", 20, 20000, 1, 1000 },
-        { "xover4", "Xover 4", 20, 20000, 1, 3500 },          { "xover5", "Xover 5", 20, 20000, 1, 10000 },
-        { "band1_thresh", "Threshold 1", -60, 0, 0.1f, -18 }, { "band2_ratio", "Ratio 2", 1, 20, 0.01f, 4 },
-        { "band3_knee", "Knee 3", 0, 12, 0.1f, 0 },           { "band4_attack", "Attack 4", 0.1f, 200, 0.1f, 10 },
-        { "band5_release", "Release 5", 10, 2000, 1, 120 },   { "band6_makeup", "Makeup 6", -36, 36, 0.1f, 0 },
-        { "band1_range", "Range 1", 0, 60, 0.1f, 60 },        { "band6_detHpfHz", "Det HPF 6", 0, 400, 1, 0 },
-        { "band6_on", "Band 6 On", 0, 1, 1, 1 },              { "band3_on", "Band 3 On", 0, 1, 1, 1 },
-        { "band2_solo", "Solo 2", 0, 1, 1, 0 },               { "band5_mute", "Mute 5", 0, 1, 1, 0 },
-        { "harmComp", "Harmonics Comp", 0, 1, 1, 1 },         { "lowLatency", "Low Latency", 0, 1, 1, 0 },
+        { "harmIn", "Harmonics In", 0, 1, 0.001f, 0 },
+        { "harmOut", "Harmonics Out", 0, 1, 0.001f, 0 },
+        { "mix", "Mix", 0, 2, 0.01f, 1 },
+        { "outputTrim", "Output", -24, 24, 0.1f, 0 },
+        { "lookaheadMs", "Lookahead", 0, 10, 0.1f, 0 },
+        { "xover1", "Xover 1", 20, 20000, 1, 120 },
+        { "xover2", "Xover 2", 20, 20000, 1, 350 },
+        { "xover3", "Xover 3", 20, 20000, 1, 1000 },
+        { "xover4", "Xover 4", 20, 20000, 1, 3500 },
+        { "xover5", "Xover 5", 20, 20000, 1, 10000 },
+        { "band1_thresh", "Threshold 1", -60, 0, 0.1f, -18 },
+        { "band2_ratio", "Ratio 2", 1, 20, 0.01f, 4 },
+        { "band3_knee", "Knee 3", 0, 12, 0.1f, 0 },
+        { "band4_attack", "Attack 4", 0.1f, 200, 0.1f, 10 },
+        { "band5_release", "Release 5", 10, 2000, 1, 120 },
+        { "band6_makeup", "Makeup 6", -36, 36, 0.1f, 0 },
+        { "band1_range", "Range 1", 0, 60, 0.1f, 60 },
+        { "band6_detHpfHz", "Det HPF 6", 0, 400, 1, 0 },
+        { "band6_on", "Band 6 On", 0, 1, 1, 1 },
+        { "band3_on", "Band 3 On", 0, 1, 1, 1 },
+        { "band2_solo", "Solo 2", 0, 1, 1, 0 },
+        { "band5_mute", "Mute 5", 0, 1, 1, 0 },
+        { "harmComp", "Harmonics Comp", 0, 1, 1, 1 },
+        { "lowLatency", "Low Latency", 0, 1, 1, 0 },
     };
 
     for (const auto& c : cases)
@@ -107,7 +123,12 @@ TEST_F (ParameterLayout, NamesRangesAndDefaults)
 
 TEST_F (ParameterLayout, ChoicesAndKinds)
 {
-    struct Case { const char* id; juce::StringArray choices; int def; };
+    struct Case
+    {
+        const char* id;
+        juce::StringArray choices;
+        int def;
+    };
     const Case cases[] { { "harmInMode", { "Detector Only", "Audible Pre-Sat" }, 0 },
                          { "harmOs", { "Off", "2x", "4x" }, 0 },
                          { "band4_mode", { "Down", "Up" }, 0 },
@@ -138,7 +159,8 @@ TEST_F (ParameterLayout, NormalisedPositions)
     auto& xover3 = param ("xover3");
     EXPECT_NEAR (xover3.convertFrom0to1 (0.5f), 632.0f, 0.5f);
     EXPECT_GT (xover3.getDefaultValue(), 0.5f);
-    EXPECT_NEAR (xover3.getNormalisableRange().skew, std::log (0.5) / std::log ((632.0 - 20.0) / (20000.0 - 20.0)), 1.0e-5);
+    EXPECT_NEAR (xover3.getNormalisableRange().skew, std::log (0.5) / std::log ((632.0 - 20.0) / (20000.0 - 20.0)),
+                 1.0e-5);
 
     auto& hpf = param ("band1_detHpfHz");
     EXPECT_NEAR (hpf.convertFrom0to1 (0.5f), 120.0f, 1.0f);

@@ -15,7 +15,7 @@ using Rig = testing_support::ProcessorRig;
 Signal bandTones (double rate, int length, float amplitude)
 {
     Signal x ((size_t) length, 0.0f);
-    for (const auto hz : {50.0, 205.0, 592.0, 1871.0, 5916.0, 14000.0})
+    for (const auto hz : { 50.0, 205.0, 592.0, 1871.0, 5916.0, 14000.0 })
     {
         const auto tone = dsp_test::sine (hz, rate, length, amplitude, hz);
         for (size_t i = 0; i < x.size(); ++i)
@@ -26,7 +26,7 @@ Signal bandTones (double rate, int length, float amplitude)
 
 Signal slice (const Signal& x, size_t from, size_t to)
 {
-    return {x.begin() + (std::ptrdiff_t) from, x.begin() + (std::ptrdiff_t) to};
+    return { x.begin() + (std::ptrdiff_t) from, x.begin() + (std::ptrdiff_t) to };
 }
 
 Signal difference (const Signal& a, const Signal& b)
@@ -58,14 +58,14 @@ TEST (ProcessorAudio, LatencyReachesTheHostFromTheMessageThread)
         float value;
         int expected;
     };
-    const Step steps[]{
-        {"lookahead 10 ms", ParamIDs::lookaheadMs, 10.0f, 441},
-        {"audible drive", ParamIDs::harmInMode, 1.0f, 441},
-        {"4x oversampling adds its latency", ParamIDs::harmOs, 2.0f, 441 + l4},
-        {"low latency removes it", ParamIDs::lowLatency, 1.0f, 441},
-        {"low latency off again", ParamIDs::lowLatency, 0.0f, 441 + l4},
-        {"detector only", ParamIDs::harmInMode, 0.0f, 441},
-        {"no lookahead", ParamIDs::lookaheadMs, 0.0f, 0},
+    const Step steps[] {
+        { "lookahead 10 ms", ParamIDs::lookaheadMs, 10.0f, 441 },
+        { "audible drive", ParamIDs::harmInMode, 1.0f, 441 },
+        { "4x oversampling adds its latency", ParamIDs::harmOs, 2.0f, 441 + l4 },
+        { "low latency removes it", ParamIDs::lowLatency, 1.0f, 441 },
+        { "low latency off again", ParamIDs::lowLatency, 0.0f, 441 + l4 },
+        { "detector only", ParamIDs::harmInMode, 0.0f, 441 },
+        { "no lookahead", ParamIDs::lookaheadMs, 0.0f, 0 },
     };
 
     for (const auto& s : steps)
@@ -96,7 +96,7 @@ TEST (ProcessorAudio, HostBlocksAreCutIntoChunksOfThePreparedSize)
         double rate;
         int prepared, hostBlock, pieces;
     };
-    const Case cases[]{{48000, 512, 2048, 512}, {48000, 512, 1300, 512}, {0, 0, 100, 1}, {44100, 7, 64, 7}};
+    const Case cases[] { { 48000, 512, 2048, 512 }, { 48000, 512, 1300, 512 }, { 0, 0, 100, 1 }, { 44100, 7, 64, 7 } };
 
     const auto x = dsp_test::noise (4096, 0.5f, 21);
 
@@ -154,7 +154,7 @@ TEST (ProcessorAudio, MixBlendsTheDryAndTheProcessedSignal)
     const auto x = bandTones (48000.0, 9600, 0.2f);
     std::map<float, Signal> outputs;
 
-    for (const auto mix : {0.0f, 0.5f, 1.0f, 2.0f})
+    for (const auto mix : { 0.0f, 0.5f, 1.0f, 2.0f })
     {
         Rig rig (48000.0, 256);
         rig.setAllBands ("thresh", -30.0f);
@@ -191,7 +191,7 @@ TEST (ProcessorAudio, OutputTrimGlidesToItsGainIn20Ms)
     EXPECT_NEAR (target, 0.0631f, 0.0001f);
 
     constexpr int steps = 882; // 20 ms
-    for (const auto i : {100, 441, 800, 881, 1000, 4000})
+    for (const auto i : { 100, 441, 800, 881, 1000, 4000 })
     {
         if (std::abs (r[(size_t) i]) < 1.0e-3f)
             continue;
@@ -209,7 +209,7 @@ TEST (ProcessorAudio, MuteFadesABandOutAndBackInWithA10MsPole)
     // during the silent start), and muted, later unmuted.
     Rig playing (rate, 480), muted (rate, 480), toggled (rate, 480);
     muted.setBand (2, "mute", 1.0f);
-    for (auto* r : {&playing, &muted, &toggled})
+    for (auto* r : { &playing, &muted, &toggled })
         r->settle (false);
 
     toggled.setBand (2, "mute", 1.0f);
@@ -250,10 +250,10 @@ TEST (ProcessorAudio, SoloedBandsPlayAloneAndMuteStillSilencesThem)
         const char* what;
         std::vector<int> solo, mute, expectedAudible;
     };
-    const Case cases[]{
-        {"solo 2 and 5", {1, 4}, {}, {1, 4}},
-        {"solo 2 and 5, mute 5", {1, 4}, {4}, {1}},
-        {"solo 3", {2}, {}, {2}},
+    const Case cases[] {
+        { "solo 2 and 5", { 1, 4 }, {}, { 1, 4 } },
+        { "solo 2 and 5, mute 5", { 1, 4 }, { 4 }, { 1 } },
+        { "solo 3", { 2 }, {}, { 2 } },
     };
 
     for (const auto& c : cases)
@@ -279,7 +279,7 @@ TEST (ProcessorAudio, BandThatIsOffIsStillHeardUncompressed)
     const auto x = dsp_test::sine (592.0, 48000.0, 48000, 0.5f);
     double levelOn = 0.0, levelOff = 0.0;
 
-    for (const auto on : {true, false})
+    for (const auto on : { true, false })
     {
         Rig rig (48000.0, 512);
         rig.setBand (2, "thresh", -60.0f);
@@ -302,7 +302,7 @@ TEST (ProcessorAudio, ExciterLevelMatchSettlesAtTheInputLevel)
         float amplitude;
     };
     // Levels where the correction the exciter needs lies within the match's -6..+6 dB.
-    const Case cases[]{{1.0f, 1000.0, 0.9f}, {0.3f, 500.0, 0.1f}, {0.2f, 2000.0, 0.3f}, {0.5f, 200.0, 0.8f}};
+    const Case cases[] { { 1.0f, 1000.0, 0.9f }, { 0.3f, 500.0, 0.1f }, { 0.2f, 2000.0, 0.3f }, { 0.5f, 200.0, 0.8f } };
 
     for (const auto& c : cases)
     {
@@ -320,7 +320,7 @@ TEST (ProcessorAudio, ExciterLevelMatchSettlesAtTheInputLevel)
 
 TEST (ProcessorAudio, MonoInputComesOutOnBothChannelsProcessedAlike)
 {
-    auto layout = juce::AudioProcessor::BusesLayout{};
+    auto layout = juce::AudioProcessor::BusesLayout {};
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
 
@@ -328,7 +328,7 @@ TEST (ProcessorAudio, MonoInputComesOutOnBothChannelsProcessedAlike)
     ASSERT_TRUE (mono.p.setBusesLayout (layout));
     mono.p.prepareToPlay (48000.0, 512);
 
-    for (auto* r : {&mono, &stereo})
+    for (auto* r : { &mono, &stereo })
     {
         r->setAllBands ("thresh", -40.0f);
         r->set (ParamIDs::harmOut, 0.3f);
@@ -336,8 +336,8 @@ TEST (ProcessorAudio, MonoInputComesOutOnBothChannelsProcessedAlike)
     }
 
     const auto x = bandTones (48000.0, 9600, 0.2f);
-    const auto fromMono = mono.run (Stereo{x, Signal (x.size(), 0.3f)});
-    const auto fromStereo = stereo.run (Stereo{x, x});
+    const auto fromMono = mono.run (Stereo { x, Signal (x.size(), 0.3f) });
+    const auto fromStereo = stereo.run (Stereo { x, x });
 
     EXPECT_EQ (fromMono.left, fromMono.right);
     EXPECT_EQ (fromMono.left, fromStereo.left);
@@ -379,14 +379,14 @@ TEST (ProcessorAudio, OneHugeSampleLeavesEveryBandCompressing)
         float spike;
         int detector;
     };
-    const Case cases[]{{1.0e30f, 1}, {1.0e30f, 0}, {3.0e38f, 1}, {3.0e38f, 0}};
+    const Case cases[] { { 1.0e30f, 1 }, { 1.0e30f, 0 }, { 3.0e38f, 1 }, { 3.0e38f, 0 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "spike " << c.spike << (c.detector == 1 ? ", peak" : ", RMS"));
 
         Rig hit (rate, block), clean (rate, block);
-        for (auto* r : {&hit, &clean})
+        for (auto* r : { &hit, &clean })
         {
             r->setAllBands ("thresh", -30.0f);
             r->setAllBands ("detector", (float) c.detector);

@@ -64,7 +64,12 @@ TEST (Processor, StartsWithDefaultsFlagsAndSlots)
 
 TEST (Processor, BusLayouts)
 {
-    struct Case { Set in, out; bool accepted; const char* what; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+        const char* what;
+    };
     const Case cases[] {
         { Set::mono(), Set::mono(), true, "mono to mono" },
         { Set::stereo(), Set::stereo(), true, "stereo to stereo" },

@@ -119,7 +119,12 @@ TEST (Slots, EverySwitchClearsUndoAndRequestsAReset)
 //==============================================================================
 TEST (LinkAll, CopiesBandValuesButNeverSwitches)
 {
-    struct Case { const char* shortName; float value; bool linked; };
+    struct Case
+    {
+        const char* shortName;
+        float value;
+        bool linked;
+    };
     const Case cases[] {
         { "ratio", 8.0f, true },      { "knee", 5.5f, true },   { "attack", 42.0f, true }, { "release", 900.0f, true },
         { "makeup", -3.5f, true },    { "range", 24.0f, true }, { "mode", 1.0f, true },    { "detector", 0.0f, true },
@@ -192,11 +197,12 @@ TEST (LinkAll, ChangesFromAnotherThreadAreNeitherLinkedNorRecorded)
     p.setLinkAll (true);
 
     // What a host does from its audio thread.
-    std::thread host ([&p]
-                      {
-                          setValue (p, "band2_ratio", 8.0f);
-                          setValue (p, "band1_thresh", -30.0f);
-                      });
+    std::thread host (
+        [&p]
+        {
+        setValue (p, "band2_ratio", 8.0f);
+        setValue (p, "band1_thresh", -30.0f);
+    });
     host.join();
 
     EXPECT_EQ (value (p, "band2_ratio"), 8.0f);
@@ -216,7 +222,10 @@ TEST (LinkAll, TargetsLandOnTheParameterGrid)
 {
     QuillfenAudioProcessor p;
 
-    struct Case { float requested, expected; };
+    struct Case
+    {
+        float requested, expected;
+    };
     const Case cases[] { { -24.06f, -24.1f }, { -24.04f, -24.0f }, { -60.04f, -60.0f }, { 3.0f, 0.0f } };
 
     for (const auto& c : cases)

@@ -45,7 +45,10 @@ std::vector<juce::MemoryBlock> validBlocks()
 class Mutator
 {
 public:
-    explicit Mutator (std::uint32_t s) : random (s) {}
+    explicit Mutator (std::uint32_t s)
+        : random (s)
+    {
+    }
 
     juce::MemoryBlock mutate (const juce::MemoryBlock& source)
     {
@@ -77,11 +80,23 @@ private:
 
         switch (below (8))
         {
-            case 0: bytes.resize ((size_t) at); break;
-            case 1: if (at < size) bytes[(size_t) at] = anyByte(); break;
-            case 2: if (at < size) bytes[(size_t) at] ^= (char) (1 << below (8)); break;
-            case 3: bytes.insert (bytes.begin() + at, anyByte()); break;
-            case 4: bytes.erase (bytes.begin() + at, bytes.begin() + std::min (size, at + 1 + below (64))); break;
+            case 0:
+                bytes.resize ((size_t) at);
+                break;
+            case 1:
+                if (at < size)
+                    bytes[(size_t) at] = anyByte();
+                break;
+            case 2:
+                if (at < size)
+                    bytes[(size_t) at] ^= (char) (1 << below (8));
+                break;
+            case 3:
+                bytes.insert (bytes.begin() + at, anyByte());
+                break;
+            case 4:
+                bytes.erase (bytes.begin() + at, bytes.begin() + std::min (size, at + 1 + below (64)));
+                break;
             case 5:
             {
                 // Repeat a stretch, which nests or multiplies whatever elements it holds.
@@ -145,16 +160,16 @@ std::string inconsistencyOf (QuillfenAudioProcessor& p, QuillfenAudioProcessor& 
         const auto normalised = parameter->getValue();
         const auto raw = value (p, ranged->paramID);
 
-        if (! std::isfinite (normalised) || ! std::isfinite (raw) || normalised < 0.0f || normalised > 1.0f
-            || raw != ranged->getNormalisableRange().snapToLegalValue (raw))
+        if (! std::isfinite (normalised) || ! std::isfinite (raw) || normalised < 0.0f || normalised > 1.0f ||
+            raw != ranged->getNormalisableRange().snapToLegalValue (raw))
             return "parameter " + ranged->paramID.toStdString() + " holds " + std::to_string (raw);
     }
 
     if (p.getDspVersion() < 1 || p.getDspVersion() > 2)
         return "dspVersion " + std::to_string (p.getDspVersion());
 
-    if (! p.getSlotA().hasType ("PARAMETERS") || ! p.getSlotB().hasType ("PARAMETERS")
-        || ! p.apvts.state.hasType ("PARAMETERS"))
+    if (! p.getSlotA().hasType ("PARAMETERS") || ! p.getSlotB().hasType ("PARAMETERS") ||
+        ! p.apvts.state.hasType ("PARAMETERS"))
         return "a slot or the live state is no parameter set";
 
     // A saved state is complete, so whatever the scratch processor held before is overwritten; a refused one
@@ -250,23 +265,28 @@ TEST_F (SavedStateFuzz, BlocksWithInsertedXmlLoadWholeOrNotAtAll)
     std::vector<juce::String> texts;
 
     for (const auto& block : validBlocks())
-        texts.push_back (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
-                                                 (int) block.getSize() - 9));
+        texts.push_back (
+            juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
 
-    testing_support::XmlInsertions insertions (seed, {
-        R"(<PARAM id="band2_thresh" value="-24.5"/>)", R"(<PARAM id="mix" value="abc"/>)",
-        R"(<PARAM id="band1_ratio" value="0x10"/>)", R"(<PARAM id="xover1" value=""/>)",
-        R"(<PARAM id="junk" value="1"/>)", R"(<PARAM id="threshB3" value="-12.0"/>)",
-        R"(<PARAM id="mix" value="0.5" junk="1"><PARAM id="mix" value="0.7"/></PARAM>)",
-        R"(<PARAMETERS><PARAM id="mix" value="0.2"/></PARAMETERS>)", R"(<SLOT_A><PARAMETERS/></SLOT_A>)",
-        R"(<SLOT_B><PARAMETERS><PARAM id="band4_knee" value="nan"/></PARAMETERS></SLOT_B>)",
-    });
+    testing_support::XmlInsertions insertions (
+        seed, {
+                  R"(<PARAM id="band2_thresh" value="-24.5"/>)",
+                  R"(<PARAM id="mix" value="abc"/>)",
+                  R"(<PARAM id="band1_ratio" value="0x10"/>)",
+                  R"(<PARAM id="xover1" value=""/>)",
+                  R"(<PARAM id="junk" value="1"/>)",
+                  R"(<PARAM id="threshB3" value="-12.0"/>)",
+                  R"(<PARAM id="mix" value="0.5" junk="1"><PARAM id="mix" value="0.7"/></PARAM>)",
+                  R"(<PARAMETERS><PARAM id="mix" value="0.2"/></PARAMETERS>)",
+                  R"(<SLOT_A><PARAMETERS/></SLOT_A>)",
+                  R"(<SLOT_B><PARAMETERS><PARAM id="band4_knee" value="nan"/></PARAMETERS></SLOT_B>)",
+              });
 
     for (int i = 0; i < numBlocksWithInsertions; ++i)
     {
         const auto text = insertions.insertInto (texts[(size_t) i % texts.size()]);
-        ASSERT_TRUE (check (frameXml (text), "block with insertions " + std::to_string (i) + ": "
-                                                 + text.substring (0, 2000).toStdString()));
+        ASSERT_TRUE (check (frameXml (text), "block with insertions " + std::to_string (i) + ": " +
+                                                 text.substring (0, 2000).toStdString()));
     }
 
     EXPECT_GT (applied, 100);

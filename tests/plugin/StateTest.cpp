@@ -236,9 +236,13 @@ TEST (SavedState, ParametersASetLeavesOutTakeTheirDefaults)
 
 TEST (SavedState, DspVersionIsKeptWithinOneAndTwo)
 {
-    struct Case { const char* attribute; int expected; };
-    const Case cases[] { { R"(dspVersion="7")", 2 }, { R"(dspVersion="2")", 2 },  { R"(dspVersion="1")", 1 },
-                         { R"(dspVersion="0")", 1 }, { R"(dspVersion="-3")", 1 }, { "", 1 },
+    struct Case
+    {
+        const char* attribute;
+        int expected;
+    };
+    const Case cases[] { { R"(dspVersion="7")", 2 },          { R"(dspVersion="2")", 2 },  { R"(dspVersion="1")", 1 },
+                         { R"(dspVersion="0")", 1 },          { R"(dspVersion="-3")", 1 }, { "", 1 },
                          { R"(dspVersion="99999999999")", 2 } };
 
     for (const auto& c : cases)
@@ -252,9 +256,14 @@ TEST (SavedState, DspVersionIsKeptWithinOneAndTwo)
 TEST (SavedState, ProgramIndexIsRestoredWithoutApplyingTheProgram)
 {
     // The set in the block is what plays; the index only says which program it was last chosen from.
-    struct Case { const char* attribute; int expected; };
-    const Case cases[] { { R"(program="4")", 4 }, { R"(program="5")", 5 },  { R"(program="0")", 0 },
-                         { "", 0 },                { R"(program="6")", 0 },  { R"(program="-1")", 0 },
+    struct Case
+    {
+        const char* attribute;
+        int expected;
+    };
+    const Case cases[] { { R"(program="4")", 4 },   { R"(program="5")", 5 },
+                         { R"(program="0")", 0 },   { "", 0 },
+                         { R"(program="6")", 0 },   { R"(program="-1")", 0 },
                          { R"(program="two")", 0 }, { R"(program="4294967300")", 0 } };
 
     for (const auto& c : cases)
@@ -262,8 +271,8 @@ TEST (SavedState, ProgramIndexIsRestoredWithoutApplyingTheProgram)
         QuillfenAudioProcessor p;
         p.setCurrentProgram (2);
 
-        load (p, frameXml (juce::String ("<OSTRYN4_QFN_STATE ") + c.attribute + ">"
-                           + R"(<PARAMETERS><PARAM id="band2_knee" value="5.0"/></PARAMETERS></OSTRYN4_QFN_STATE>)"));
+        load (p, frameXml (juce::String ("<OSTRYN4_QFN_STATE ") + c.attribute + ">" +
+                           R"(<PARAMETERS><PARAM id="band2_knee" value="5.0"/></PARAMETERS></OSTRYN4_QFN_STATE>)"));
 
         EXPECT_EQ (p.getCurrentProgram(), c.expected) << "attribute: " << c.attribute;
         EXPECT_EQ (value (p, "band2_knee"), 5.0f) << "attribute: " << c.attribute;
@@ -274,7 +283,11 @@ TEST (SavedState, ProgramIndexIsRestoredWithoutApplyingTheProgram)
 
 TEST (SavedState, SlotElementsThatHoldNoSetKeepTheSlots)
 {
-    struct Case { const char* slotB; const char* what; };
+    struct Case
+    {
+        const char* slotB;
+        const char* what;
+    };
     const Case cases[] { { "<SLOT_B/>", "empty" },
                          { "", "missing" },
                          { R"(<SLOT_B><OTHER><PARAM id="band1_ratio" value="2.0"/></OTHER></SLOT_B>)",
@@ -286,9 +299,9 @@ TEST (SavedState, SlotElementsThatHoldNoSetKeepTheSlots)
         makeDistinct (p);
         const auto before = held (p);
 
-        load (p, frameXml (juce::String (R"(<OSTRYN4_QFN_STATE><PARAMETERS/>)")
-                           + R"(<SLOT_A><PARAMETERS><PARAM id="band1_ratio" value="3.0"/></PARAMETERS></SLOT_A>)"
-                           + c.slotB + "</OSTRYN4_QFN_STATE>"));
+        load (p, frameXml (juce::String (R"(<OSTRYN4_QFN_STATE><PARAMETERS/>)") +
+                           R"(<SLOT_A><PARAMETERS><PARAM id="band1_ratio" value="3.0"/></PARAMETERS></SLOT_A>)" +
+                           c.slotB + "</OSTRYN4_QFN_STATE>"));
 
         EXPECT_EQ (held (p).slotB, before.slotB) << c.what;
         EXPECT_EQ (valuesOf (p.getSlotA()), (std::map<juce::String, float> { { "band1_ratio", 3.0f } })) << c.what;
@@ -324,14 +337,35 @@ TEST (SavedState, ValuesThatAreNoNumberReadAsDefaults)
 
 TEST (SavedState, OnlyWholeFiniteNumbersAreReadAsValues)
 {
-    struct Case { const char* text; float expected; };
+    struct Case
+    {
+        const char* text;
+        float expected;
+    };
     const Case cases[] {
-        { "-30.5", -30.5f }, { " -30.5 ", -30.5f }, { "-3.05e1", -30.5f }, { "-3050E-2", -30.5f }, { "-30.", -30.0f },
-        { "-.5", -0.5f },    { "+0", 0.0f },        { "-1e30", -60.0f },
+        { "-30.5", -30.5f },
+        { " -30.5 ", -30.5f },
+        { "-3.05e1", -30.5f },
+        { "-3050E-2", -30.5f },
+        { "-30.", -30.0f },
+        { "-.5", -0.5f },
+        { "+0", 0.0f },
+        { "-1e30", -60.0f },
         // Anything else reads as the default, -18 dB, not as 0 dB or as the number it begins with.
-        { "abc", -18.0f },  { "", -18.0f },     { "0x10", -18.0f }, { "-30.5dB", -18.0f }, { "-30,5", -18.0f },
-        { "1e", -18.0f },   { "e5", -18.0f },   { ".", -18.0f },    { "-", -18.0f },       { "--3", -18.0f },
-        { "nan", -18.0f },  { "-inf", -18.0f }, { "1e999", -18.0f }, { "-30 5", -18.0f },
+        { "abc", -18.0f },
+        { "", -18.0f },
+        { "0x10", -18.0f },
+        { "-30.5dB", -18.0f },
+        { "-30,5", -18.0f },
+        { "1e", -18.0f },
+        { "e5", -18.0f },
+        { ".", -18.0f },
+        { "-", -18.0f },
+        { "--3", -18.0f },
+        { "nan", -18.0f },
+        { "-inf", -18.0f },
+        { "1e999", -18.0f },
+        { "-30 5", -18.0f },
     };
 
     for (const auto& c : cases)
@@ -339,9 +373,9 @@ TEST (SavedState, OnlyWholeFiniteNumbersAreReadAsValues)
         QuillfenAudioProcessor p;
         setValue (p, "band1_thresh", -40.0f);
 
-        load (p, frameXml (juce::String (R"(<OSTRYN4_QFN_STATE><PARAMETERS><PARAM id="band1_thresh" value=")") + c.text
-                           + R"("/></PARAMETERS><SLOT_A><PARAMETERS><PARAM id="band1_thresh" value=")" + c.text
-                           + R"("/></PARAMETERS></SLOT_A></OSTRYN4_QFN_STATE>)"));
+        load (p, frameXml (juce::String (R"(<OSTRYN4_QFN_STATE><PARAMETERS><PARAM id="band1_thresh" value=")") +
+                           c.text + R"("/></PARAMETERS><SLOT_A><PARAMETERS><PARAM id="band1_thresh" value=")" + c.text +
+                           R"("/></PARAMETERS></SLOT_A></OSTRYN4_QFN_STATE>)"));
 
         EXPECT_EQ (value (p, "band1_thresh"), c.expected) << '"' << c.text << '"';
 
@@ -357,22 +391,26 @@ TEST (SavedState, WhatALoadAcceptsSavesAndLoadsAgain)
     // next save would not were they kept, as the missing parameters are added to the set (and COPY doubles it).
     const juce::String param = R"(<PARAM id="band2_ratio" value="6.0"/>)";
 
-    struct Case { juce::String extras; const char* what; };
+    struct Case
+    {
+        juce::String extras;
+        const char* what;
+    };
     const Case cases[] {
         { juce::String::repeatedString ("<JUNK/>", 960), "elements of another type" },
         { juce::String::repeatedString (R"(<PARAM id="junk" value="1.0"/>)", 960), "parameters of no such id" },
         { juce::String::repeatedString (param, 960), "one parameter given again and again" },
-        { R"(<PARAM id="mix" value="0.5" junk="1"><JUNK/></PARAM>)"
-              + juce::String::repeatedString ("<JUNK><JUNK/></JUNK>", 480),
+        { R"(<PARAM id="mix" value="0.5" junk="1"><JUNK/></PARAM>)" +
+              juce::String::repeatedString ("<JUNK><JUNK/></JUNK>", 480),
           "children below elements" },
     };
 
     for (const auto& c : cases)
     {
         const auto set = "<PARAMETERS>" + param + "</PARAMETERS>";
-        const auto block = frameXml (R"(<OSTRYN4_QFN_STATE dspVersion="2" linkAll="0" usingB="0"><PARAMETERS junk="1">)"
-                                     + param + c.extras + "</PARAMETERS><SLOT_A>" + set + "</SLOT_A><SLOT_B>" + set
-                                     + "</SLOT_B></OSTRYN4_QFN_STATE>");
+        const auto block = frameXml (
+            R"(<OSTRYN4_QFN_STATE dspVersion="2" linkAll="0" usingB="0"><PARAMETERS junk="1">)" + param + c.extras +
+            "</PARAMETERS><SLOT_A>" + set + "</SLOT_A><SLOT_B>" + set + "</SLOT_B></OSTRYN4_QFN_STATE>");
 
         QuillfenAudioProcessor p;
         p.engine.resetRequested.store (false);
@@ -437,11 +475,15 @@ TEST (SavedState, RefusedBlocksChangeNothing)
     const auto instructionBlock = frameXml ("<PARAMETERS><?x?>a</PARAMETERS>");
 
     const auto deepNesting = "<OSTRYN4_QFN_STATE><PARAMETERS/>" + juce::String::repeatedString ("<a>", 200000);
-    const auto tooManyElements = "<PARAMETERS>"
-                                 + juce::String::repeatedString (R"(<PARAM id="band1_thresh" value="-30.0"/>)", 1100)
-                                 + "</PARAMETERS>";
+    const auto tooManyElements = "<PARAMETERS>" +
+                                 juce::String::repeatedString (R"(<PARAM id="band1_thresh" value="-30.0"/>)", 1100) +
+                                 "</PARAMETERS>";
 
-    struct Case { juce::MemoryBlock block; const char* what; };
+    struct Case
+    {
+        juce::MemoryBlock block;
+        const char* what;
+    };
     const Case cases[] {
         { {}, "empty block" },
         { tooShort, "8 bytes" },
@@ -453,12 +495,15 @@ TEST (SavedState, RefusedBlocksChangeNothing)
         { valid ("not xml at all"), "no XML" },
         { valid ("<SOMETHING_ELSE>" + applies + "</SOMETHING_ELSE>"), "another root" },
         { valid (R"(<OSTRYN4_QFN_STATE dspVersion="1" linkAll="0" usingB="1">)"
-                 R"(<SLOT_A><PARAMETERS/></SLOT_A></OSTRYN4_QFN_STATE>)"), "current form without PARAMETERS" },
+                 R"(<SLOT_A><PARAMETERS/></SLOT_A></OSTRYN4_QFN_STATE>)"),
+          "current form without PARAMETERS" },
         { valid (R"(<OSTRYN4_PLUGIN_STATE activeState="B"/>)"), "older form without currentState" },
         { valid (R"(<OSTRYN4_PLUGIN_STATE linkAllEnabled="0"><currentState><OTHER/></currentState>)"
-                 R"(</OSTRYN4_PLUGIN_STATE>)"), "older form holding no set" },
+                 R"(</OSTRYN4_PLUGIN_STATE>)"),
+          "older form holding no set" },
         { valid (R"(<!DOCTYPE PARAMETERS [<!ENTITY v "-30.0">]>)"
-                 R"(<PARAMETERS><PARAM id="band1_thresh" value="&v;"/></PARAMETERS>)"), "document type" },
+                 R"(<PARAMETERS><PARAM id="band1_thresh" value="&v;"/></PARAMETERS>)"),
+          "document type" },
         { valid ("<!-- note -->" + applies), "comment" },
         { brokenUtf8, "broken UTF-8" },
         { valid (R"(<PARAMETERS><PARAM id="band1_thresh" value="-30.0" value="-40.0"/></PARAMETERS>)"),
@@ -524,15 +569,29 @@ TEST (LegacyState, ConvertParamsTree)
 
 TEST (LegacyState, MigrateParameterIds)
 {
-    struct Case { const char* id; const char* expected; };
+    struct Case
+    {
+        const char* id;
+        const char* expected;
+    };
     const Case cases[] {
-        { "threshB2", "band2_thresh" }, { "ratioB1", "band1_ratio" },     { "attackB3", "band3_attack" },
-        { "releaseB4", "band4_release" }, { "makeupB5", "band5_makeup" }, { "soloB6", "band6_solo" },
-        { "muteB1", "band1_mute" },     { "bandOn6", "band6_on" },
+        { "threshB2", "band2_thresh" },
+        { "ratioB1", "band1_ratio" },
+        { "attackB3", "band3_attack" },
+        { "releaseB4", "band4_release" },
+        { "makeupB5", "band5_makeup" },
+        { "soloB6", "band6_solo" },
+        { "muteB1", "band1_mute" },
+        { "bandOn6", "band6_on" },
         // Left alone: no band 1 to 6 at the end, something else after the number, or already today's id.
-        { "threshB7", "threshB7" },     { "threshB12", "threshB12" },     { "threshB0", "threshB0" },
-        { "threshB", "threshB" },       { "mix", "mix" },                 { "threshB2x", "threshB2x" },
-        { "band2_thresh", "band2_thresh" }, { "", "" },
+        { "threshB7", "threshB7" },
+        { "threshB12", "threshB12" },
+        { "threshB0", "threshB0" },
+        { "threshB", "threshB" },
+        { "mix", "mix" },
+        { "threshB2x", "threshB2x" },
+        { "band2_thresh", "band2_thresh" },
+        { "", "" },
     };
 
     juce::ValueTree parameters ("PARAMETERS");

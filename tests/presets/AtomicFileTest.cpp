@@ -90,7 +90,12 @@ TEST_F (AtomicFile, RefusesADirectoryAndReplacesALinkItself)
 
 TEST_F (AtomicFile, RetriesWithDoublingPausesThenFallsBackThroughABackup)
 {
-    struct Case { int failures; bool written; std::vector<int> pauses; };
+    struct Case
+    {
+        int failures;
+        bool written;
+        std::vector<int> pauses;
+    };
     const Case cases[] {
         { 0, true, {} },
         { 1, true, { 15 } },

@@ -23,7 +23,8 @@ std::vector<MenuItem> topLevelItems (juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
     {
         auto& i = it.getItem();
-        items.push_back ({ i.itemID, i.text, i.isEnabled, i.isTicked, i.isSeparator, i.isSectionHeader, i.subMenu.get() });
+        items.push_back (
+            { i.itemID, i.text, i.isEnabled, i.isTicked, i.isSeparator, i.isSectionHeader, i.subMenu.get() });
     }
 
     return items;
@@ -52,7 +53,8 @@ juce::StringArray menuTitles (juce::Component& menu)
     juce::StringArray titles;
 
     for (auto* child : menu.getChildren())
-        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+        if (auto* handler = child->getAccessibilityHandler();
+            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
             titles.add (handler->getTitle());
 
     return titles;
@@ -68,7 +70,8 @@ bool pressMenuItem (juce::Component& menu, const juce::String& title)
     return false;
 }
 
-const juce::StringArray factoryNames { "Default", "Vocal De-Ess", "Bass Tightener", "Mastering Gentle", "Presence Control", "Pumpy Multi" };
+const juce::StringArray factoryNames { "Default",          "Vocal De-Ess",     "Bass Tightener",
+                                       "Mastering Gentle", "Presence Control", "Pumpy Multi" };
 
 /** The editor's preset box: the factory programs as items 1 to 6, a change callback that applies them. */
 struct PresetComboBoxTest : PresetWindowFixture
@@ -187,7 +190,8 @@ TEST_F (PresetComboBoxTest, ChoosingAUserPresetThroughTheMenuAppliesAndTicksIt)
     auto* menu = openMenu();
     EXPECT_TRUE (menuTitles (*menu).contains ("Warm Glue"));
     ASSERT_TRUE (pressMenuItem (*menu, "Warm Glue"));
-    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return openMenu() == nullptr && mix.getValue() == savedMix; }));
+    ASSERT_TRUE (
+        testing_support::runMessageLoopUntil ([&] { return openMenu() == nullptr && mix.getValue() == savedMix; }));
 
     EXPECT_EQ (box->getText(), "Warm Glue");
     EXPECT_EQ (manager->currentPresetName, "Warm Glue");
@@ -276,7 +280,11 @@ TEST_F (PresetComboBoxTest, RefusedActionsDoNothing)
     box->setSelectedId (2, juce::dontSendNotification);
     manager->currentPresetName = {};
     int asked = 0;
-    box->beforePresetAction = [&asked] { ++asked; return false; };
+    box->beforePresetAction = [&asked]
+    {
+        ++asked;
+        return false;
+    };
 
     auto menu = box->createUserPresetMenu();
     const auto& mix = *processor.apvts.getParameter ("mix");
@@ -339,7 +347,13 @@ TEST_F (PresetComboBoxTest, NameDialogsTakeTheKeyboardAsTheyOpen)
     ASSERT_EQ (manager->savePreset ("Warm Glue", false).code, 0);
 
     // The menu's "Save preset..." and its rename item for "Warm Glue"; typing replaces the name offered.
-    struct Case { const char* title; bool rename; juce::String typed; std::vector<std::string> files; };
+    struct Case
+    {
+        const char* title;
+        bool rename;
+        juce::String typed;
+        std::vector<std::string> files;
+    };
     const Case cases[] {
         { "Save preset", false, "Bright Air 2", { "Bright Air 2.odpreset", "Warm Glue.odpreset" } },
         { "Rename preset", true, "Dark", { "Bright Air 2.odpreset", "Dark.odpreset" } },
@@ -350,7 +364,8 @@ TEST_F (PresetComboBoxTest, NameDialogsTakeTheKeyboardAsTheyOpen)
         SCOPED_TRACE (c.title);
         auto menu = box->createUserPresetMenu();
         const auto& entries = manager->menuEntries;
-        const auto warmGlue = std::find_if (entries.begin(), entries.end(), [] (auto& e) { return e.name == "Warm Glue"; });
+        const auto warmGlue =
+            std::find_if (entries.begin(), entries.end(), [] (auto& e) { return e.name == "Warm Glue"; });
         choose (c.rename ? base + 500 + (int) (warmGlue - entries.begin()) : base + 1);
 
         auto* window = waitForDialog (c.title);
@@ -362,8 +377,10 @@ TEST_F (PresetComboBoxTest, NameDialogsTakeTheKeyboardAsTheyOpen)
             [&safe] { return safe != nullptr && safe->getPeer() != nullptr && safe->getPeer()->isFocused(); }));
 
         ASSERT_TRUE (testing_support::typeOnDisplay (c.typed.toStdString()));
-        EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return window->getTextEditorContents ("name") == c.typed; }))
-            << window->getTextEditorContents ("name");
+        EXPECT_TRUE (testing_support::runMessageLoopUntil (
+            [&] {
+            return window->getTextEditorContents ("name") == c.typed;
+        })) << window->getTextEditorContents ("name");
 
         ASSERT_TRUE (testing_support::pressKeyOnDisplay ("Return"));
         ASSERT_TRUE (waitUntilClosed (safe));

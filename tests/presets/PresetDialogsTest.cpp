@@ -75,7 +75,8 @@ TEST_F (PresetDialogs, ReplacingAsksFirstAndSavesTheSettingsOfThatMoment)
     manager->saveWithName ("warm glue");
     auto* window = waitForDialog ("Replace preset?");
     ASSERT_NE (window, nullptr);
-    EXPECT_EQ (messageOf (*window), "A preset called \"Warm Glue\" already exists. Replace it with the current settings?");
+    EXPECT_EQ (messageOf (*window),
+               "A preset called \"Warm Glue\" already exists. Replace it with the current settings?");
     EXPECT_EQ (buttonTexts (*window), juce::StringArray ({ "Replace", "Cancel" }));
     ASSERT_TRUE (press (window, juce::KeyPress::escapeKey));
     EXPECT_EQ (readBytes (file), original);
@@ -153,11 +154,13 @@ TEST_F (PresetDialogs, ClosingTheOwnerClosesDialogsWithoutActing)
     ASSERT_EQ (manager->savePreset ("Alpha", false).code, 0);
 
     bool acted = false;
-    manager->showNameDialog ("Save preset", "Name this preset:", "Never", "Save", [&acted] (const juce::String&) { acted = true; });
+    manager->showNameDialog ("Save preset", "Name this preset:", "Never", "Save",
+                             [&acted] (const juce::String&) { acted = true; });
     manager->showDeleteDialog (entry ("Alpha"));
     ASSERT_NE (waitForDialog ("Delete preset?"), nullptr);
 
-    std::vector<juce::Component::SafePointer<juce::Component>> windows (manager->openDialogs.begin(), manager->openDialogs.end());
+    std::vector<juce::Component::SafePointer<juce::Component>> windows (manager->openDialogs.begin(),
+                                                                        manager->openDialogs.end());
     ASSERT_EQ (windows.size(), 2u);
 
     // The editor's order of destruction: the manager first, then the owner with its look-and-feel, all before the

@@ -21,7 +21,8 @@ PresetData goldenPreset()
     data.productCode = "Qfn2";
     data.name = "Warm Glue";
     data.params = { { "mix", 0.5f }, { "band1_thresh", 1.0f }, { "xover1", 0.0f }, { "harmOut", -0.25f } };
-    data.extras = { { "note", "a\\b\nc\rd\te\x7f" "f \xc3\xa9" } };
+    data.extras = { { "note", "a\\b\nc\rd\te\x7f"
+                              "f \xc3\xa9" } };
     return data;
 }
 
@@ -110,10 +111,15 @@ TEST (PresetFormat, ChecksumAndHexHelpers)
     EXPECT_EQ (formatHex (0xabcull, 2), "bc");
     EXPECT_EQ (formatHex (0x1ull, 16), "0000000000000001");
 
-    struct Case { const char* text; bool ok; std::uint64_t value; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        std::uint64_t value;
+    };
     const Case cases[] {
-        { "0", true, 0 }, { "ff", true, 255 }, { "ffffffffffffffff", true, ~0ull }, { "", false, 0 },
-        { "FF", false, 0 }, { "0x1", false, 0 }, { "11111111111111111", false, 0 }, { "g", false, 0 },
+        { "0", true, 0 },   { "ff", true, 255 }, { "ffffffffffffffff", true, ~0ull }, { "", false, 0 },
+        { "FF", false, 0 }, { "0x1", false, 0 }, { "11111111111111111", false, 0 },   { "g", false, 0 },
     };
 
     for (const auto& c : cases)
@@ -169,25 +175,44 @@ TEST (PresetFormat, WriterRefusals)
     };
 
     const Case cases[] {
-        { "untrimmed name", [] (PresetData& d) { d.name = " Warm Glue"; }, 1, "The name must be trimmed before saving." },
+        { "untrimmed name", [] (PresetData& d) { d.name = " Warm Glue"; }, 1,
+          "The name must be trimmed before saving." },
         { "empty name", [] (PresetData& d) { d.name.clear(); }, 1, "A preset needs a name." },
         { "bad product", [] (PresetData& d) { d.productCode = "Qfn 2"; }, 8, "Bad product code." },
         { "long product", [] (PresetData& d) { d.productCode = std::string (17, 'Q'); }, 8, "Bad product code." },
-        { "id with space", [] (PresetData& d) { d.params[1].id = "band 1"; }, 8, "A parameter could not be saved: band 1" },
+        { "id with space", [] (PresetData& d) { d.params[1].id = "band 1"; }, 8,
+          "A parameter could not be saved: band 1" },
         { "id too long", [] (PresetData& d) { d.params[0].id = std::string (129, 'p'); }, 8,
           "A parameter could not be saved: " + std::string (129, 'p') },
-        { "NaN value", [] (PresetData& d) { d.params[2].value = std::nanf (""); }, 8, "A parameter could not be saved: xover1" },
-        { "infinite value", [] (PresetData& d) { d.params[0].value = INFINITY; }, 8, "A parameter could not be saved: mix" },
-        { "same ID twice", [] (PresetData& d) { d.params.push_back ({ "mix", 0.1f }); }, 8, "A parameter could not be saved: mix" },
+        { "NaN value", [] (PresetData& d) { d.params[2].value = std::nanf (""); }, 8,
+          "A parameter could not be saved: xover1" },
+        { "infinite value", [] (PresetData& d) { d.params[0].value = INFINITY; }, 8,
+          "A parameter could not be saved: mix" },
+        { "same ID twice",
+          [] (PresetData& d) {
+        d.params.push_back ({ "mix", 0.1f });
+         },
+          8, "A parameter could not be saved: mix" },
         { "bad extra key", [] (PresetData& d) { d.extras[0].key = "no/te"; }, 7, "An extra could not be saved: no/te" },
-        { "same key twice", [] (PresetData& d) { d.extras.push_back ({ "note", "x" }); }, 7, "An extra could not be saved: note" },
+        { "same key twice",
+          [] (PresetData& d) {
+        d.extras.push_back ({ "note", "x" });
+         },
+          7, "An extra could not be saved: note" },
         { "extra value too long", [] (PresetData& d) { d.extras[0].value.assign (524289, 'a'); }, 7,
           "An extra could not be saved: note" },
-        { "4097 params", [] (PresetData& d) { d.params.resize (4097, { "p", 0.0f }); }, 7, "Too many settings to save." },
+        { "4097 params",
+          [] (PresetData& d) {
+        d.params.resize (4097, { "p", 0.0f });
+         },
+          7, "Too many settings to save." },
         { "17 extras", [] (PresetData& d) { d.extras.resize (17); }, 7, "Too many settings to save." },
-        { "file too large", [] (PresetData& d) { d.extras = { { "a", std::string (524288, 'a') }, { "b", std::string (524288, 'b') } }; },
+        { "file too large",
+          [] (PresetData& d) {
+        d.extras = { { "a", std::string (524288, 'a') }, { "b", std::string (524288, 'b') } };
+         },
           7, "The preset is too large to save." },
-    };
+        };
 
     for (const auto& c : cases)
     {
@@ -275,7 +300,8 @@ TEST (PresetFormat, ReaderRefusesEveryDeviation)
         { "too many extras", reseal (replaceOnce (valid, "extras 1", "extras 17")), 8, damaged },
         { "fewer x lines than counted", reseal (replaceOnce (valid, "extras 1", "extras 2")), 8, damaged },
         { "bad extra key", reseal (replaceOnce (valid, "x note", "x no!e")), 8, damaged },
-        { "x line without space", reseal (replaceOnce (valid, "x note a\\\\b\\nc\\rd\\x09e\\x7ff \xc3\xa9", "x note")), 8, damaged },
+        { "x line without space", reseal (replaceOnce (valid, "x note a\\\\b\\nc\\rd\\x09e\\x7ff \xc3\xa9", "x note")),
+          8, damaged },
         { "unknown escape", reseal (replaceOnce (valid, "\\n", "\\t")), 8, damaged },
         { "upper-case escape digits", reseal (replaceOnce (valid, "\\x7f", "\\x7F")), 8, damaged },
         { "short escape", reseal (replaceOnce (valid, "f \xc3\xa9\n", "f \xc3\xa9\\x4\n")), 8, damaged },
@@ -287,7 +313,8 @@ TEST (PresetFormat, ReaderRefusesEveryDeviation)
         { "upper-case checksum", upperCaseChecksum (valid), 8, damaged },
         { "checksum of 15 digits", valid.substr (0, valid.size() - 2) + "\n", 8, damaged },
         { "flipped byte", replaceOnce (valid, "Warm", "Worm"), 8, damaged },
-        { "changed checksum digit", valid.substr (0, valid.size() - 2) + (valid[valid.size() - 2] == '0' ? "1\n" : "0\n"), 8, damaged },
+        { "changed checksum digit",
+          valid.substr (0, valid.size() - 2) + (valid[valid.size() - 2] == '0' ? "1\n" : "0\n"), 8, damaged },
         { "1048577 bytes", std::string (1048577, 'x'), 7, "That file is too large to be a preset." },
     };
 
@@ -322,7 +349,12 @@ TEST (PresetFormat, HeaderReaderStopsAfterTheName)
 
 TEST (PresetFormat, UnescapeExtraValue)
 {
-    struct Case { std::string text; bool ok; std::string value; };
+    struct Case
+    {
+        std::string text;
+        bool ok;
+        std::string value;
+    };
     const Case cases[] {
         { "plain text", true, "plain text" },
         { "\\\\\\n\\r\\x00\\xff", true, std::string ("\\\n\r\0\xff", 5) },

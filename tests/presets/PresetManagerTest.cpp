@@ -109,8 +109,8 @@ TEST_F (PresetManagerTest, ProcessorConfigAndItsMove)
     ScopedEnvironment xdg ("XDG_CONFIG_HOME", fs::path (temp.get().getFullPathName().toStdString()).native());
     PresetManager defaultFolders (std::move (moved), nullptr);
     ASSERT_EQ (defaultFolders.savePreset ("Home", false).code, 0);
-    EXPECT_TRUE (fs::exists (fs::path (temp.get().getFullPathName().toStdString()) / "Ondrel Audio" / "Presets"
-                             / "Quillfen" / "Home.odpreset"));
+    EXPECT_TRUE (fs::exists (fs::path (temp.get().getFullPathName().toStdString()) / "Ondrel Audio" / "Presets" /
+                             "Quillfen" / "Home.odpreset"));
 }
 
 TEST_F (PresetManagerTest, SaveAndLoadBringEveryParameterBackExactly)
@@ -149,7 +149,8 @@ TEST_F (PresetManagerTest, LoadFillsGapsClampsAndSnaps)
     EXPECT_EQ (parameter ("mix").getValue(), 1.0f);
     EXPECT_EQ (parameter ("outputTrim").getValue(), 0.0f);
     EXPECT_EQ (parameter ("harmOs").getValue(), 0.5f) << "a value between two steps lands on a step";
-    EXPECT_EQ (parameter ("band2_ratio").getValue(), PresetManager::snapToLegalNormalised (parameter ("band2_ratio"), 0.25f));
+    EXPECT_EQ (parameter ("band2_ratio").getValue(),
+               PresetManager::snapToLegalNormalised (parameter ("band2_ratio"), 0.25f));
 
     for (const auto* id : { "harmIn", "xover3", "band6_thresh", "band1_detector", "band4_on", "band5_solo" })
         EXPECT_EQ (parameter (id).getValue(), parameter (id).getDefaultValue()) << id;
@@ -163,8 +164,16 @@ TEST_F (PresetManagerTest, ProcessorCallbacksBracketTheLoad)
     auto config = processor.makePresetManagerConfig();
     auto before = std::move (config.beforeLoad);
     auto after = std::move (config.afterLoad);
-    config.beforeLoad = [&, before] { calls.push_back ("before"); before(); };
-    config.afterLoad = [&, after] { calls.push_back ("after"); after(); };
+    config.beforeLoad = [&, before]
+    {
+        calls.push_back ("before");
+        before();
+    };
+    config.afterLoad = [&, after]
+    {
+        calls.push_back ("after");
+        after();
+    };
     config.skipParameterOnLoad = [&] (const std::string&)
     {
         calls.push_back ("set");
@@ -252,28 +261,53 @@ TEST_F (PresetManagerTest, SaveAndRenameNeverTakeAnotherPresetsFile)
 
     const auto save = [this] (const char* name, bool overwrite) -> Action
     { return [=, this] { return manager->savePreset (name, overwrite); }; };
-    const auto rename = [this] (const char* fileName, const char* from, const char* to) -> Action
-    { return [=, this] { return manager->renamePreset ({ from, (folder / fileName).native() }, to); }; };
+    const auto rename = [this] (const char* fileName, const char* from, const char* to) -> Action {
+        return [=, this] { return manager->renamePreset ({ from, (folder / fileName).native() }, to); };
+    };
     const auto taken = [] (const std::string& name) { return "A preset called \"" + name + "\" already exists."; };
 
     const Files twoAs { { "A_.odpreset", "A?" }, { "a_.odpreset", "a_" } };
     const Files fooAndBar { { "x.odpreset", "Foo" }, { "X.odpreset", "Bar" } };
 
-    struct Case { const char* what; Files before; Action action; int code; std::string message; Files after; };
+    struct Case
+    {
+        const char* what;
+        Files before;
+        Action action;
+        int code;
+        std::string message;
+        Files after;
+    };
     const Case cases[] {
         { "replacing a_ leaves A? alone", twoAs, save ("a_", true), 0, "", twoAs },
         { "saving a_ asks about a_ only", twoAs, save ("a_", false), 11, taken ("a_"), twoAs },
         { "a_ beside A? is a preset of its own", { { "A_.odpreset", "A?" } }, save ("a_", false), 0, "", twoAs },
-        { "a file that is no preset is not replaced", { { "A_.odpreset", "" } }, save ("a_", true), 0, "",
+        { "a file that is no preset is not replaced",
+          { { "A_.odpreset", "" } },
+          save ("a_", true),
+          0,
+          "",
           { { "A_.odpreset", "" }, { "a_.odpreset", "a_" } } },
-        { "an older copy of the same preset goes", { { "A_.odpreset", "A_" } }, save ("a_", true), 0, "",
+        { "an older copy of the same preset goes",
+          { { "A_.odpreset", "A_" } },
+          save ("a_", true),
+          0,
+          "",
           { { "a_.odpreset", "a_" } } },
         { "renaming Foo to X is refused while X holds Bar", fooAndBar, rename ("x.odpreset", "Foo", "X"), 11,
           taken ("Bar"), fooAndBar },
-        { "renaming Foo to x is refused while X holds x", { { "Foo.odpreset", "Foo" }, { "X.odpreset", "x" } },
-          rename ("Foo.odpreset", "Foo", "x"), 11, taken ("x"), { { "Foo.odpreset", "Foo" }, { "X.odpreset", "x" } } },
-        { "renaming Foo to a_ beside A?", { { "x.odpreset", "Foo" }, { "A_.odpreset", "A?" } },
-          rename ("x.odpreset", "Foo", "a_"), 0, "", twoAs },
+        { "renaming Foo to x is refused while X holds x",
+          { { "Foo.odpreset", "Foo" }, { "X.odpreset", "x" } },
+          rename ("Foo.odpreset", "Foo", "x"),
+          11,
+          taken ("x"),
+          { { "Foo.odpreset", "Foo" }, { "X.odpreset", "x" } } },
+        { "renaming Foo to a_ beside A?",
+          { { "x.odpreset", "Foo" }, { "A_.odpreset", "A?" } },
+          rename ("x.odpreset", "Foo", "a_"),
+          0,
+          "",
+          twoAs },
     };
 
     for (const auto& c : cases)
@@ -428,7 +462,8 @@ TEST_F (PresetManagerTest, OptionalConfigHooks)
 
     const auto captured = manager->capturePreset ("Hooks");
     EXPECT_EQ (captured.params.size(), (size_t) numParameters - 1);
-    EXPECT_TRUE (std::none_of (captured.params.begin(), captured.params.end(), [] (const PresetParam& p) { return p.id == "mix"; }));
+    EXPECT_TRUE (std::none_of (captured.params.begin(), captured.params.end(),
+                               [] (const PresetParam& p) { return p.id == "mix"; }));
 
     ASSERT_EQ (manager->savePreset ("Hooks", false).code, 0);
     parameter ("mix").setValueNotifyingHost (0.7f);

@@ -26,7 +26,12 @@ const std::string onlyDots = "Please use letters or numbers in the name.";
 
 TEST (PresetNames, Validation)
 {
-    struct Case { std::string raw; std::string name; std::string message; };
+    struct Case
+    {
+        std::string raw;
+        std::string name;
+        std::string message;
+    };
     const Case cases[] {
         { "  Warm Glue  ", "Warm Glue", "" },
         { "\tWarm Glue", "", control },
@@ -42,7 +47,9 @@ TEST (PresetNames, Validation)
         { repeat ("a", 60) + "\xe2\x80\x8f" + repeat ("a", 4), "", control },
         { "A\x7f", "", control },
         { "A\xc2\x85", "", control },
-        { "A\xe2\x80\xae" "B", "", control },
+        { "A\xe2\x80\xae"
+          "B",
+          "", control },
         { "A\xef\xbb\xbf", "", control },
         { "A\xd8\x9c", "", control },
         { "\xc3", "", notText },
@@ -65,7 +72,11 @@ TEST (PresetNames, Validation)
 
 TEST (PresetNames, FileStems)
 {
-    struct Case { std::string name; std::string stem; };
+    struct Case
+    {
+        std::string name;
+        std::string stem;
+    };
     const Case cases[] {
         { "Warm Glue", "Warm Glue" },
         { "A/B: Test?", "A_B_ Test_" },
@@ -76,8 +87,12 @@ TEST (PresetNames, FileStems)
         { "...", "_" },
         { "caf\xc3\xa9", "caf\xc3\xa9" },
         { "nbsp\xc2\xa0here", "nbsp\xc2\xa0here" },
-        { "c1\xc2\x85" "x", "c1_x" },
-        { "bad\xc3" "byte", "bad_byte" },
+        { "c1\xc2\x85"
+          "x",
+          "c1_x" },
+        { "bad\xc3"
+          "byte",
+          "bad_byte" },
         { "\xe2\x82", "__" },
         { "", "preset" },
         { "con", "_con" },
@@ -117,10 +132,15 @@ TEST (PresetNames, LongStemsAreCutOnCharacterBoundariesAndHashed)
 
 TEST (PresetNames, Extension)
 {
-    struct Case { const char* fileName; bool has; };
+    struct Case
+    {
+        const char* fileName;
+        bool has;
+    };
     const Case cases[] {
-        { "a.odpreset", true }, { "a.ODPRESET", true }, { "Warm Glue.OdPreset", true }, { ".odpreset", false },
-        { "a.odpreset.bak", false }, { "a.odpreset.tmp-1-2", false }, { "odpreset", false }, { "a_odpreset", false },
+        { "a.odpreset", true }, { "a.ODPRESET", true },      { "Warm Glue.OdPreset", true },
+        { ".odpreset", false }, { "a.odpreset.bak", false }, { "a.odpreset.tmp-1-2", false },
+        { "odpreset", false },  { "a_odpreset", false },
     };
 
     for (const auto& c : cases)

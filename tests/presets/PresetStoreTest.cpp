@@ -41,8 +41,8 @@ struct PresetStore : ::testing::Test
         const std::string head = "ONDREL-PRESET 1\nproduct Qfn2\nname Big\nparams 0\nextras 2\n";
         const size_t fixed = head.size() + 2 * std::string ("x a \n").size() + 21;
         const size_t padding = size - fixed;
-        const auto body = head + "x a " + std::string (padding / 2, 'a') + "\nx b "
-                        + std::string (padding - padding / 2, 'b') + "\n";
+        const auto body =
+            head + "x a " + std::string (padding / 2, 'a') + "\nx b " + std::string (padding - padding / 2, 'b') + "\n";
         return reseal (body + "end 0\n");
     }
 };
@@ -50,7 +50,11 @@ struct PresetStore : ::testing::Test
 
 TEST (PresetFolders, CandidatesAndProductNames)
 {
-    struct Case { std::string base, product; std::vector<std::string> folders; };
+    struct Case
+    {
+        std::string base, product;
+        std::vector<std::string> folders;
+    };
     const Case cases[] {
         { "/base", "Quillfen", { "/base/Ondrel Audio/Presets/Quillfen" } },
         { "/base/", "Quillfen", { "/base/Ondrel Audio/Presets/Quillfen" } },
@@ -77,16 +81,16 @@ TEST (PresetFolders, CandidatesAndProductNames)
 TEST (PresetFolders, PerUserBaseComesFromTheEnvironment)
 {
     using Env = std::optional<std::string>;
-    struct Case { Env xdg, home; std::string base; };
+    struct Case
+    {
+        Env xdg, home;
+        std::string base;
+    };
     const Case cases[] {
-        { "/x/config", "/home/u", "/x/config" },
-        { "relative/config", "/home/u", "/home/u/.config" },
-        { "", "/home/u", "/home/u/.config" },
-        { std::nullopt, "/home/u", "/home/u/.config" },
-        { "/bad\xff", "/home/u", "/home/u/.config" },
-        { std::nullopt, "relative", "" },
-        { std::nullopt, std::nullopt, "" },
-        { "", "", "" },
+        { "/x/config", "/home/u", "/x/config" },      { "relative/config", "/home/u", "/home/u/.config" },
+        { "", "/home/u", "/home/u/.config" },         { std::nullopt, "/home/u", "/home/u/.config" },
+        { "/bad\xff", "/home/u", "/home/u/.config" }, { std::nullopt, "relative", "" },
+        { std::nullopt, std::nullopt, "" },           { "", "", "" },
     };
 
     for (const auto& c : cases)
@@ -123,7 +127,8 @@ TEST_F (PresetStore, ScanListsOnlyThisProductsPlainPresetFiles)
     writePreset (second, "alpha.odpreset", "alpha");
 
     const auto listed = scanPresetFolders (folders);
-    EXPECT_EQ (names (listed), (std::vector<std::string> { "alpha", "back\\slash", "Beta", "Body", "gamma", "Warm Glue" }));
+    EXPECT_EQ (names (listed),
+               (std::vector<std::string> { "alpha", "back\\slash", "Beta", "Body", "gamma", "Warm Glue" }));
 
     for (const auto& entry : listed)
     {
@@ -148,7 +153,10 @@ TEST (PresetFolders, TheFileANameIsSavedAsStandsForItsDuplicates)
 
     // Two files of one folder whose headers carry the same name apart from letter case; `first` wins whichever
     // order the folder lists them in.
-    struct Case { PresetEntry first, second; };
+    struct Case
+    {
+        PresetEntry first, second;
+    };
     const Case cases[] {
         { { "Shared", f + "Shared.odpreset" }, { "Shared", f + "Shared copy.odpreset" } },
         { { "Shared", f + "Shared.odpreset" }, { "Shared", f + "Copy of Shared.odpreset" } },
@@ -198,10 +206,11 @@ TEST_F (PresetStore, ScanStopsAtAThousandPresets)
 
 TEST (PresetFolders, NamesSortCaseInsensitivelyThenExactly)
 {
-    std::vector<PresetEntry> entries { { "gamma", "" }, { "alpha", "" }, { "Beta", "" }, { "Alpha", "" }, { "\xc3\xa9", "" },
-                                       { "alphabet", "" } };
+    std::vector<PresetEntry> entries { { "gamma", "" }, { "alpha", "" },    { "Beta", "" },
+                                       { "Alpha", "" }, { "\xc3\xa9", "" }, { "alphabet", "" } };
     std::sort (entries.begin(), entries.end(), comparePresetNames);
-    EXPECT_EQ (names (entries), (std::vector<std::string> { "Alpha", "alpha", "alphabet", "Beta", "gamma", "\xc3\xa9" }));
+    EXPECT_EQ (names (entries),
+               (std::vector<std::string> { "Alpha", "alpha", "alphabet", "Beta", "gamma", "\xc3\xa9" }));
 }
 
 TEST_F (PresetStore, ResolvesOnlyPathsDirectlyInAFolder)
@@ -217,7 +226,11 @@ TEST_F (PresetStore, ResolvesOnlyPathsDirectlyInAFolder)
     const auto f = first.native();
     const auto upperFolder = (root / "ONDREL AUDIO" / "Presets" / "Quillfen").native();
 
-    struct Case { std::string path; bool accepted; };
+    struct Case
+    {
+        std::string path;
+        bool accepted;
+    };
     const Case cases[] {
         { f + "/Warm Glue.odpreset", true },
         { f + "/./Warm Glue.odpreset", true },
@@ -262,7 +275,13 @@ TEST_F (PresetStore, FindsTheFileANameWouldUseInAnyLetterCase)
     writePreset (first, "A_.odpreset", "A?");
     writePreset (first, "Other.odpreset", "other", "Othr");
 
-    struct Case { std::string name; bool found; std::string storedName; fs::path path; };
+    struct Case
+    {
+        std::string name;
+        bool found;
+        std::string storedName;
+        fs::path path;
+    };
     const Case cases[] {
         { "Warm Glue", true, "Warm Glue", second / "Warm Glue.odpreset" },
         { "  warm GLUE ", true, "Warm Glue", second / "Warm Glue.odpreset" },
@@ -302,7 +321,12 @@ TEST_F (PresetStore, LoadingChecksPlaceSizeAndContent)
 
     const std::string outside = "That is not one of this plugin's presets.";
 
-    struct Case { std::string file; int code; std::string message; };
+    struct Case
+    {
+        std::string file;
+        int code;
+        std::string message;
+    };
     const Case cases[] {
         { "Warm Glue.odpreset", 0, "" },
         { "exact.odpreset", 0, "" },

@@ -51,7 +51,8 @@ inline std::vector<std::string> folderListing (const fs::path& folder)
 class ScopedEnvironment
 {
 public:
-    ScopedEnvironment (const char* variableName, std::optional<std::string> value) : name (variableName)
+    ScopedEnvironment (const char* variableName, std::optional<std::string> value)
+        : name (variableName)
     {
         if (const char* old = std::getenv (name))
             previous = old;

@@ -58,8 +58,9 @@ struct PresetWindowFixture : ::testing::Test
     static juce::AlertWindow* waitForDialog (const juce::String& title)
     {
         juce::AlertWindow* found = nullptr;
-        testing_support::runMessageLoopUntil ([&]
-        {
+        testing_support::runMessageLoopUntil (
+            [&]
+            {
             found = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
             return found != nullptr && found->getName() == title && found->isShowing();
         });
@@ -98,13 +99,10 @@ struct PresetWindowFixture : ::testing::Test
     static bool press (juce::AlertWindow* window, int keyCode)
     {
         juce::Component::SafePointer<juce::Component> safe (window);
-        return window != nullptr && static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (keyCode))
-               && waitUntilClosed (safe);
+        return window != nullptr && static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (keyCode)) &&
+               waitUntilClosed (safe);
     }
 
-    PresetEntry entry (const std::string& name)
-    {
-        return { name, (folder / (name + ".odpreset")).native() };
-    }
+    PresetEntry entry (const std::string& name) { return { name, (folder / (name + ".odpreset")).native() }; }
 };
 } // namespace preset_testing

@@ -24,10 +24,10 @@ Counts onAudioThread (const std::function<void()>& work)
     std::thread audio (
         [&]
         {
-            ScopedAudioThreadWatch watch;
-            work();
-            counts = watch.counts();
-        });
+        ScopedAudioThreadWatch watch;
+        work();
+        counts = watch.counts();
+    });
     audio.join();
     return counts;
 }
@@ -56,11 +56,11 @@ struct Mode
 std::vector<Mode> everyMode()
 {
     std::vector<Mode> modes;
-    for (const auto harmInMode : {0, 1})
-        for (const auto harmOs : {0, 1, 2})
-            for (const auto lowLatency : {false, true})
-                modes.push_back ({harmInMode, harmOs, lowLatency, harmOs * 4.0f, 0.6f, harmOs == 1 ? 0.7f : 0.0f,
-                                  harmOs == 2, lowLatency, harmInMode == 1});
+    for (const auto harmInMode : { 0, 1 })
+        for (const auto harmOs : { 0, 1, 2 })
+            for (const auto lowLatency : { false, true })
+                modes.push_back ({ harmInMode, harmOs, lowLatency, harmOs * 4.0f, 0.6f, harmOs == 1 ? 0.7f : 0.0f,
+                                   harmOs == 2, lowLatency, harmInMode == 1 });
     return modes;
 }
 
@@ -87,13 +87,13 @@ TEST (AudioThread, TheWatchSeesAllocationsLocksAndSleeps)
     const auto counts = onAudioThread (
         [&]
         {
-            auto p = std::make_unique<int> (3);
-            lastAllocation = p.get();
-            juce::HeapBlock<float> block (100);
-            lastBlock = block.get();
-            const std::lock_guard<std::mutex> lock (mutex);
-            std::this_thread::sleep_for (std::chrono::microseconds (1));
-        });
+        auto p = std::make_unique<int> (3);
+        lastAllocation = p.get();
+        juce::HeapBlock<float> block (100);
+        lastBlock = block.get();
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::this_thread::sleep_for (std::chrono::microseconds (1));
+    });
 
     EXPECT_GE (counts.allocations, 2);
     EXPECT_GE (counts.frees, 2);
@@ -111,12 +111,12 @@ TEST (AudioThread, ProcessorCallbacksNeitherAllocateLockNorSleep)
         Set in, out;
         const char* what;
     };
-    const Layout layouts[]{{Set::stereo(), Set::stereo(), "stereo"},
-                           {Set::mono(), Set::mono(), "mono"},
-                           {Set::mono(), Set::stereo(), "mono to stereo"}};
+    const Layout layouts[] { { Set::stereo(), Set::stereo(), "stereo" },
+                             { Set::mono(), Set::mono(), "mono" },
+                             { Set::mono(), Set::stereo(), "mono to stereo" } };
 
     constexpr int prepared = 256;
-    const int hostBlocks[]{1, 77, prepared, 1000};
+    const int hostBlocks[] { 1, 77, prepared, 1000 };
     const auto signal = dsp_test::noise (1000, 0.7f, 12);
 
     for (const auto& layout : layouts)
@@ -146,13 +146,13 @@ TEST (AudioThread, ProcessorCallbacksNeitherAllocateLockNorSleep)
             const auto counts = onAudioThread (
                 [&]
                 {
-                    for (auto& b : buffers)
-                        p.processBlock (b, midi);
-                    for (auto& b : buffers)
-                        p.processBlockBypassed (b, midi);
-                    for (auto& b : buffers)
-                        p.processBlock (b, midi);
-                });
+                for (auto& b : buffers)
+                    p.processBlock (b, midi);
+                for (auto& b : buffers)
+                    p.processBlockBypassed (b, midi);
+                for (auto& b : buffers)
+                    p.processBlock (b, midi);
+            });
 
             EXPECT_EQ (counts.total(), 0) << layout.what << ", mode " << mode.harmInMode << ", os " << mode.harmOs
                                           << (mode.lowLatency ? ", low latency" : "") << ": " << describe (counts);
@@ -168,7 +168,7 @@ TEST (AudioThread, EngineRunsBothBehaviourVersionsWithoutAllocating)
     juce::AudioBuffer<float> buffer (2, 300);
     const auto signal = dsp_test::noise (300, 0.7f, 3);
 
-    for (const auto version : {1, 2})
+    for (const auto version : { 1, 2 })
     {
         for (const auto& mode : everyMode())
         {
@@ -181,7 +181,7 @@ TEST (AudioThread, EngineRunsBothBehaviourVersionsWithoutAllocating)
             s.harmIn = version == 1 ? 0.0f : mode.harmIn;
             s.harmOut = mode.harmOut;
             s.bands[1].solo = mode.soloAndMute;
-            s.bands[2].on = !mode.bandOff;
+            s.bands[2].on = ! mode.bandOff;
 
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom (c, 0, signal.data(), 300);
@@ -189,9 +189,9 @@ TEST (AudioThread, EngineRunsBothBehaviourVersionsWithoutAllocating)
             const auto counts = onAudioThread (
                 [&]
                 {
-                    engine.processHostBlock (buffer, s);
-                    engine.processHostBlockBypassed (buffer);
-                });
+                engine.processHostBlock (buffer, s);
+                engine.processHostBlockBypassed (buffer);
+            });
 
             EXPECT_EQ (counts.total(), 0) << "version " << version << ": " << describe (counts);
         }
@@ -222,17 +222,17 @@ TEST (AudioThread, HostAutomationOnTheAudioThreadAddsNothingToTheFrameworksDeliv
         return onAudioThread (
             [&]
             {
-                for (int round = 0; round < 4; ++round)
-                {
-                    for (auto* parameter : p.getParameters())
-                        parameter->setValueNotifyingHost (round % 2 == 0 ? 0.25f : 0.75f);
+            for (int round = 0; round < 4; ++round)
+            {
+                for (auto* parameter : p.getParameters())
+                    parameter->setValueNotifyingHost (round % 2 == 0 ? 0.25f : 0.75f);
 
-                    for (int c = 0; c < 2; ++c)
-                        buffer.copyFrom (c, 0, signal.data(), 256);
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, signal.data(), 256);
 
-                    p.processBlock (buffer, midi);
-                }
-            });
+                p.processBlock (buffer, midi);
+            }
+        });
     };
 
     const auto own = automate (listening);

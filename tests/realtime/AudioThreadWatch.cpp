@@ -38,15 +38,9 @@ ScopedAudioThreadWatch::ScopedAudioThreadWatch() noexcept
     watching = true;
 }
 
-ScopedAudioThreadWatch::~ScopedAudioThreadWatch()
-{
-    watching = false;
-}
+ScopedAudioThreadWatch::~ScopedAudioThreadWatch() { watching = false; }
 
-Counts ScopedAudioThreadWatch::counts() const noexcept
-{
-    return counted;
-}
+Counts ScopedAudioThreadWatch::counts() const noexcept { return counted; }
 } // namespace audio_thread_watch
 
 using audio_thread_watch::Counts;
@@ -60,14 +54,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 namespace
 {
-void onMalloc (const volatile void*, size_t)
-{
-    note (&Counts::allocations);
-}
-void onFree (const volatile void*)
-{
-    note (&Counts::frees);
-}
+void onMalloc (const volatile void*, size_t) { note (&Counts::allocations); }
+void onFree (const volatile void*) { note (&Counts::frees); }
 
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
 } // namespace
@@ -134,9 +122,9 @@ extern "C"
 // Locks and sleeps, passed on to the next definition (the C library's, or the sanitizer's).
 namespace
 {
-std::atomic<int (*) (pthread_mutex_t*)> realLock{nullptr}, realTryLock{nullptr};
-std::atomic<int (*) (const timespec*, timespec*)> realNanosleep{nullptr};
-std::atomic<int (*) (clockid_t, int, const timespec*, timespec*)> realClockNanosleep{nullptr};
+std::atomic<int (*) (pthread_mutex_t*)> realLock { nullptr }, realTryLock { nullptr };
+std::atomic<int (*) (const timespec*, timespec*)> realNanosleep { nullptr };
+std::atomic<int (*) (clockid_t, int, const timespec*, timespec*)> realClockNanosleep { nullptr };
 } // namespace
 
 extern "C"

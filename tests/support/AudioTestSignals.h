@@ -12,7 +12,7 @@ namespace dsp_test
 /** The response of a signal at one frequency, by a plain DFT sum in double precision. */
 inline std::complex<double> dft (const std::vector<float>& x, double frequencyHz, double sampleRate)
 {
-    std::complex<double> sum{};
+    std::complex<double> sum {};
     const auto w = -2.0 * M_PI * frequencyHz / sampleRate;
 
     for (size_t n = 0; n < x.size(); ++n)
@@ -54,10 +54,7 @@ inline std::vector<float> noise (int length, float amplitude, unsigned seed)
     return x;
 }
 
-inline double toDb (double linear)
-{
-    return 20.0 * std::log10 (linear);
-}
+inline double toDb (double linear) { return 20.0 * std::log10 (linear); }
 
 inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = 0)
 {
@@ -81,8 +78,8 @@ inline std::vector<float> crossoverAllPass (const std::vector<float>& x, const s
         const auto k = std::tan (M_PI * hz / sampleRate);
         const auto r = std::sqrt (2.0) * k;
         const auto a0 = 1.0 + r + k * k;
-        const double b[3]{(1.0 - r + k * k) / a0, (2.0 * k * k - 2.0) / a0, 1.0};
-        const double a[2]{(2.0 * k * k - 2.0) / a0, (1.0 - r + k * k) / a0};
+        const double b[3] { (1.0 - r + k * k) / a0, (2.0 * k * k - 2.0) / a0, 1.0 };
+        const double a[2] { (2.0 * k * k - 2.0) / a0, (1.0 - r + k * k) / a0 };
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 
         for (auto& v : y)
@@ -96,7 +93,7 @@ inline std::vector<float> crossoverAllPass (const std::vector<float>& x, const s
         }
     }
 
-    return {y.begin(), y.end()};
+    return { y.begin(), y.end() };
 }
 
 /** Group delay in samples of the response y relative to the reference response r, near a frequency. */

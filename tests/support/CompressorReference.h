@@ -52,7 +52,7 @@ struct ReferenceBand
     int dspVersion, lookahead, ringLength;
     float attackCoef, releaseCoef, rmsCoef, gainCoef, hpfCoef, driveNorm = 1.0f, driveMix;
     bool hpfOn;
-    float meanSquare = 0, envelope = 0, gain = 1, hx[2]{}, hy[2]{};
+    float meanSquare = 0, envelope = 0, gain = 1, hx[2] {}, hy[2] {};
     std::vector<float> ring;
     int ringPos = 0;
 
@@ -131,7 +131,7 @@ struct ReferenceBand
         std::vector<float> y (x.size());
         for (size_t i = 0; i < x.size(); ++i)
         {
-            float f[2]{x[i], x[i]};
+            float f[2] { x[i], x[i] };
             frame (f, 2);
             y[i] = f[0];
         }

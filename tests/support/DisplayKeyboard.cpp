@@ -30,8 +30,8 @@ public:
         sync = load<decltype (&::XSync)> (x11, "XSync");
         fakeKeyEvent = load<decltype (&::XTestFakeKeyEvent)> (xtst, "XTestFakeKeyEvent");
 
-        if (openDisplay == nullptr || queryExtension == nullptr || stringToKeysym == nullptr
-            || keysymToKeycode == nullptr || sync == nullptr || fakeKeyEvent == nullptr)
+        if (openDisplay == nullptr || queryExtension == nullptr || stringToKeysym == nullptr ||
+            keysymToKeycode == nullptr || sync == nullptr || fakeKeyEvent == nullptr)
             return;
 
         auto* opened = openDisplay (nullptr);
@@ -67,8 +67,7 @@ public:
     }
 
 private:
-    template <typename Function>
-    static Function load (void* library, const char* name)
+    template <typename Function> static Function load (void* library, const char* name)
     {
         return reinterpret_cast<Function> (::dlsym (library, name));
     }
@@ -101,8 +100,5 @@ bool typeOnDisplay (const std::string& text)
     return true;
 }
 
-bool pressKeyOnDisplay (const std::string& keyName)
-{
-    return keyboard().tap (keyName, false);
-}
+bool pressKeyOnDisplay (const std::string& keyName) { return keyboard().tap (keyName, false); }
 } // namespace testing_support

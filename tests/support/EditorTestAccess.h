@@ -31,14 +31,14 @@ struct QuillfenEditorTestAccess
     /** A, B, COPY, UNDO, REDO, LINK ALL, "...". */
     static std::array<juce::TextButton*, 7> headerButtons (Editor& e)
     {
-        return {&e.slotAButton, &e.slotBButton,   &e.copyButton,   &e.undoButton,
-                &e.redoButton,  &e.linkAllButton, &e.optionsButton};
+        return { &e.slotAButton, &e.slotBButton,   &e.copyButton,   &e.undoButton,
+                 &e.redoButton,  &e.linkAllButton, &e.optionsButton };
     }
 
     /** IN DRIVE, OUT EXCITER, LOOKAHEAD, MIX, OUTPUT. */
     static std::array<qfnui::PrecisionKnob*, 5> globalKnobs (Editor& e)
     {
-        return {e.harmInKnob.get(), e.harmOutKnob.get(), e.lookaheadKnob.get(), e.mixKnob.get(), e.outputKnob.get()};
+        return { e.harmInKnob.get(), e.harmOutKnob.get(), e.lookaheadKnob.get(), e.mixKnob.get(), e.outputKnob.get() };
     }
 
     static ostryn4::glass::SegmentSelector* harmInModeSelector (Editor& e) { return e.harmInModeSelector.get(); }
@@ -52,8 +52,8 @@ struct QuillfenEditorTestAccess
 
     static Areas areas (const Editor& e)
     {
-        return {e.headerArea,  e.harmonicsArea, e.harmonicsFlowArea, e.outputArea,
-                e.bandBarArea, e.statusArea,    e.outputStageArea};
+        return { e.headerArea,  e.harmonicsArea, e.harmonicsFlowArea, e.outputArea,
+                 e.bandBarArea, e.statusArea,    e.outputStageArea };
     }
 
     static ostryn4::glass::GlassPanelCache& backgroundCache (Editor& e) { return e.backgroundCache; }

@@ -50,7 +50,7 @@ private:
         juce::MidiBuffer midi;
         size_t offset = 0;
 
-        while (!stop)
+        while (! stop)
         {
             for (int i = 0; i < blockSize; ++i)
             {
@@ -69,7 +69,7 @@ private:
     juce::AudioProcessor& processor;
     const std::vector<float> signal;
     std::thread thread;
-    std::atomic<bool> stop{false};
-    std::atomic<int> blockCount{0};
+    std::atomic<bool> stop { false };
+    std::atomic<int> blockCount { 0 };
 };
 } // namespace testing_support

@@ -61,7 +61,7 @@ struct ProcessorRig
         for (size_t start = 0; start < in.left.size(); start += (size_t) block)
         {
             const auto n = (int) std::min ((size_t) block, in.left.size() - start);
-            float* channels[2]{out.left.data() + start, out.right.data() + start};
+            float* channels[2] { out.left.data() + start, out.right.data() + start };
             juce::AudioBuffer<float> buffer (channels, 2, n);
 
             if (bypassed)
@@ -73,6 +73,6 @@ struct ProcessorRig
         return out;
     }
 
-    Signal run (const Signal& mono, bool bypassed = false) { return run (Stereo{mono, mono}, bypassed).left; }
+    Signal run (const Signal& mono, bool bypassed = false) { return run (Stereo { mono, mono }, bypassed).left; }
 };
 } // namespace testing_support

@@ -47,10 +47,10 @@ bool bringProgramToFront (juce::Component& window, int timeoutMilliseconds)
     return runMessageLoopUntil (
         [&]
         {
-            if (!juce::Process::isForegroundProcess())
-                window.toFront (true);
+        if (! juce::Process::isForegroundProcess())
+            window.toFront (true);
 
-            return juce::Process::isForegroundProcess();
+        return juce::Process::isForegroundProcess();
         },
         timeoutMilliseconds);
 }
@@ -88,18 +88,16 @@ ScopedTempFolder::ScopedTempFolder()
     folder = juce::File (pattern);
 }
 
-ScopedTempFolder::~ScopedTempFolder()
-{
-    folder.deleteRecursively();
-}
+ScopedTempFolder::~ScopedTempFolder() { folder.deleteRecursively(); }
 
 ScopedDeadline::ScopedDeadline (std::string whatRuns, std::chrono::milliseconds limitToUse)
     : limit (limitToUse)
     , what (std::move (whatRuns))
     , expiry (Clock::now() + limit)
 {
-    watcher = std::thread ([this]
-    {
+    watcher = std::thread (
+        [this]
+        {
         std::unique_lock guard (lock);
 
         while (! hasLeft)

@@ -17,7 +17,7 @@ namespace testing_support
 {
 juce::uint64 windowSystemRequestsSent()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
 
     if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
@@ -25,14 +25,14 @@ juce::uint64 windowSystemRequestsSent()
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
     return (juce::uint64) NextRequest (windowSystem->getDisplay()) - 1;
-   #else
+#else
     return 0;
-   #endif
+#endif
 }
 
 void waitForWindowSystem()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
 
     if (windowSystem != nullptr && windowSystem->getDisplay() != nullptr)
@@ -60,11 +60,11 @@ void waitForWindowSystem()
         runMessageLoopUntil (
             [&]
             {
-                juce::XWindowSystemUtilities::ScopedXLock lock;
-                return x11->xEventsQueued (display, QueuedAlready) == 0;
-            });
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            return x11->xEventsQueued (display, QueuedAlready) == 0;
+        });
     }
-   #endif
+#endif
 
     // What the events set off runs once more through the loop, and the repaints they asked for happen now rather
     // than at a later frame.

@@ -18,7 +18,8 @@ class XmlInsertions
 public:
     /** formatChildren: elements of the reader's own format, odd values included, to repeat as extra children. */
     XmlInsertions (std::uint32_t seed, std::vector<juce::String> formatChildren)
-        : random (seed), children (std::move (formatChildren))
+        : random (seed)
+        , children (std::move (formatChildren))
     {
         for (const auto* foreign : { "<JUNK/>", "<JUNK a=\"1\">text</JUNK>", "<JUNK><JUNK><JUNK/></JUNK></JUNK>" })
             children.push_back (foreign);
@@ -49,18 +50,49 @@ private:
     std::vector<juce::String> children;
 
     const std::vector<juce::String> markup {
-        "<?x?>", "<?x?>a", "<?x y=\"1\"?> text ", "<?xml version=\"1.0\"?>", "<?", "?>",
-        "<!--c-->", "<!--c-->a", "<!-- <?x?>a -->", "<!--", "-->",
-        "<![CDATA[x]]>", "<![CDATA[<JUNK/>]]>", "<![CDATA[",
-        "&amp;", "&#60;", "&#x3C;JUNK/&#x3E;", "&lt;?x?&gt;a", "&e;", "&<JUNK/>;", "&<JUNK><JUNK/></JUNK>;",
-        "&#x110000;", "&#xFFFFFFFF;", "&#999999999999;", "&#0;", "&#;", "&", ";",
+        "<?x?>",
+        "<?x?>a",
+        "<?x y=\"1\"?> text ",
+        "<?xml version=\"1.0\"?>",
+        "<?",
+        "?>",
+        "<!--c-->",
+        "<!--c-->a",
+        "<!-- <?x?>a -->",
+        "<!--",
+        "-->",
+        "<![CDATA[x]]>",
+        "<![CDATA[<JUNK/>]]>",
+        "<![CDATA[",
+        "&amp;",
+        "&#60;",
+        "&#x3C;JUNK/&#x3E;",
+        "&lt;?x?&gt;a",
+        "&e;",
+        "&<JUNK/>;",
+        "&<JUNK><JUNK/></JUNK>;",
+        "&#x110000;",
+        "&#xFFFFFFFF;",
+        "&#999999999999;",
+        "&#0;",
+        "&#;",
+        "&",
+        ";",
         "<!DOCTYPE R>",
-        "a", " ", "\t\r\n", "</JUNK>", "<", ">", "/>", "\"", "'",
+        "a",
+        " ",
+        "\t\r\n",
+        "</JUNK>",
+        "<",
+        ">",
+        "/>",
+        "\"",
+        "'",
     };
 
     const std::vector<juce::String> attributes {
-        " junk=\"1\"", " id=\"junk\"", " value=\"abc\"", " value=\"nan\"", " value=\"\"", " x='&lt;?'",
-        " y=\"&#0;\"", " z=\"a/>b\"", " name=\"showTooltips\"", " val=\"0\"",
+        " junk=\"1\"", " id=\"junk\"", " value=\"abc\"", " value=\"nan\"",         " value=\"\"",
+        " x='&lt;?'",  " y=\"&#0;\"",  " z=\"a/>b\"",    " name=\"showTooltips\"", " val=\"0\"",
     };
 
     // Entities a document type declares. One names itself, which the framework's parser expands without end (until
@@ -112,9 +144,16 @@ private:
 
         switch (numTagStarts == 0 || numTagEnds == 0 ? 0 : below (8))
         {
-            case 0: return { (size_t) below ((int) text.size() + 1), false };
-            case 1: case 2: case 3: return { nth ('<', below (numTagStarts)), false };
-            case 4: case 5: case 6: return { nth ('>', below (numTagEnds)) + 1, false };
+            case 0:
+                return { (size_t) below ((int) text.size() + 1), false };
+            case 1:
+            case 2:
+            case 3:
+                return { nth ('<', below (numTagStarts)), false };
+            case 4:
+            case 5:
+            case 6:
+                return { nth ('>', below (numTagEnds)) + 1, false };
             default:
             {
                 // Before "/>" of an empty element, else before ">".
@@ -130,7 +169,8 @@ private:
     {
         switch (below (4))
         {
-            case 0: return pick (markup);
+            case 0:
+                return pick (markup);
             case 1:
             {
                 // Nesting deep enough to matter to a recursive parser, closed or left open.

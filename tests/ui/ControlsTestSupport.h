@@ -32,18 +32,18 @@ public:
         // A plain 0..1 range in steps of 0.01, a dB range in steps of 0.1 and a skewed frequency range.
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
         layout.add (
-            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"unit", 1}, "Unit", 0.0f, 1.0f, 0.5f));
+            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "unit", 1 }, "Unit", 0.0f, 1.0f, 0.5f));
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID{"gain", 1}, "Gain", juce::NormalisableRange<float> (-60.0f, 0.0f, 0.1f), -20.0f,
+            juce::ParameterID { "gain", 1 }, "Gain", juce::NormalisableRange<float> (-60.0f, 0.0f, 0.1f), -20.0f,
             juce::AudioParameterFloatAttributes().withLabel ("dB")));
         layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID{"freq", 1}, "Freq", juce::NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.25f),
+            juce::ParameterID { "freq", 1 }, "Freq", juce::NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.25f),
             1000.0f));
         return layout;
     }
 
     juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState state{*this, &undoManager, "PARAMETERS", makeLayout()};
+    juce::AudioProcessorValueTreeState state { *this, &undoManager, "PARAMETERS", makeLayout() };
     juce::AudioParameterFloat* unit = nullptr;
     juce::AudioParameterFloat* gain = nullptr;
     juce::AudioParameterFloat* freq = nullptr;
@@ -73,8 +73,8 @@ public:
     }
     ~HostLog() override { parameter.removeListener (this); }
 
-    void parameterValueChanged (int, float newValue) override { events.push_back ({value, newValue}); }
-    void parameterGestureChanged (int, bool starting) override { events.push_back ({starting ? begin : end, 0.0f}); }
+    void parameterValueChanged (int, float newValue) override { events.push_back ({ value, newValue }); }
+    void parameterGestureChanged (int, bool starting) override { events.push_back ({ starting ? begin : end, 0.0f }); }
 
     int count (Kind kind) const
     {
@@ -166,15 +166,15 @@ public:
             testing_support::runMessageLoopUntil (
                 [this]
                 {
-                    auto* p = window.getPeer();
+                auto* p = window.getPeer();
 
-                    if (p == nullptr || !window.isShowing())
-                        return false;
+                if (p == nullptr || ! window.isShowing())
+                    return false;
 
-                    if (!p->isFocused())
-                        window.toFront (true);
+                if (! p->isFocused())
+                    window.toFront (true);
 
-                    return p->isFocused();
+                return p->isFocused();
                 },
                 1000);
 
@@ -244,8 +244,5 @@ private:
     juce::Component window;
 };
 
-inline juce::Point<float> centreOf (const juce::Component& c)
-{
-    return c.getBounds().getCentre().toFloat();
-}
+inline juce::Point<float> centreOf (const juce::Component& c) { return c.getBounds().getCentre().toFloat(); }
 } // namespace controls_testing

@@ -57,9 +57,9 @@ protected:
     }
 
     TestProcessor processor;
-    HostLog log{*processor.unit};
+    HostLog log { *processor.unit };
     ManualClock clock;
-    FeelSlider slider{clock.function()};
+    FeelSlider slider { clock.function() };
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
     std::unique_ptr<ShownComponent> shown;
     int interactionStarts = 0;
@@ -117,7 +117,7 @@ TEST_F (FeelSliderTest, WheelEdgeCases)
     const auto event = juce::MouseEvent (
         juce::Desktop::getInstance().getMainMouseSource(), at() - slider.getPosition().toFloat(), {}, 1.0f, 0.0f, 0.0f,
         0.0f, 0.0f, &slider, &slider, juce::Time (123456789), {}, juce::Time (123456789), 1, false);
-    juce::MouseWheelDetails notch{};
+    juce::MouseWheelDetails notch {};
     notch.deltaY = 0.1f;
     slider.mouseWheelMove (event, notch);
     slider.mouseWheelMove (event, notch);
@@ -157,12 +157,12 @@ TEST_F (FeelSliderTest, ArrowKeysStepOnTheGridAndLeaveModifiedArrowsAlone)
     };
 
     const Case cases[] = {
-        {juce::KeyPress (juce::KeyPress::upKey), true, 0.55f},
-        {juce::KeyPress (juce::KeyPress::leftKey), true, 0.5f},
-        {juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys (shift), 0), true, 0.51f},
-        {juce::KeyPress (juce::KeyPress::downKey), true, 0.5f},
-        {juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys (ctrl), 0), false, 0.5f},
-        {juce::KeyPress ('x'), false, 0.5f},
+        { juce::KeyPress (juce::KeyPress::upKey), true, 0.55f },
+        { juce::KeyPress (juce::KeyPress::leftKey), true, 0.5f },
+        { juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys (shift), 0), true, 0.51f },
+        { juce::KeyPress (juce::KeyPress::downKey), true, 0.5f },
+        { juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys (ctrl), 0), false, 0.5f },
+        { juce::KeyPress ('x'), false, 0.5f },
     };
 
     for (const auto& c : cases)
@@ -189,10 +189,10 @@ TEST_F (FeelSliderTest, KeysAndTheWheelDuringADragLeaveTheDragAsTheOnlyGesture)
     };
 
     const Case cases[] = {
-        {"up arrow", [this] { shown->key (juce::KeyPress (juce::KeyPress::upKey)); }},
-        {"shift + left arrow",
-         [this] { shown->key (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys (shift), 0)); }},
-        {"wheel notch", [this] { shown->wheel (at (0, -25), 0.1f); }},
+        { "up arrow", [this] { shown->key (juce::KeyPress (juce::KeyPress::upKey)); } },
+        { "shift + left arrow",
+          [this] { shown->key (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys (shift), 0)); } },
+        { "wheel notch", [this] { shown->wheel (at (0, -25), 0.1f); } },
     };
 
     for (const auto& c : cases)
@@ -203,18 +203,17 @@ TEST_F (FeelSliderTest, KeysAndTheWheelDuringADragLeaveTheDragAsTheOnlyGesture)
         ASSERT_TRUE (testing_support::runMessageLoopUntil (
             [this]
             {
-                if (!slider.hasKeyboardFocus (false))
-                    slider.grabKeyboardFocus();
+            if (! slider.hasKeyboardFocus (false))
+                slider.grabKeyboardFocus();
 
-                return slider.hasKeyboardFocus (false);
-            }))
-            << c.name;
+            return slider.hasKeyboardFocus (false);
+        })) << c.name;
 
         c.interrupt();
 
         // Had the interruption opened a burst, its quiet time would end it here.
         clock.nowMs += 1000;
-        testing_support::runMessageLoopUntil ([this] { return !slider.isWheelGestureOpen(); }, 1000);
+        testing_support::runMessageLoopUntil ([this] { return ! slider.isWheelGestureOpen(); }, 1000);
 
         shown->drag (at (0, -50));
         shown->release (at (0, -50));
@@ -242,7 +241,7 @@ TEST_F (FeelSliderTest, ResetClickIsOneGestureAndOnlyWithTheResetModifierAlone)
         bool resets;
     };
 
-    const Case cases[] = {{ctrl, true}, {ctrl | shift, false}, {shift, false}};
+    const Case cases[] = { { ctrl, true }, { ctrl | shift, false }, { shift, false } };
 
     for (const auto& c : cases)
     {
@@ -295,7 +294,7 @@ TEST_F (FeelSliderTest, DragAfterAResetClickChangesNothingOutsideAGesture)
 TEST_F (FeelSliderTest, OtherButtonDragsStartFromTheirOwnPress)
 {
     // A fine drag leaves the shown position 90 px behind the real one.
-    for (const auto button : {right, middle})
+    for (const auto button : { right, middle })
     {
         setUnit (0.5f);
         shown->holdKeys (juce::ModifierKeys (shift));
@@ -331,9 +330,9 @@ TEST_F (FeelSliderTest, FineDragMovesByTheFeelsFactorAndNeverSnaps)
     };
 
     const Case cases[] = {
-        {shift, 100.0f, 0.54f}, // 10 px of the 250 px range; 0.54 lies within the snap tolerance of 0.5
-        {0, 20.0f, 0.5f},       // 0.58 is pulled onto 0.5 by the snap
-        {0, 50.0f, 0.75f},      // 0.7 is pulled onto 0.75
+        { shift, 100.0f, 0.54f }, // 10 px of the 250 px range; 0.54 lies within the snap tolerance of 0.5
+        { 0, 20.0f, 0.5f },       // 0.58 is pulled onto 0.5 by the snap
+        { 0, 50.0f, 0.75f },      // 0.7 is pulled onto 0.75
     };
 
     for (const auto& c : cases)

@@ -30,8 +30,9 @@ public:
     TwoParameterProcessor()
     {
         addParameter (gain = new juce::AudioParameterFloat ({ "gain", 1 }, "Gain", -60.0f, 20.0f, 0.0f));
-        addParameter (freq = new juce::AudioParameterFloat (
-                          { "freq", 1 }, "Freq", juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.25f), 1000.0f));
+        addParameter (
+            freq = new juce::AudioParameterFloat (
+                { "freq", 1 }, "Freq", juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.25f), 1000.0f));
     }
 
     juce::AudioParameterFloat* gain = nullptr;
@@ -41,7 +42,12 @@ public:
 /** Records what the host would see: gesture begins and ends and value changes, per parameter. */
 struct Recorder : juce::AudioProcessorParameter::Listener
 {
-    enum Kind { begin, value, end };
+    enum Kind
+    {
+        begin,
+        value,
+        end
+    };
 
     struct Event
     {
@@ -90,7 +96,13 @@ protected:
         processor.gain->addListener (&recorder);
         processor.freq->addListener (&recorder);
         coalescer->setParameter (processor.gain);
-        coalescer->setGestureStartCallback ([this] { ++starts; if (onStart) onStart(); });
+        coalescer->setGestureStartCallback (
+            [this]
+            {
+            ++starts;
+            if (onStart)
+                onStart();
+        });
     }
 
     ~GestureCoalescerTest() override
@@ -249,16 +261,17 @@ TEST_F (GestureCoalescerTest, OwnerDestroyedInsideCallbacks)
         recorder.events.clear();
         coalescer = makeCoalescer();
         coalescer->setParameter (processor.gain);
-        coalescer->setGestureStartCallback ([this, &c]
-        {
+        coalescer->setGestureStartCallback (
+            [this, &c]
+            {
             if (juce::String (c.where) == "start callback")
                 coalescer.reset();
         });
 
         recorder.onEvent = [this, &c] (const Recorder::Event& e)
         {
-            if ((e.kind == K::begin && juce::String (c.where) == "begin")
-                || (e.kind == K::value && juce::String (c.where) == "value"))
+            if ((e.kind == K::begin && juce::String (c.where) == "begin") ||
+                (e.kind == K::value && juce::String (c.where) == "value"))
                 coalescer.reset();
         };
 
@@ -287,9 +300,11 @@ TEST_F (GestureCoalescerTest, SwitchingParameterEndsTheGestureOnTheFirst)
     ASSERT_EQ (recorder.events.size(), 5u);
     const int gainIndex = processor.gain->getParameterIndex();
     const int freqIndex = processor.freq->getParameterIndex();
-    const std::pair<int, Recorder::Kind> expected[] {
-        { gainIndex, K::begin }, { gainIndex, K::value }, { gainIndex, K::end }, { freqIndex, K::begin }, { freqIndex, K::value }
-    };
+    const std::pair<int, Recorder::Kind> expected[] { { gainIndex, K::begin },
+                                                      { gainIndex, K::value },
+                                                      { gainIndex, K::end },
+                                                      { freqIndex, K::begin },
+                                                      { freqIndex, K::value } };
 
     for (size_t i = 0; i < recorder.events.size(); ++i)
     {

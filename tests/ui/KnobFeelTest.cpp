@@ -24,11 +24,16 @@ TEST (KnobFeel, DefaultsAndResetValue)
 
 TEST (KnobFeel, StepGridIndex)
 {
-    struct Case { double position; int steps; double expected; };
+    struct Case
+    {
+        double position;
+        int steps;
+        double expected;
+    };
     const Case cases[] {
-        { 2.0004, 1, 3.0 }, { 2.0, -1, 1.0 }, { 1.9995, -1, 1.0 },  // on the grid within a thousandth
-        { 2.3, 1, 3.0 },    { 2.3, -1, 2.0 }, { 2.3, 0, 2.0 },      // off the grid: the neighbouring line
-        { -1.5, -1, -2.0 }, { -1.5, 1, -1.0 }, { 2.3, 5, 3.0 },     // the size of n does not matter off the grid
+        { 2.0004, 1, 3.0 }, { 2.0, -1, 1.0 },    { 1.9995, -1, 1.0 }, // on the grid within a thousandth
+        { 2.3, 1, 3.0 },    { 2.3, -1, 2.0 },    { 2.3, 0, 2.0 },     // off the grid: the neighbouring line
+        { -1.5, -1, -2.0 }, { -1.5, 1, -1.0 },   { 2.3, 5, 3.0 },     // the size of n does not matter off the grid
         { 2.0, 5, 7.0 },    { -0.0004, 1, 1.0 },
     };
 
@@ -92,13 +97,16 @@ TEST (KnobFeel, StepOnGridForEachKindAndBadInput)
 
 TEST (KnobFeel, MagneticSnap)
 {
-    struct Case { double interval, tolerance, target, targetTolerance, value, expected; };
+    struct Case
+    {
+        double interval, tolerance, target, targetTolerance, value, expected;
+    };
     const Case cases[] {
-        { 1.0, 0.15, 0.0, 0.0, 3.12, 3.0 },   { 1.0, 0.15, 0.0, 0.0, 3.2, 3.2 },   { 1.0, 0.15, 0.0, 0.0, -2.9, -3.0 },
-        { 1.0, 0.15, 0.0, 0.35, 0.3, 0.0 },   { 1.0, 0.15, 0.0, 0.0, 0.3, 0.3 },   // the target reaches further
-        { 1.0, 0.15, 0.5, 0.1, 0.55, 0.5 },   { 1.0, 0.15, 0.5, 0.1, 0.95, 1.0 },  // target first, then the grid
-        { 0.0, 0.15, 0.0, 0.35, 0.3, 0.3 },   { 0.0, 0.15, 0.0, 0.0, 3.12, 3.12 }, // no interval: nothing snaps
-        { -1.0, 0.15, 0.0, 0.35, 0.1, 0.1 },  { 1.0, 0.5, 0.0, 0.0, 2.5, 3.0 },    { 1.0, 0.5, 0.0, 0.0, -2.5, -3.0 },
+        { 1.0, 0.15, 0.0, 0.0, 3.12, 3.0 },  { 1.0, 0.15, 0.0, 0.0, 3.2, 3.2 },   { 1.0, 0.15, 0.0, 0.0, -2.9, -3.0 },
+        { 1.0, 0.15, 0.0, 0.35, 0.3, 0.0 },  { 1.0, 0.15, 0.0, 0.0, 0.3, 0.3 },   // the target reaches further
+        { 1.0, 0.15, 0.5, 0.1, 0.55, 0.5 },  { 1.0, 0.15, 0.5, 0.1, 0.95, 1.0 },  // target first, then the grid
+        { 0.0, 0.15, 0.0, 0.35, 0.3, 0.3 },  { 0.0, 0.15, 0.0, 0.0, 3.12, 3.12 }, // no interval: nothing snaps
+        { -1.0, 0.15, 0.0, 0.35, 0.1, 0.1 }, { 1.0, 0.5, 0.0, 0.0, 2.5, 3.0 },    { 1.0, 0.5, 0.0, 0.0, -2.5, -3.0 },
         { 6.0, 0.5, 0.0, 0.0, 11.6, 12.0 },
     };
 
@@ -139,28 +147,51 @@ TEST (WheelStepAccumulator, EventSequences)
     };
 
     const Case cases[] {
-        { "smooth events carry their remainder", { { 0, 0.04f, true, false, 100, 0 }, { 0, 0.04f, true, false, 200, 1 } }, 0.02f },
-        { "600 ms apart drops the remainder", { { 0, 0.04f, true, false, 1000, 0 }, { 0, 0.04f, true, false, 1600, 0 } }, 0.04f },
-        { "500 ms apart still carries", { { 0, 0.04f, true, false, 1000, 0 }, { 0, 0.04f, true, false, 1500, 1 } }, 0.02f },
+        { "smooth events carry their remainder",
+          { { 0, 0.04f, true, false, 100, 0 }, { 0, 0.04f, true, false, 200, 1 } },
+          0.02f },
+        { "600 ms apart drops the remainder",
+          { { 0, 0.04f, true, false, 1000, 0 }, { 0, 0.04f, true, false, 1600, 0 } },
+          0.04f },
+        { "500 ms apart still carries",
+          { { 0, 0.04f, true, false, 1000, 0 }, { 0, 0.04f, true, false, 1500, 1 } },
+          0.02f },
         { "501 ms apart drops", { { 0, 0.04f, true, false, 1000, 0 }, { 0, 0.04f, true, false, 1501, 0 } }, 0.04f },
         { "a zero event neither steps nor counts as activity",
-          { { 0, 0.04f, true, false, 1000, 0 }, { 0, 0, true, false, 1400, 0 }, { 0, 0.04f, true, false, 1501, 0 } }, 0.04f },
+          { { 0, 0.04f, true, false, 1000, 0 }, { 0, 0, true, false, 1400, 0 }, { 0, 0.04f, true, false, 1501, 0 } },
+          0.04f },
         { "a change of direction drops the carried part",
-          { { 0, 0.05f, true, false, 100, 0 }, { 0, -0.04f, true, false, 200, 0 }, { 0, -0.04f, true, false, 300, -1 } }, -0.02f },
+          { { 0, 0.05f, true, false, 100, 0 },
+            { 0, -0.04f, true, false, 200, 0 },
+            { 0, -0.04f, true, false, 300, -1 } },
+          -0.02f },
         { "notches make at least one step",
-          { { 0, 0.1f, false, false, 100, 1 }, { 0, 1.0f, false, false, 200, 2 }, { 0, -0.64f, false, false, 300, -2 } }, 0.0f },
+          { { 0, 0.1f, false, false, 100, 1 },
+            { 0, 1.0f, false, false, 200, 2 },
+            { 0, -0.64f, false, false, 300, -2 } },
+          0.0f },
         { "a notch clears the smooth remainder",
-          { { 0, 0.05f, true, false, 100, 0 }, { 0, 0.1f, false, false, 200, 1 }, { 0, 0.04f, true, false, 300, 0 } }, 0.04f },
-        { "sideways wins when larger, negated", { { 0.5f, 0.2f, false, false, 100, -1 }, { 0.5f, 0.2f, true, false, 200, -8 } }, -0.02f },
+          { { 0, 0.05f, true, false, 100, 0 }, { 0, 0.1f, false, false, 200, 1 }, { 0, 0.04f, true, false, 300, 0 } },
+          0.04f },
+        { "sideways wins when larger, negated",
+          { { 0.5f, 0.2f, false, false, 100, -1 }, { 0.5f, 0.2f, true, false, 200, -8 } },
+          -0.02f },
         { "reversed wheels", { { 0, 1.0f, false, true, 100, -2 }, { 0.5f, 0.2f, false, true, 200, 1 } }, 0.0f },
         { "non-finite deltas are dropped without touching the remainder",
-          { { 0, 0.04f, true, false, 100, 0 }, { 0, notANumber, true, false, 150, 0 }, { 0, inf, true, false, 160, 0 },
-            { -inf, 0, false, false, 170, 0 }, { 0, 0.04f, true, false, 200, 1 } }, 0.02f },
+          { { 0, 0.04f, true, false, 100, 0 },
+            { 0, notANumber, true, false, 150, 0 },
+            { 0, inf, true, false, 160, 0 },
+            { -inf, 0, false, false, 170, 0 },
+            { 0, 0.04f, true, false, 200, 1 } },
+          0.02f },
         { "huge deltas are capped",
           { { 0, 1.0e30f, false, false, 100, WheelStepAccumulator::maxStepsPerEvent },
             { 0, -1.0e30f, true, false, 200, -WheelStepAccumulator::maxStepsPerEvent },
-            { 0, 3.0e38f, true, false, 300, WheelStepAccumulator::maxStepsPerEvent } }, 0.0f },
-        { "a capped smooth event carries nothing", { { 0, 50.0f, true, false, 100, 100 }, { 0, 0.04f, true, false, 200, 0 } }, 0.04f },
+            { 0, 3.0e38f, true, false, 300, WheelStepAccumulator::maxStepsPerEvent } },
+          0.0f },
+        { "a capped smooth event carries nothing",
+          { { 0, 50.0f, true, false, 100, 100 }, { 0, 0.04f, true, false, 200, 0 } },
+          0.04f },
     };
 
     for (const auto& c : cases)

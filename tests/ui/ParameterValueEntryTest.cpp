@@ -79,9 +79,9 @@ protected:
     }
 
     TestProcessor processor;
-    HostLog log{*processor.gain};
+    HostLog log { *processor.gain };
     ManualClock clock;
-    ParameterValueEntry box{*processor.gain, "Gain", "GAIN - the level", &processor.undoManager, clock.function()};
+    ParameterValueEntry box { *processor.gain, "Gain", "GAIN - the level", &processor.undoManager, clock.function() };
     juce::Component other;
     std::unique_ptr<ShownComponent> shown;
 };
@@ -140,16 +140,16 @@ TEST_F (ValueEntryTest, ReturnCommitsTypedTextsInRangeAsOneGesture)
     };
 
     const Case cases[] = {
-        {"-12", true, -12.0f},     //
-        {" -7.26 ", true, -7.3f},  // trimmed, then the nearest legal value
-        {"-20.04", true, -20.0f},  // snaps to the shown value: closes without a gesture
-        {"0", true, 0.0f},         // range ends are allowed
-        {"-60", true, -60.0f},     //
-        {"5", false, -20.0f},      // above the range
-        {"-60.01", false, -20.0f}, // below it
-        {"1e39", false, -20.0f},   // beyond the float range
-        {"nan", false, -20.0f},    //
-        {"-3 dB", false, -20.0f},  // the default reader takes no unit
+        { "-12", true, -12.0f },     //
+        { " -7.26 ", true, -7.3f },  // trimmed, then the nearest legal value
+        { "-20.04", true, -20.0f },  // snaps to the shown value: closes without a gesture
+        { "0", true, 0.0f },         // range ends are allowed
+        { "-60", true, -60.0f },     //
+        { "5", false, -20.0f },      // above the range
+        { "-60.01", false, -20.0f }, // below it
+        { "1e39", false, -20.0f },   // beyond the float range
+        { "nan", false, -20.0f },    //
+        { "-3 dB", false, -20.0f },  // the default reader takes no unit
     };
 
     for (const auto& c : cases)
@@ -159,7 +159,7 @@ TEST_F (ValueEntryTest, ReturnCommitsTypedTextsInRangeAsOneGesture)
         type (c.typed);
         pressKey (juce::KeyPress::returnKey);
 
-        EXPECT_EQ (box.isEditing(), !c.accepted) << c.typed;
+        EXPECT_EQ (box.isEditing(), ! c.accepted) << c.typed;
         EXPECT_NEAR (gain(), c.expected, 1.0e-4f) << c.typed;
 
         const auto changes = c.accepted && std::abs (c.expected - -20.0f) > 0.05f;
@@ -185,8 +185,8 @@ TEST_F (ValueEntryTest, ADoubleClickOpensTheFieldWithTheWholeValueSelected)
     // The double-click's second press lands in the field its first press opened, on the unit or on a digit.
     const auto field = box.getBounds().toFloat();
 
-    for (const auto at : {field.getCentre(), field.getCentre().withX (field.getX() + 12.0f),
-                          field.getCentre().withX (field.getRight() - 12.0f)})
+    for (const auto at : { field.getCentre(), field.getCentre().withX (field.getX() + 12.0f),
+                           field.getCentre().withX (field.getRight() - 12.0f) })
     {
         setGain (-18.0f);
         shown->press (at);
@@ -227,7 +227,7 @@ TEST_F (ValueEntryTest, LeavingTheFieldCommitsAValidTextAndDropsARefusedOne)
         float expected;
     };
 
-    for (const auto& c : {Case{"-30", -30.0f}, Case{"5", -20.0f}, Case{"x", -20.0f}})
+    for (const auto& c : { Case { "-30", -30.0f }, Case { "5", -20.0f }, Case { "x", -20.0f } })
     {
         setGain (-20.0f);
         openEditor();
@@ -334,11 +334,11 @@ TEST_F (ValueEntryTest, ArrowsStepWhileTheBoxHasFocusAndGoToTheFieldWhileEditing
     };
 
     const Case cases[] = {
-        {juce::KeyPress (juce::KeyPress::upKey), true, -19.0f},
-        {juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0), true,
-         -19.1f},
-        {juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 0), false,
-         -19.1f},
+        { juce::KeyPress (juce::KeyPress::upKey), true, -19.0f },
+        { juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0), true,
+          -19.1f },
+        { juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 0), false,
+          -19.1f },
     };
 
     for (const auto& c : cases)
@@ -400,11 +400,11 @@ TEST (SetParameterAsGesture, SendsOneCompleteGestureAndEndsOnlyWhatItBegan)
     };
 
     const Case cases[] = {
-        {"a new value", -10.0f, true, false, {HostLog::begin, HostLog::value, HostLog::end}},
-        {"the current value", -20.0f, true, false, {}},
-        {"a value that snaps to the current one", -20.04f, true, false, {}},
-        {"no box any more", -10.0f, false, false, {}},
-        {"a box deleted by a gesture listener", -10.0f, true, true, {HostLog::begin, HostLog::end}},
+        { "a new value", -10.0f, true, false, { HostLog::begin, HostLog::value, HostLog::end } },
+        { "the current value", -20.0f, true, false, {} },
+        { "a value that snaps to the current one", -20.04f, true, false, {} },
+        { "no box any more", -10.0f, false, false, {} },
+        { "a box deleted by a gesture listener", -10.0f, true, true, { HostLog::begin, HostLog::end } },
     };
 
     for (const auto& c : cases)
@@ -414,7 +414,7 @@ TEST (SetParameterAsGesture, SendsOneCompleteGestureAndEndsOnlyWhatItBegan)
         auto box = std::make_unique<juce::Component>();
         const juce::Component::SafePointer<juce::Component> safe (box.get());
 
-        if (!c.boxExists)
+        if (! c.boxExists)
             box.reset();
 
         struct Deleter : juce::AudioProcessorParameter::Listener
@@ -464,10 +464,10 @@ TEST (ValueEntryPainting, FramesOnlyWhatItsStateAsksFor)
     };
 
     const Case cases[] = {
-        {"no panel, idle", false, false, none},
-        {"no panel, refused text", false, true, error},
-        {"panel, idle", true, false, neutral},
-        {"panel, refused text", true, true, error},
+        { "no panel, idle", false, false, none },
+        { "no panel, refused text", false, true, error },
+        { "panel, idle", true, false, neutral },
+        { "panel, refused text", true, true, error },
     };
 
     for (const auto& c : cases)
@@ -499,8 +499,8 @@ TEST (ValueEntryPainting, FramesOnlyWhatItsStateAsksFor)
         // Text (the value, or the open field's) sits inside the margins.
         bool anyInk = false;
 
-        for (int y = 18; y < 42 && !anyInk; ++y)
-            for (int x = 9; x < 70 && !anyInk; ++x)
+        for (int y = 18; y < 42 && ! anyInk; ++y)
+            for (int x = 9; x < 70 && ! anyInk; ++x)
                 anyInk = image.getPixelAt (x, y).getBrightness() > 0.6f;
 
         EXPECT_TRUE (anyInk) << c.name;

@@ -20,17 +20,30 @@ constexpr auto forceName = "OSTRYN4_FORCE_SOFTWARE_RENDERER";
 
 TEST (RendererChoice, EnvironmentIntegers)
 {
-    struct Case { const char* value; long expected; };
+    struct Case
+    {
+        const char* value;
+        long expected;
+    };
     const Case cases[] {
-        { nullptr, 0 }, { "", 0 },        { "yes", 0 },    { "1", 1 },     { "2", 2 },     { "-1", -1 },
-        { " 3", 3 },    { "4abc", 4 },    { "0x10", 0 },   { "99999999999999999999999999", LONG_MAX },
+        { nullptr, 0 },
+        { "", 0 },
+        { "yes", 0 },
+        { "1", 1 },
+        { "2", 2 },
+        { "-1", -1 },
+        { " 3", 3 },
+        { "4abc", 4 },
+        { "0x10", 0 },
+        { "99999999999999999999999999", LONG_MAX },
         { "-99999999999999999999999999", LONG_MIN },
     };
 
     for (const auto& c : cases)
     {
         const ScopedEnvironment env (enableName, c.value);
-        EXPECT_EQ (detail::readEnvironmentInteger (enableName), c.expected) << (c.value != nullptr ? c.value : "(unset)");
+        EXPECT_EQ (detail::readEnvironmentInteger (enableName), c.expected)
+            << (c.value != nullptr ? c.value : "(unset)");
     }
 }
 
@@ -41,7 +54,13 @@ TEST (RendererChoice, ChoosingTheEngine)
     const juce::StringArray softwareOnly { "Software Renderer" };
     const juce::StringArray wrongCase { "direct2d", "software renderer" };
 
-    struct Case { const char* what; juce::StringArray names; long enable, force; int expected; };
+    struct Case
+    {
+        const char* what;
+        juce::StringArray names;
+        long enable, force;
+        int expected;
+    };
     const Case cases[] {
         { "nothing set: software", windows, 0, 0, 0 },
         { "enable: native", windows, 1, 0, 1 },
@@ -67,7 +86,8 @@ class FakePeer : public juce::ComponentPeer
 {
 public:
     FakePeer (juce::Component& c, juce::StringArray enginesToOffer)
-        : juce::ComponentPeer (c, 0), engines (std::move (enginesToOffer))
+        : juce::ComponentPeer (c, 0)
+        , engines (std::move (enginesToOffer))
     {
     }
 
@@ -100,7 +120,11 @@ public:
     void setAlpha (float) override {}
     juce::StringArray getAvailableRenderingEngines() override { return engines; }
     int getCurrentRenderingEngine() const override { return current; }
-    void setCurrentRenderingEngine (int index) override { current = index; ++switches; }
+    void setCurrentRenderingEngine (int index) override
+    {
+        current = index;
+        ++switches;
+    }
 
     juce::StringArray engines;
     juce::Rectangle<int> bounds;
@@ -111,7 +135,10 @@ public:
 class FakeEditor : public juce::Component
 {
 public:
-    explicit FakeEditor (juce::StringArray enginesToOffer) : engines (std::move (enginesToOffer)) {}
+    explicit FakeEditor (juce::StringArray enginesToOffer)
+        : engines (std::move (enginesToOffer))
+    {
+    }
 
     juce::ComponentPeer* createNewPeer (int, void*) override { return new FakePeer (*this, engines); }
 
@@ -123,7 +150,14 @@ public:
 
 TEST (RendererChoice, AppliesOnceTheWindowExists)
 {
-    struct Case { const char* what; juce::StringArray engines; const char* enable; const char* force; int expected; };
+    struct Case
+    {
+        const char* what;
+        juce::StringArray engines;
+        const char* enable;
+        const char* force;
+        int expected;
+    };
     const Case cases[] {
         { "no variables: software", { "Software Renderer", "Direct2D" }, nullptr, nullptr, 0 },
         { "enable", { "Software Renderer", "Direct2D" }, "1", nullptr, 1 },
@@ -166,7 +200,13 @@ namespace
 /** One step of a watchdog timeline: a timer tick, a vertical blank, or a change of whether frames are wanted. */
 struct Step
 {
-    enum Kind { tick, vblank, active, inactive };
+    enum Kind
+    {
+        tick,
+        vblank,
+        active,
+        inactive
+    };
     Kind kind;
     double timeSeconds;
 };
@@ -209,10 +249,18 @@ std::vector<Frame> run (const std::vector<Step>& steps)
 
         switch (s.kind)
         {
-            case Step::tick: watchdog.timerCallback(); break;
-            case Step::vblank: watchdog.lastExternalFrameTime = now; break;
-            case Step::active: wanted = true; break;
-            case Step::inactive: wanted = false; break;
+            case Step::tick:
+                watchdog.timerCallback();
+                break;
+            case Step::vblank:
+                watchdog.lastExternalFrameTime = now;
+                break;
+            case Step::active:
+                wanted = true;
+                break;
+            case Step::inactive:
+                wanted = false;
+                break;
         }
     }
 
@@ -236,8 +284,8 @@ TEST (FrameWatchdog, NoVerticalBlanks)
 
 TEST (FrameWatchdog, MeasuredStepsAreCappedAndNeverNegative)
 {
-    const auto frames = run ({ { Step::tick, 1.0 }, { Step::tick, 1.3 }, { Step::tick, 1.8 }, { Step::tick, 1.85 },
-                               { Step::tick, 1.84 } });
+    const auto frames = run (
+        { { Step::tick, 1.0 }, { Step::tick, 1.3 }, { Step::tick, 1.8 }, { Step::tick, 1.85 }, { Step::tick, 1.84 } });
 
     ASSERT_EQ (frames.size(), 4u);
     EXPECT_NEAR (frames[0].stepMs, 33.333f, 1.0e-3f);

@@ -10,7 +10,8 @@ namespace ui_test
 class ScopedEnvironment
 {
 public:
-    ScopedEnvironment (const char* nameToUse, const char* value) : name (nameToUse)
+    ScopedEnvironment (const char* nameToUse, const char* value)
+        : name (nameToUse)
     {
         if (const auto* old = std::getenv (name.c_str()))
             previous = old;

@@ -20,10 +20,7 @@ namespace
 constexpr auto peerEnvironmentName = "QUILLFEN_SETTINGS_PEER_CONFIG";
 constexpr int peerKeyCount = 100;
 
-juce::String peerKey (int i)
-{
-    return "updates.Qfn2.peer" + juce::String (i);
-}
+juce::String peerKey (int i) { return "updates.Qfn2.peer" + juce::String (i); }
 
 class SettingsFileTest : public ::testing::Test
 {
@@ -35,7 +32,12 @@ protected:
 
 TEST (UserConfigurationFolder, FollowsXdgOnlyWhenAbsolute)
 {
-    struct Case { const char* xdg; const char* home; const char* expected; };
+    struct Case
+    {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
     const Case cases[] {
         { "/tmp/cfg-a", "/tmp/home-a", "/tmp/cfg-a" },
         { "/tmp/cfg-b/", "/tmp/home-b", "/tmp/cfg-b" },
@@ -163,8 +165,9 @@ TEST_F (SettingsFileTest, ConcurrentWritersLoseNothing)
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t)
     {
-        threads.emplace_back ([&, t]
-        {
+        threads.emplace_back (
+            [&, t]
+            {
             // Half the writers share one object, the others each hold their own on the same file.
             std::unique_ptr<SharedSettingsFile> own;
             auto* target = &shared;
@@ -210,18 +213,22 @@ TEST_F (SettingsFileTest, DamagedFileCountsAsEmptyAndIsReplacedOnWrite)
     // The last three would make the framework's parser loop for ever or overflow the stack. (Given enough words
     // before it in the document type, the parser leaves the entity's reference to itself in place, to be expanded
     // again and again.)
-    struct Case { juce::String text; const char* what; };
+    struct Case
+    {
+        juce::String text;
+        const char* what;
+    };
     const Case cases[] {
         { "not xml at all", "no XML" },
         { "<OTHER>" + tooltipsOff + "</OTHER>", "another root" },
         { R"(<PROPERTIES><VALUE name="showTooltips" val="0")", "cut short" },
         { R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><?x?>a)" + tooltipsOff + "</PROPERTIES>",
           "a processing instruction followed by text" },
-        { "<!DOCTYPE PROPERTIES [" + juce::String::repeatedString (" x", 100) + R"( <!ENTITY e "<x>&e;</x>">]>)"
-              + "<PROPERTIES>" + tooltipsOff + R"(<VALUE name="a">&e;</VALUE></PROPERTIES>)",
+        { "<!DOCTYPE PROPERTIES [" + juce::String::repeatedString (" x", 100) + R"( <!ENTITY e "<x>&e;</x>">]>)" +
+              "<PROPERTIES>" + tooltipsOff + R"(<VALUE name="a">&e;</VALUE></PROPERTIES>)",
           "an entity that names itself" },
-        { "<PROPERTIES>" + tooltipsOff + R"(<VALUE name="a">)" + juce::String::repeatedString ("<x>", 100000)
-              + "</VALUE></PROPERTIES>",
+        { "<PROPERTIES>" + tooltipsOff + R"(<VALUE name="a">)" + juce::String::repeatedString ("<x>", 100000) +
+              "</VALUE></PROPERTIES>",
           "100000 nested elements" },
     };
 
@@ -252,10 +259,13 @@ TEST_F (SettingsFileTest, FilesWithInsertedXmlReadPromptlyAndStayWritable)
     const juce::StringArray keys { "showTooltips", "checkForUpdates", "updates.Qfn2.latest", "a" };
 
     testing_support::XmlInsertions insertions (20240611, {
-        R"(<VALUE name="showTooltips" val="1"/>)", R"(<VALUE name="a" val="&lt;b&gt;"/>)",
-        R"(<VALUE name="a"><b c="1"/></VALUE>)", R"(<VALUE name="" val="1"/>)", R"(<VALUE val="1"/>)",
-        R"(<PROPERTIES><VALUE name="a" val="2"/></PROPERTIES>)",
-    });
+                                                             R"(<VALUE name="showTooltips" val="1"/>)",
+                                                             R"(<VALUE name="a" val="&lt;b&gt;"/>)",
+                                                             R"(<VALUE name="a"><b c="1"/></VALUE>)",
+                                                             R"(<VALUE name="" val="1"/>)",
+                                                             R"(<VALUE val="1"/>)",
+                                                             R"(<PROPERTIES><VALUE name="a" val="2"/></PROPERTIES>)",
+                                                         });
 
     int readable = 0;
     testing_support::ScopedDeadline deadline ("the first file", std::chrono::seconds (20));

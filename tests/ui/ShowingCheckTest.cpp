@@ -13,11 +13,20 @@ TEST (ShowingCheck, AgreesWithTheComponentAtEveryStep)
     parent.addAndMakeVisible (child);
     ShowingCheck check;
 
-    struct Step { std::function<void()> action; bool showing; const char* what; };
+    struct Step
+    {
+        std::function<void()> action;
+        bool showing;
+        const char* what;
+    };
     const Step steps[] {
         { [] {}, false, "no window yet" },
-        { [&] { window.addToDesktop (juce::ComponentPeer::windowIsTemporary); window.setVisible (true); }, true,
-          "in a window" },
+        { [&]
+          {
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+         },
+          true, "in a window" },
         { [&] { child.setVisible (false); }, false, "hidden itself" },
         { [&] { child.setVisible (true); }, true, "shown again" },
         { [&] { parent.setVisible (false); }, false, "its parent hidden" },
@@ -25,7 +34,7 @@ TEST (ShowingCheck, AgreesWithTheComponentAtEveryStep)
         { [&] { window.setVisible (false); }, false, "the window hidden" },
         { [&] { window.setVisible (true); }, true, "the window shown again" },
         { [&] { window.removeFromDesktop(); }, false, "the window gone" },
-    };
+        };
 
     for (const auto& step : steps)
     {

@@ -26,7 +26,7 @@ std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        items.push_back ({item.text, item.isEnabled, item.isTicked, item.isSectionHeader, item.action});
+        items.push_back ({ item.text, item.isEnabled, item.isTicked, item.isSectionHeader, item.action });
     }
 
     return items;
@@ -76,7 +76,7 @@ TEST_F (UiOptionsTest, TheSectionShowsBothItemsTickedForAFileWithoutTheKeys)
     EXPECT_TRUE (items[0].header);
     EXPECT_EQ (items[0].text, "OPTIONS");
 
-    for (const auto* text : {"Show tooltips", "Check for updates"})
+    for (const auto* text : { "Show tooltips", "Check for updates" })
     {
         const auto* item = find (items, text);
         ASSERT_NE (item, nullptr) << text;

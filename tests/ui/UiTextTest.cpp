@@ -6,7 +6,12 @@ using namespace ostryn4::ui;
 
 TEST (UiFont, StylePicking)
 {
-    struct Case { juce::StringArray styles; const char* regular; const char* bold; };
+    struct Case
+    {
+        juce::StringArray styles;
+        const char* regular;
+        const char* bold;
+    };
     const Case cases[] {
         // DejaVu Sans as the font scan lists it: the upright face is "Book", and a light face is in the family.
         { { "ExtraLight", "Oblique", "Bold Oblique", "Bold", "Condensed Bold", "Book", "Condensed" }, "Book", "Bold" },

@@ -8,7 +8,12 @@ TEST (XmlTextLimits, RefusesWhatTheFrameworksParserCannotBeTrustedWith)
 {
     const juce::String declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 
-    struct Case { juce::String text; bool accepted; const char* what; };
+    struct Case
+    {
+        juce::String text;
+        bool accepted;
+        const char* what;
+    };
     const Case cases[] {
         { declaration + "<R><A/><B>text</B></R>", true, "declaration and elements" },
         { "<R><A/></R>", true, "no declaration" },

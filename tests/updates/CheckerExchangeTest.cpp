@@ -37,9 +37,9 @@ TEST_F (CheckerExchange, AGoodReplyIsStoredAndAnnounced)
     LoopbackHttpServer server (
         [] (const LoopbackHttpServer::Request&)
         {
-            return jsonReply (R"({"latest": "2.2.0", "page": "https://127.0.0.1/quillfen",
+        return jsonReply (R"({"latest": "2.2.0", "page": "https://127.0.0.1/quillfen",
                                   "download": {"win": "https://127.0.0.1/q.exe", "linux": "https://127.0.0.1/q.tar.xz"}})");
-        });
+    });
 
     auto checker = std::make_shared<Checker> (time.options());
     ChangeCounter changes;
@@ -99,8 +99,8 @@ TEST_F (CheckerExchange, EveryBadReplyFailsAndBacksOff)
     auto notFound = jsonReply (R"({"latest": "2.2.0"})", 404);
     auto serverError = jsonReply (R"({"latest": "2.2.0"})", 500);
 
-    auto nested = std::string (R"({"latest": "2.2.0", "x": )") + std::string (5000, '[') + std::string (5000, ']')
-                  + "}";
+    auto nested =
+        std::string (R"({"latest": "2.2.0", "x": )") + std::string (5000, '[') + std::string (5000, ']') + "}";
 
     const Case cases[] = {
         { "exactly at the size cap", jsonReply (paddedReply ((size_t) maxReplyBytes)), "2.2.0" },
@@ -190,15 +190,16 @@ TEST_F (CheckerExchange, TheWatchdogCancelsStalledAndDrippingRequests)
 TEST_F (CheckerExchange, RedirectsAreFollowedOnlyToHttps)
 {
 
-    LoopbackHttpServer target ([] (const LoopbackHttpServer::Request& request)
-                               {
-                                   Reply reply = jsonReply (R"({"latest": "2.2.0"})");
+    LoopbackHttpServer target (
+        [] (const LoopbackHttpServer::Request& request)
+        {
+        Reply reply = jsonReply (R"({"latest": "2.2.0"})");
 
-                                   if (request.method.isEmpty())
-                                       reply.kind = Reply::Kind::closeAtOnce;
+        if (request.method.isEmpty())
+            reply.kind = Reply::Kind::closeAtOnce;
 
-                                   return reply;
-                               });
+        return reply;
+    });
 
     const auto targetPath = ":" + juce::String (target.getPort()) + "/api/updates";
 
@@ -220,12 +221,13 @@ TEST_F (CheckerExchange, RedirectsAreFollowedOnlyToHttps)
     {
         SCOPED_TRACE (c.location);
 
-        LoopbackHttpServer origin ([&] (const LoopbackHttpServer::Request&)
-                                   {
-                                       Reply reply = jsonReply ("", 302);
-                                       reply.headers = "Location: " + c.location + "\r\n";
-                                       return reply;
-                                   });
+        LoopbackHttpServer origin (
+            [&] (const LoopbackHttpServer::Request&)
+            {
+            Reply reply = jsonReply ("", 302);
+            reply.headers = "Location: " + c.location + "\r\n";
+            return reply;
+        });
 
         FakeTime time;
         auto checker = std::make_shared<Checker> (time.options());

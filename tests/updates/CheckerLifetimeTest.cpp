@@ -50,12 +50,13 @@ TEST_F (CheckerLifetime, DestroyingTheLastHolderDuringAStalledRequestCancelsIt)
 
 TEST_F (CheckerLifetime, DestroyingAfterASuccessSendsNoLateCallback)
 {
-    LoopbackHttpServer server ([] (const LoopbackHttpServer::Request&)
-                               {
-                                   LoopbackHttpServer::Reply reply;
-                                   reply.body = R"({"latest": "2.2.0"})";
-                                   return reply;
-                               });
+    LoopbackHttpServer server (
+        [] (const LoopbackHttpServer::Request&)
+        {
+        LoopbackHttpServer::Reply reply;
+        reply.body = R"({"latest": "2.2.0"})";
+        return reply;
+    });
 
     FakeTime time;
     auto checker = std::make_shared<Checker> (time.options());

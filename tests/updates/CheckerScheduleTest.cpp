@@ -15,7 +15,8 @@ TEST_F (CheckerSchedule, FailuresBackOffFromOneMinuteDoublingToSixHours)
 {
     FakeTime time;
     auto checker = std::make_shared<Checker> (time.options());
-    checker->configure ("Qfn2", "2.1.13", "http://127.0.0.1:" + juce::String (LoopbackHttpServer::findClosedPort()) + "/api/updates");
+    checker->configure ("Qfn2", "2.1.13",
+                        "http://127.0.0.1:" + juce::String (LoopbackHttpServer::findClosedPort()) + "/api/updates");
 
     const juce::int64 pausesInMinutes[] = { 1, 2, 4, 8, 16, 32, 64, 128, 256, 360, 360, 360 };
 

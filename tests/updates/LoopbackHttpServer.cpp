@@ -10,10 +10,7 @@ namespace testing_support
 {
 namespace
 {
-juce::int64 nowMs()
-{
-    return (juce::int64) juce::Time::getMillisecondCounterHiRes();
-}
+juce::int64 nowMs() { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }
 
 int bindLoopback (int& boundPort)
 {
@@ -29,8 +26,8 @@ int bindLoopback (int& boundPort)
 
     socklen_t length = sizeof (addr);
 
-    if (::bind (fd, reinterpret_cast<sockaddr*> (&addr), sizeof (addr)) != 0
-        || ::getsockname (fd, reinterpret_cast<sockaddr*> (&addr), &length) != 0)
+    if (::bind (fd, reinterpret_cast<sockaddr*> (&addr), sizeof (addr)) != 0 ||
+        ::getsockname (fd, reinterpret_cast<sockaddr*> (&addr), &length) != 0)
     {
         ::close (fd);
         return -1;
@@ -223,9 +220,9 @@ void LoopbackHttpServer::serve (int connection)
 
         case Reply::Kind::respond:
         {
-            auto head = "HTTP/1.1 " + juce::String (reply.status) + " " + reasonFor (reply.status) + "\r\n"
-                        + "Content-Length: " + juce::String ((juce::int64) reply.body.size()) + "\r\n"
-                        + "Content-Type: application/json\r\nConnection: close\r\n" + reply.headers + "\r\n";
+            auto head = "HTTP/1.1 " + juce::String (reply.status) + " " + reasonFor (reply.status) + "\r\n" +
+                        "Content-Length: " + juce::String ((juce::int64) reply.body.size()) + "\r\n" +
+                        "Content-Type: application/json\r\nConnection: close\r\n" + reply.headers + "\r\n";
             sendAll (connection, head.toStdString() + reply.body);
             ::shutdown (connection, SHUT_WR);
 

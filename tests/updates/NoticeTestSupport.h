@@ -22,7 +22,7 @@ struct FakeOpener
         {
             opened.add (address);
             return true;
-        };
+            };
     }
 };
 
@@ -91,7 +91,7 @@ public:
     void clickCentreOf (juce::Component& c) { click (editor.getLocalArea (&c, c.getLocalBounds()).getCentre()); }
 
     juce::Component editor;
-    juce::TextButton headerControl{"PRESET"};
+    juce::TextButton headerControl { "PRESET" };
     int headerClicks = 0;
     std::unique_ptr<ondrel::updates::UpdateNotice> notice;
 };

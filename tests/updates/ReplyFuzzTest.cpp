@@ -50,7 +50,11 @@ private:
     {
     };
 
-    ParserWalk (const juce::String& text, int levels) : t (text.getCharPointer()), cap (levels) {}
+    ParserWalk (const juce::String& text, int levels)
+        : t (text.getCharPointer())
+        , cap (levels)
+    {
+    }
 
     void skipWhitespace() { t = t.findEndOfWhitespace(); }
 
@@ -313,10 +317,10 @@ int depthOf (const juce::var& value)
 std::vector<std::string> fuzzPieces()
 {
     std::vector<std::string> pieces {
-        R"(')", R"(")", R"(\)", R"('"')", R"("'")", R"('\'')", R"("\"")", R"('\\')", R"("\\")", R"('\"')",
-        R"(\u0022)", R"(\u0027)", R"('\u0027')",
-        "-", "-]", "-}", "-[", "-'", R"(-")", "- 1", "-1", "1e-", "2.5e-3", "[-],",
-        "[", "]", "{", "}", ",", ":", R"({"a":)", "null",
+        R"(')",    R"(")",    R"(\)",      R"('"')",    R"("'")",      R"('\'')", R"("\"")",  R"('\\')",
+        R"("\\")", R"('\"')", R"(\u0022)", R"(\u0027)", R"('\u0027')", "-",       "-]",       "-}",
+        "-[",      "-'",      R"(-")",     "- 1",       "-1",          "1e-",     "2.5e-3",   "[-],",
+        "[",       "]",       "{",         "}",         ",",           ":",       R"({"a":)", "null",
     };
 
     for (auto n = maxReplyNesting - 3; n <= maxReplyNesting + 3; ++n)

@@ -8,10 +8,7 @@ using namespace ondrel::updates;
 
 constexpr auto serviceHost = "updates.example.org";
 
-UpdateInfo parse (const juce::String& json)
-{
-    return parseReplyText (json, "Qfn2", "2.1.13", serviceHost);
-}
+UpdateInfo parse (const juce::String& json) { return parseReplyText (json, "Qfn2", "2.1.13", serviceHost); }
 
 TEST (UpdateReply, ReadsAGoodReply)
 {
@@ -114,8 +111,8 @@ TEST (UpdateReply, KeepsOnlySafeAddressesOnTheServiceHost)
 
     for (const auto& c : cases)
     {
-        const auto json = juce::String (R"({"latest": "2.2", "page": )") + c.page
-                          + R"(, "download": {"linux": )" + c.page + "}}";
+        const auto json =
+            juce::String (R"({"latest": "2.2", "page": )") + c.page + R"(, "download": {"linux": )" + c.page + "}}";
         const auto info = parse (json);
         ASSERT_EQ (info.latest, "2.2") << json;
         EXPECT_EQ (info.page.isNotEmpty(), c.kept) << c.page;
@@ -131,8 +128,8 @@ TEST (UpdateReply, KeepsOnlySafeAddressesOnTheServiceHost)
 TEST (UpdateReply, DownloadMustBeThePlatformMemberOfAnObject)
 {
     EXPECT_TRUE (parse (R"({"latest": "2.2", "download": "https://updates.example.org/q"})").download.isEmpty());
-    EXPECT_TRUE (parse (R"({"latest": "2.2", "download": {"win": "https://updates.example.org/q"}})")
-                     .download.isEmpty());
+    EXPECT_TRUE (
+        parse (R"({"latest": "2.2", "download": {"win": "https://updates.example.org/q"}})").download.isEmpty());
     EXPECT_TRUE (parse (R"({"latest": "2.2", "download": ["https://updates.example.org/q"]})").download.isEmpty());
 }
 
@@ -143,7 +140,11 @@ UpdateInfo parseOnSmallStack (const juce::String& json)
 {
     struct ParseThread : juce::Thread
     {
-        explicit ParseThread (const juce::String& text) : juce::Thread ("Reply parse", 256 * 1024), json (text) {}
+        explicit ParseThread (const juce::String& text)
+            : juce::Thread ("Reply parse", 256 * 1024)
+            , json (text)
+        {
+        }
 
         void run() override { info = parse (json); }
 
@@ -170,8 +171,8 @@ TEST (UpdateReply, RefusesDeepNestingBeforeParsing)
     // Far deeper than the parser's recursion could survive.
     const auto deep = juce::String::repeatedString ("[", 200000);
     EXPECT_TRUE (parse (deep).latest.isEmpty());
-    EXPECT_TRUE (parse (R"({"latest": "2.2", "x": )" + juce::String::repeatedString ("{\"a\":", 100000) + "}")
-                     .latest.isEmpty());
+    EXPECT_TRUE (
+        parse (R"({"latest": "2.2", "x": )" + juce::String::repeatedString ("{\"a\":", 100000) + "}").latest.isEmpty());
 
     auto nested = juce::String ("1");
 

@@ -40,9 +40,9 @@ TEST (RequestWatchdog, AHangGivesExactlyOneCallback)
         RequestWatchdog watchdog (timeoutMs,
                                   [&]
                                   {
-                                      if (++calls == 1)
-                                          calledOn.set_value (std::this_thread::get_id());
-                                  });
+            if (++calls == 1)
+                calledOn.set_value (std::this_thread::get_id());
+        });
 
         const auto callbackThread = calledOn.get_future().get();
         watchdog.stop();
@@ -64,20 +64,19 @@ TEST (RequestWatchdog, AStopAsTheDeadlinePassesStillMeansNoCallback)
     std::error_code stopError;
 
     RequestWatchdog watchdog (
-        0,
-        [&] { ++calls; },
+        0, [&] { ++calls; },
         [&]
         {
-            try
-            {
-                madeFuture.get()->stop();
-            }
-            catch (const std::system_error& e)
-            {
-                stopError = e.code();
-            }
+        try
+        {
+            madeFuture.get()->stop();
+        }
+        catch (const std::system_error& e)
+        {
+            stopError = e.code();
+        }
 
-            hookDone.set_value();
+        hookDone.set_value();
         });
 
     made.set_value (&watchdog);
@@ -106,10 +105,10 @@ TEST (RequestWatchdog, StopWaitsForARunningCallback)
     RequestWatchdog watchdog (0,
                               [&]
                               {
-                                  entered.set_value();
-                                  releaseFuture.wait();
-                                  finished = true;
-                              });
+        entered.set_value();
+        releaseFuture.wait();
+        finished = true;
+    });
 
     entered.get_future().wait();
 

@@ -25,13 +25,13 @@ TEST_F (UpdateNoticeService, ANewerVersionFromTheServiceShowsTheChipAndTheCardOp
     LoopbackHttpServer server (
         [] (const LoopbackHttpServer::Request&)
         {
-            Reply reply;
-            reply.body = R"({"latest": "2.2", "page": "https://127.0.0.1/quillfen/2.2"})";
-            return reply;
-        });
+        Reply reply;
+        reply.body = R"({"latest": "2.2", "page": "https://127.0.0.1/quillfen/2.2"})";
+        return reply;
+    });
 
     FakeOpener opener;
-    NoticeWindow window ({server.address ("/api/updates"), opener.opener()}, {371, 11, 118, 24});
+    NoticeWindow window ({ server.address ("/api/updates"), opener.opener() }, { 371, 11, 118, 24 });
     auto& notice = *window.notice;
     EXPECT_FALSE (notice.getChip().isVisible());
 
@@ -61,7 +61,7 @@ TEST_F (UpdateNoticeService, TheLastNoticeGoingCancelsTheRequestAndTheCheckerEnd
     std::weak_ptr<Checker> watch;
 
     {
-        NoticeWindow window ({server.address ("/api/updates"), opener.opener()});
+        NoticeWindow window ({ server.address ("/api/updates"), opener.opener() });
         const auto shared = Checker::getShared();
         watch = shared;
         ASSERT_TRUE (runMessageLoopUntil ([&] { return shared->isRunning(); }, 10000));
@@ -82,13 +82,13 @@ TEST_F (UpdateNoticeService, ANoticeThatIsNotTheLastLeavesTheCheckToTheOthers)
     LoopbackHttpServer server ([&] (const LoopbackHttpServer::Request&) { return stall; });
 
     FakeOpener opener;
-    NoticeWindow first ({server.address ("/api/updates"), opener.opener()});
+    NoticeWindow first ({ server.address ("/api/updates"), opener.opener() });
     const auto shared = Checker::getShared();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return shared->isRunning(); }, 10000));
     ASSERT_TRUE (server.waitForHold());
 
     {
-        UpdateNotice second (juce::Colour (0xFFFF4A2B), {server.address ("/api/updates"), opener.opener()});
+        UpdateNotice second (juce::Colour (0xFFFF4A2B), { server.address ("/api/updates"), opener.opener() });
     }
 
     EXPECT_TRUE (shared->isRunning());
@@ -153,7 +153,7 @@ TEST (PageOpener, TheAddressReachesTheOpenerAsOneArgumentThatNoShellReads)
     const auto noChildLeft = []
     {
         ostryn4::ui::reapDesktopOpeners();
-        siginfo_t info{};
+        siginfo_t info {};
         return ::waitid (P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
     };
     EXPECT_TRUE (runMessageLoopUntil (noChildLeft, 10000));

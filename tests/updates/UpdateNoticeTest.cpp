@@ -24,19 +24,19 @@ TEST_F (UpdateNoticeTest, ChipAndCardFollowTheVersionOrder)
 
     // The installed version is 2.1.13.
     const Case cases[] = {
-        {"2.2", "UPDATE 2.2"},
-        {"2.1.13", ""},
-        {"2.1.9", ""},
-        {"2.1.13.1", "UPDATE 2.1.13.1"},
-        {"2.1.13.0", ""},
-        {"2.1.13-rc1", ""}, // a pre-release of what is installed is older
-        {"2.1.14-rc1", "UPDATE 2.1.14-rc1"},
-        {"10.0", "UPDATE 10.0"}, // fields are numbers, not text
-        {"", ""},
-        {"2.2 rm -rf", ""}, // not a version: dropped when loaded
+        { "2.2", "UPDATE 2.2" },
+        { "2.1.13", "" },
+        { "2.1.9", "" },
+        { "2.1.13.1", "UPDATE 2.1.13.1" },
+        { "2.1.13.0", "" },
+        { "2.1.13-rc1", "" }, // a pre-release of what is installed is older
+        { "2.1.14-rc1", "UPDATE 2.1.14-rc1" },
+        { "10.0", "UPDATE 10.0" }, // fields are numbers, not text
+        { "", "" },
+        { "2.2 rm -rf", "" }, // not a version: dropped when loaded
     };
 
-    UpdateNotice notice (juce::Colour (0xFFFF4A2B), {Checker::serviceEndpoint(), opener.opener()});
+    UpdateNotice notice (juce::Colour (0xFFFF4A2B), { Checker::serviceEndpoint(), opener.opener() });
     notice.setBounds (0, 0, 900, 700);
 
     for (const auto& c : cases)
@@ -64,7 +64,7 @@ TEST_F (UpdateNoticeTest, ChipAndCardFollowTheVersionOrder)
 TEST_F (UpdateNoticeTest, LaterHidesTheChipUntilANewerVersionArrives)
 {
     storeAnswer ("2.2");
-    NoticeWindow window ({Checker::serviceEndpoint(), opener.opener()});
+    NoticeWindow window ({ Checker::serviceEndpoint(), opener.opener() });
     auto& notice = *window.notice;
     ASSERT_EQ (notice.getChip().getText(), "UPDATE 2.2");
 
@@ -81,7 +81,7 @@ TEST_F (UpdateNoticeTest, LaterHidesTheChipUntilANewerVersionArrives)
     EXPECT_TRUE (notice.getCard().hasUpdateToShow());
 
     // Another editor opened now does not announce 2.2 either.
-    UpdateNotice second (juce::Colour (0xFFFF4A2B), {Checker::serviceEndpoint(), opener.opener()});
+    UpdateNotice second (juce::Colour (0xFFFF4A2B), { Checker::serviceEndpoint(), opener.opener() });
     EXPECT_EQ (second.getChip().getText(), "");
 
     storeAnswer ("2.3");
@@ -100,13 +100,13 @@ TEST_F (UpdateNoticeTest, CardSizeAndPlacement)
     };
 
     const Case cases[] = {
-        {900, 700, "2.2", {220, 111, 460, 478}},  {900, 700, "", {220, 150, 460, 400}},
-        {300, 300, "2.2", {-10, -10, 320, 320}},  {300, 300, "", {-10, -10, 320, 320}},
-        {1120, 800, "2.2", {330, 161, 460, 478}}, {924, 660, "2.2", {232, 91, 460, 478}},
-        {1680, 1200, "", {610, 400, 460, 400}},
+        { 900, 700, "2.2", { 220, 111, 460, 478 } },  { 900, 700, "", { 220, 150, 460, 400 } },
+        { 300, 300, "2.2", { -10, -10, 320, 320 } },  { 300, 300, "", { -10, -10, 320, 320 } },
+        { 1120, 800, "2.2", { 330, 161, 460, 478 } }, { 924, 660, "2.2", { 232, 91, 460, 478 } },
+        { 1680, 1200, "", { 610, 400, 460, 400 } },
     };
 
-    UpdateNotice notice (juce::Colour (0xFFFF4A2B), {Checker::serviceEndpoint(), opener.opener()});
+    UpdateNotice notice (juce::Colour (0xFFFF4A2B), { Checker::serviceEndpoint(), opener.opener() });
 
     for (const auto& c : cases)
     {
@@ -127,21 +127,21 @@ TEST_F (UpdateNoticeTest, CardSizeAndPlacement)
 
 TEST_F (UpdateNoticeTest, ChipSitsWhereTheEditorPutsItOrAtTheHeadersRightEnd)
 {
-    UpdateNotice notice (juce::Colour (0xFFFF4A2B), {Checker::serviceEndpoint(), opener.opener()});
+    UpdateNotice notice (juce::Colour (0xFFFF4A2B), { Checker::serviceEndpoint(), opener.opener() });
     notice.setBounds (0, 0, 1120, 800);
     EXPECT_EQ (notice.getChip().getBounds(), juce::Rectangle<int> (990, 12, 118, 24));
 
-    notice.setChipBounds ({371, 11, 118, 24});
+    notice.setChipBounds ({ 371, 11, 118, 24 });
     EXPECT_EQ (notice.getChip().getBounds(), juce::Rectangle<int> (371, 11, 118, 24));
 
-    notice.setChipBounds ({371, 11, 0, 24});
+    notice.setChipBounds ({ 371, 11, 0, 24 });
     EXPECT_EQ (notice.getChip().getBounds(), juce::Rectangle<int> (990, 12, 118, 24));
 }
 
 TEST_F (UpdateNoticeTest, ClicksReachTheEditorUntilTheCardOpens)
 {
     storeAnswer ("2.2");
-    NoticeWindow window ({Checker::serviceEndpoint(), opener.opener()}, {371, 11, 118, 24});
+    NoticeWindow window ({ Checker::serviceEndpoint(), opener.opener() }, { 371, 11, 118, 24 });
     auto& notice = *window.notice;
 
     // Closed: the notice covers the editor, yet a header control beneath it takes its click.
@@ -172,7 +172,7 @@ TEST_F (UpdateNoticeTest, ClicksReachTheEditorUntilTheCardOpens)
 
 TEST_F (UpdateNoticeTest, NoUpdateShowsNoChipAndLeavesTheHeaderFree)
 {
-    NoticeWindow window ({Checker::serviceEndpoint(), opener.opener()});
+    NoticeWindow window ({ Checker::serviceEndpoint(), opener.opener() });
     auto& notice = *window.notice;
 
     EXPECT_FALSE (notice.getChip().isVisible());
@@ -193,28 +193,28 @@ TEST_F (UpdateNoticeTest, DownloadOpensOnlyASafePageOfTheService)
     };
 
     const Case cases[] = {
-        {"https://updates.ondrel.example/quillfen/2.2", true},
-        {"https://updates.ondrel.example/get?product=Qfn2&v=2.2", true},
-        {"https://UPDATES.ondrel.example/quillfen", true},
-        {"", false},
-        {"http://updates.ondrel.example/quillfen", false},
-        {"https://downloads.other.example/quillfen", false},
-        {"https://updates.ondrel.example.other.example/quillfen", false},
-        {"https://user@updates.ondrel.example/quillfen", false},
-        {"https://updates.ondrel.example/\"quoted\"", false},
-        {"https://updates.ondrel.example/'quoted'", false},
-        {"https://updates.ondrel.example/$(touch /tmp/x)", false},
-        {"https://updates.ondrel.example/`touch /tmp/x`", false},
-        {"https://updates.ondrel.example/a b", false},
-        {"https://updates.ondrel.example/a\\b", false},
-        {"https://updates.ondrel.example/a\nb", false},
-        {"https://updates.ondrel.example/a;b|c", false},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"https://updates.ondrel.example/" + juce::String::repeatedString ("a", 600), false},
+        { "https://updates.ondrel.example/quillfen/2.2", true },
+        { "https://updates.ondrel.example/get?product=Qfn2&v=2.2", true },
+        { "https://UPDATES.ondrel.example/quillfen", true },
+        { "", false },
+        { "http://updates.ondrel.example/quillfen", false },
+        { "https://downloads.other.example/quillfen", false },
+        { "https://updates.ondrel.example.other.example/quillfen", false },
+        { "https://user@updates.ondrel.example/quillfen", false },
+        { "https://updates.ondrel.example/\"quoted\"", false },
+        { "https://updates.ondrel.example/'quoted'", false },
+        { "https://updates.ondrel.example/$(touch /tmp/x)", false },
+        { "https://updates.ondrel.example/`touch /tmp/x`", false },
+        { "https://updates.ondrel.example/a b", false },
+        { "https://updates.ondrel.example/a\\b", false },
+        { "https://updates.ondrel.example/a\nb", false },
+        { "https://updates.ondrel.example/a;b|c", false },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "https://updates.ondrel.example/" + juce::String::repeatedString ("a", 600), false },
     };
 
-    UpdateCard card (juce::Colour (0xFFFF4A2B), {Checker::serviceEndpoint(), opener.opener()});
+    UpdateCard card (juce::Colour (0xFFFF4A2B), { Checker::serviceEndpoint(), opener.opener() });
 
     for (const auto& c : cases)
     {
@@ -233,7 +233,7 @@ TEST_F (UpdateNoticeTest, DownloadOpensOnlyASafePageOfTheService)
     }
 
     // A card that does not know the service's host (no accepted endpoint) opens only the maker's site.
-    UpdateCard lost (juce::Colour (0xFFFF4A2B), {"ftp://updates.ondrel.example/api/updates", opener.opener()});
+    UpdateCard lost (juce::Colour (0xFFFF4A2B), { "ftp://updates.ondrel.example/api/updates", opener.opener() });
     opener.opened.clear();
     UpdateInfo info;
     info.latest = "2.2";

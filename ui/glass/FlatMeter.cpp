@@ -10,10 +10,7 @@ namespace
 {
 // A level that is not a finite number would stay in the ballistics for good; it reads as the floor every level
 // starts at.
-float finiteOrFloor (float db) noexcept
-{
-    return std::isfinite (db) ? db : -100.0f;
-}
+float finiteOrFloor (float db) noexcept { return std::isfinite (db) ? db : -100.0f; }
 } // namespace
 
 FlatMeter::FlatMeter (juce::String meterName)
@@ -99,14 +96,14 @@ void FlatMeter::paint (juce::Graphics& g)
     const auto rx = pw + 2.0f + gp;
     const auto rw = iw - pw - gp;
 
-    paintBar (g, {2.0f, bt, pw, bh}, shownPeakDb, true);
-    paintBar (g, {rx, bt, rw, bh}, shownRmsDb, false);
+    paintBar (g, { 2.0f, bt, pw, bh }, shownPeakDb, true);
+    paintBar (g, { rx, bt, rw, bh }, shownRmsDb, false);
 
     if (hasAccent)
     {
         g.setColour (surfaceLow);
 
-        for (const auto markDb : {-12.0f, -24.0f, -48.0f})
+        for (const auto markDb : { -12.0f, -24.0f, -48.0f })
             g.fillRect (juce::Rectangle<float> (2.0f, bt + bh - levelOf (markDb) * bh - 0.5f, iw, 1.0f));
 
         g.setColour (outline.withAlpha ((juce::uint8) 178));

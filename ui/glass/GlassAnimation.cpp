@@ -35,7 +35,7 @@ void AnimatedColour::setImmediately (juce::Colour c)
 
 juce::Colour AnimatedColour::getCurrent() const
 {
-    if (!(durationMs > 0.0f && durationMs > elapsedMs))
+    if (! (durationMs > 0.0f && durationMs > elapsedMs))
         return target;
 
     const auto e = easeOutCubic (elapsedMs / durationMs);

@@ -37,7 +37,7 @@ void drawSpriteCentred (juce::Graphics& g, const juce::Image& sprite, juce::Poin
 
 juce::Point<float> GlassLookAndFeel::pointOnCircle (juce::Point<float> centre, float radius, float angle)
 {
-    return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
+    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
 }
 
 juce::Path GlassLookAndFeel::centredArc (juce::Point<float> centre, float radius, float fromRadians, float toRadians)
@@ -98,10 +98,10 @@ void GlassLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
     const auto radius = h / 2.0f;
 
     if (button.getToggleState())
-        paintGlassPill (g, {2.6f, 2.6f, juce::jmax (0.0f, w - 1.2f), juce::jmax (0.0f, h - 1.2f)}, accent, accentLight,
-                        radius, down);
+        paintGlassPill (g, { 2.6f, 2.6f, juce::jmax (0.0f, w - 1.2f), juce::jmax (0.0f, h - 1.2f) }, accent,
+                        accentLight, radius, down);
     else
-        paintGlassButton (g, {2.0f, 2.0f, w, h}, radius, highlighted, down);
+        paintGlassButton (g, { 2.0f, 2.0f, w, h }, radius, highlighted, down);
 
     if (button.hasKeyboardFocus (false))
     {
@@ -139,10 +139,7 @@ void GlassLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
     }
 }
 
-juce::Font GlassLookAndFeel::getPopupMenuFont()
-{
-    return ui::withGlyphFallback (ui::makeUiFont (13.0f, false));
-}
+juce::Font GlassLookAndFeel::getPopupMenuFont() { return ui::withGlyphFallback (ui::makeUiFont (13.0f, false)); }
 
 juce::Font GlassLookAndFeel::getAlertWindowMessageFont()
 {

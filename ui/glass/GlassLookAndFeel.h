@@ -57,8 +57,8 @@ protected:
     static juce::Path centredArc (juce::Point<float> centre, float radius, float fromRadians, float toRadians);
 
     KnobSpriteCache knobSprites;
-    juce::Colour accent{0x00000000};
-    juce::Colour accentLight{0x00000000};
+    juce::Colour accent { 0x00000000 };
+    juce::Colour accentLight { 0x00000000 };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlassLookAndFeel)

@@ -8,10 +8,7 @@ namespace ostryn4::glass
 {
 namespace
 {
-float fractionalPart (float x)
-{
-    return x - std::floor (x);
-}
+float fractionalPart (float x) { return x - std::floor (x); }
 
 juce::ColourGradient radialGradient (juce::Point<float> centre, float radius, juce::Colour inner, juce::Colour outer)
 {
@@ -101,7 +98,7 @@ void paintGlassPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colo
             const auto c2 = juce::Colour::fromHSV (fractionalPart (tint.getHue() + s.warmHueShift),
                                                    tint.getSaturation(), tint.getBrightness(), 1.0f);
             const auto v = warmGlassTint (c2, c1);
-            auto warmGlow = radialGradient ({x + 0.24f * w, bottom - 0.12f * h}, 0.6f * m, c1.withAlpha (a * ws),
+            auto warmGlow = radialGradient ({ x + 0.24f * w, bottom - 0.12f * h }, 0.6f * m, c1.withAlpha (a * ws),
                                             v.withAlpha (0.0f));
             warmGlow.addColour (0.3, c1.interpolatedWith (v, 0.4f).withAlpha (0.42f * ws * a));
             warmGlow.addColour (0.55, v.withAlpha (juce::jmin (0.015f, ws) * a));
@@ -137,7 +134,7 @@ void paintVignette (juce::Graphics& g, juce::Rectangle<float> area, float amount
     const auto centre = area.getCentre();
     const auto q = 0.4f * centre.getDistanceFrom (area.getTopLeft());
 
-    for (const auto corner : {area.getTopLeft(), area.getTopRight(), area.getBottomLeft(), area.getBottomRight()})
+    for (const auto corner : { area.getTopLeft(), area.getTopRight(), area.getBottomLeft(), area.getBottomRight() })
     {
         juce::ColourGradient shade (black.withAlpha (k), corner, transparent, corner + (centre - corner) * 0.4f, true);
         shade.addColour (0.4, black.withAlpha (0.42f * k));
@@ -217,7 +214,7 @@ void GlassPanelCache::render (juce::Image& target, juce::Colour tint)
     const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
 
     // Cleared in both modes: an opaque render whose fill colour is translucent must not show old pixels.
-    if (!target.isValid() || target.getWidth() != w || target.getHeight() != h || target.getFormat() != format)
+    if (! target.isValid() || target.getWidth() != w || target.getHeight() != h || target.getFormat() != format)
         target = juce::Image (format, w, h, true, juce::NativeImageType());
     else
         target.clear (target.getBounds());
@@ -234,7 +231,7 @@ void GlassPanelCache::render (juce::Image& target, juce::Colour tint)
     paintGlassPanel (g, area, tint, style, initialised ? 1.0f : 0.0f);
 
     if (contentPainter)
-        contentPainter (g, {0, 0, w, h});
+        contentPainter (g, { 0, 0, w, h });
 
     paintVignette (g, area, style.vignette);
     paintGrain (g, area, style.grain);

@@ -47,7 +47,7 @@ void paintGlassRule (juce::Graphics& g, juce::Rectangle<float> area, float corne
 struct GlassPanelCache
 {
     std::function<void (juce::Graphics&, juce::Rectangle<int>)> contentPainter;
-    GlassStyle style{0.03f, 0.15f, 0.06f, 0.06f, 0.085f, 0.14f, 0.008f, 0.5f, 0.3f, 0.11f};
+    GlassStyle style { 0.03f, 0.15f, 0.06f, 0.06f, 0.085f, 0.14f, 0.008f, 0.5f, 0.3f, 0.11f };
     juce::Colour fillColour;
     bool opaque = false;
     bool initialised = false;

@@ -30,7 +30,7 @@ void paintGlassPill (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour a
     const auto cr = cornerRadiusFor (r, cornerLimit);
     const auto midX = x + w * 0.5f;
 
-    if (!pressed)
+    if (! pressed)
     {
         g.setColour (black.withAlpha (0.22f));
         g.fillRoundedRectangle (x, y + 1.1f, w, h, cr);
@@ -93,7 +93,7 @@ void paintGlassButton (juce::Graphics& g, juce::Rectangle<float> r, float corner
     const auto cr = cornerRadiusFor (r, cornerLimit);
     const auto midX = x + w * 0.5f;
 
-    if (!pressed)
+    if (! pressed)
     {
         g.setColour (black.withAlpha ((juce::uint8) 66));
         g.fillRoundedRectangle (x, y + 1.1f, w, h, cr);
@@ -146,7 +146,7 @@ void paintGlassButton (juce::Graphics& g, juce::Rectangle<float> r, float corner
 ScopedDimIfDisabled::ScopedDimIfDisabled (juce::Graphics& g, const juce::Component& c)
     : graphics (g)
 {
-    if (!c.isEnabled())
+    if (! c.isEnabled())
     {
         graphics.beginTransparencyLayer (disabledOpacity);
         beganLayer = true;

@@ -58,7 +58,7 @@ juce::Rectangle<int> GlassTooltipLookAndFeel::getTooltipBounds (const juce::Stri
     y = h >= parentArea.getHeight() ? parentArea.getY()
                                     : juce::jlimit (parentArea.getY(), parentArea.getBottom() - h, y);
 
-    return {x, y, juce::jmin (w, parentArea.getWidth()), juce::jmin (h, parentArea.getHeight())};
+    return { x, y, juce::jmin (w, parentArea.getWidth()), juce::jmin (h, parentArea.getHeight()) };
 }
 
 void GlassTooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
@@ -89,7 +89,7 @@ void GlassTooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String
     // tip wraps and loses its last word below the card.
     const auto textWidth = (float) juce::jmax (0, width - horizontalPadding);
     const auto textHeight = (float) juce::jmax (0, height - verticalPadding);
-    layoutTooltipText (text, textWidth).draw (g, {12.5f, 9.5f, textWidth, textHeight});
+    layoutTooltipText (text, textWidth).draw (g, { 12.5f, 9.5f, textWidth, textHeight });
 }
 
 GlassTooltipWindow::GlassTooltipWindow (juce::Component* parent, int delayMs)

@@ -46,7 +46,7 @@ const juce::Image& KnobSpriteCache::get (int size, float scale, juce::Colour acc
     if (found == nullptr)
         found = leastRecent;
 
-    if (!(found->size == size && found->colourKey == key && juce::approximatelyEqual (found->scale, scale)))
+    if (! (found->size == size && found->colourKey == key && juce::approximatelyEqual (found->scale, scale)))
     {
         // Only one entry per size: a new accent or display scale renders over the old sprite of that size.
         found->size = size;
@@ -126,7 +126,7 @@ juce::Image KnobSpriteCache::render (int size, float scale, juce::uint32 colourK
         float halfAngle, thickness, alpha;
     };
 
-    for (const auto arc : {RimArc{1.45f, 1.6f, 0.12f}, RimArc{1.15f, 1.3f, 0.3f}, RimArc{0.8f, 1.0f, 0.6f}})
+    for (const auto arc : { RimArc { 1.45f, 1.6f, 0.12f }, RimArc { 1.15f, 1.3f, 0.3f }, RimArc { 0.8f, 1.0f, 0.6f } })
     {
         g.setColour (rim.withAlpha (arc.alpha));
         strokeCentredArc (g, centre, r - 1.0f, -arc.halfAngle, arc.halfAngle, arc.thickness);

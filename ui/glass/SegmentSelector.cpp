@@ -15,9 +15,9 @@ SegmentSelector::SegmentSelector (juce::RangedAudioParameter& param, const juce:
     , attachment (param,
                   [this] (float value)
                   {
-                      selectedIndex = juce::jlimit (0, juce::jmax (0, items.size() - 1), (int) std::round (value));
-                      repaint();
-                  })
+    selectedIndex = juce::jlimit (0, juce::jmax (0, items.size() - 1), (int) std::round (value));
+    repaint();
+    })
 {
     ui::setTitleAndDescription (*this, title.isEmpty() ? juce::String ("Selector") : title,
                                 items.joinIntoString (", "));
@@ -56,15 +56,12 @@ int SegmentSelector::getSegmentAt (juce::Point<int> p) const
     return juce::jlimit (0, n - 1, (int) ((float) n * fraction));
 }
 
-void SegmentSelector::selectAsGesture (int index)
-{
-    attachment.setValueAsCompleteGesture ((float) index);
-}
+void SegmentSelector::selectAsGesture (int index) { attachment.setValueAsCompleteGesture ((float) index); }
 
 void SegmentSelector::mouseDown (const juce::MouseEvent& e)
 {
     // The framework still sends mouse events to disabled components.
-    if (!isEnabled())
+    if (! isEnabled())
         return;
 
     const auto index = getSegmentAt (e.getPosition());
@@ -93,11 +90,11 @@ void SegmentSelector::mouseExit (const juce::MouseEvent&)
 
 bool SegmentSelector::keyPressed (const juce::KeyPress& key)
 {
-    if (!isEnabled())
+    if (! isEnabled())
         return false;
 
     const auto mods = key.getModifiers();
-    const auto plain = !(mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
+    const auto plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown());
     const auto code = key.getKeyCode();
     int step = 0;
 
@@ -118,7 +115,7 @@ bool SegmentSelector::keyPressed (const juce::KeyPress& key)
 
 void SegmentSelector::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheelDetails)
 {
-    if (!isEnabled())
+    if (! isEnabled())
     {
         juce::Component::mouseWheelMove (e, wheelDetails);
         return;
@@ -138,22 +135,16 @@ void SegmentSelector::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 
 void SegmentSelector::enablementChanged()
 {
-    if (!isEnabled())
+    if (! isEnabled())
         hoverIndex = -1;
 
     repaint();
 }
 
 // The focus ring comes and goes with the keyboard focus.
-void SegmentSelector::focusGained (FocusChangeType)
-{
-    repaint();
-}
+void SegmentSelector::focusGained (FocusChangeType) { repaint(); }
 
-void SegmentSelector::focusLost (FocusChangeType)
-{
-    repaint();
-}
+void SegmentSelector::focusLost (FocusChangeType) { repaint(); }
 
 void SegmentSelector::paint (juce::Graphics& g)
 {

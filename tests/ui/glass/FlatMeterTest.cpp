@@ -91,8 +91,8 @@ TEST (FlatMeter, ReadoutShowsTheHoldWithOneDecimal)
     {
         float holdDb;
         const char* text;
-    } cases[] = {{-100.0f, "-inf"}, {-90.0f, "-inf"}, {-89.9f, "-89.9"}, {-6.2f, "-6.2"},
-                 {-6.26f, "-6.3"},  {0.0f, "0.0"},    {3.04f, "3.0"},    {12.0f, "12.0"}};
+    } cases[] = { { -100.0f, "-inf" }, { -90.0f, "-inf" }, { -89.9f, "-89.9" }, { -6.2f, "-6.2" },
+                  { -6.26f, "-6.3" },  { 0.0f, "0.0" },    { 3.04f, "3.0" },    { 12.0f, "12.0" } };
 
     for (const auto& c : cases)
         EXPECT_EQ (glass::FlatMeter::getReadoutText (c.holdDb), juce::String (c.text)) << c.holdDb;
@@ -137,7 +137,7 @@ TEST (FlatMeter, BarsFillWithinTheRangeOnly)
         meter.targetRmsDb = rmsDb;
         tickTimes (meter, 80);
         const auto image = glass_testing::paintComponent (meter);
-        return std::pair{image.getPixelAt (11, 24), image.getPixelAt (31, 24)};
+        return std::pair { image.getPixelAt (11, 24), image.getPixelAt (31, 24) };
     };
 
     const auto [quietPeak, quietRms] = fillAt (-70.0f, -70.0f);
@@ -159,15 +159,15 @@ TEST (FlatMeter, NarrowMeterLeavesOutBarsWithoutWidth)
     tickTimes (meter, 10);
 
     const auto image = glass_testing::paintComponent (meter);
-    EXPECT_EQ (glass_testing::maxAlpha (image, {0, 22, 2, 60}), 0);
+    EXPECT_EQ (glass_testing::maxAlpha (image, { 0, 22, 2, 60 }), 0);
 }
 
 TEST (FlatMeter, LevelsThatAreNotFiniteReadAsTheFloor)
 {
     // A meter given NaN or infinity for a frame goes on exactly as one given the floor of -100 dB: its bars, its hold
     // and the hold's fall, and it follows the next finite level as usual.
-    for (const auto bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity()})
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity() })
     {
         SCOPED_TRACE (bad);
         glass::FlatMeter meter ("IN"), floored ("IN");

@@ -28,7 +28,7 @@ float referenceEase (float t)
 
 TEST (GlassAnimation, EaseOutCubicFollowsTheCurveAndClamps)
 {
-    for (const auto t : {-2.0f, -0.01f, 0.0f, 0.05f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.5f})
+    for (const auto t : { -2.0f, -0.01f, 0.0f, 0.05f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 1.5f })
         EXPECT_NEAR (glass::easeOutCubic (t), referenceEase (t), 1.0e-4f) << "t " << t;
 
     EXPECT_EQ (glass::easeOutCubic (0.0f), 0.0f);
@@ -62,7 +62,9 @@ TEST (GlassAnimation, IntroProgressWithTheEditorsTiming)
     const struct
     {
         float elapsedMs, expected;
-    } cases[] = {{0.0f, 0.0f}, {156.0f, 0.0f}, {338.0f, referenceEase (0.5f)}, {520.0f, 1.0f}, {900.0f, 1.0f}};
+    } cases[] = {
+        { 0.0f, 0.0f }, { 156.0f, 0.0f }, { 338.0f, referenceEase (0.5f) }, { 520.0f, 1.0f }, { 900.0f, 1.0f }
+    };
 
     for (const auto& c : cases)
     {

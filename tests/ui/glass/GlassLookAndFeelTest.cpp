@@ -18,26 +18,26 @@ TEST (GlassLookAndFeel, SetsTheDarkSchemeAndTheDefaultAccent)
         int id;
         juce::uint32 argb;
     } cases[] = {
-        {juce::ResizableWindow::backgroundColourId, 0xFF050608},
-        {juce::Label::textColourId, 0xFFC4CAD3},
-        {juce::Label::textWhenEditingColourId, 0xFFF2F5F8},
-        {juce::Slider::textBoxBackgroundColourId, 0x00000000},
-        {juce::Slider::textBoxOutlineColourId, 0x00000000},
-        {juce::Slider::textBoxTextColourId, 0xFFF2F5F8},
-        {juce::TextEditor::backgroundColourId, 0xFF1B1F26},
-        {juce::TextEditor::outlineColourId, 0x00000000},
-        {juce::TextEditor::focusedOutlineColourId, 0x00000000},
-        {juce::TextEditor::textColourId, 0xFFF2F5F8},
-        {juce::ComboBox::backgroundColourId, 0xFF1B1F26},
-        {juce::ComboBox::outlineColourId, 0x00000000},
-        {juce::ComboBox::textColourId, 0xFFC4CAD3},
-        {juce::ComboBox::arrowColourId, 0xFF79818C},
-        {juce::PopupMenu::backgroundColourId, 0xFF1B1F26},
-        {juce::PopupMenu::textColourId, 0xFFC4CAD3},
-        {juce::PopupMenu::highlightedBackgroundColourId, 0xE6FF4A2B},
-        {juce::PopupMenu::highlightedTextColourId, 0xFF0B0D11},
-        {juce::TextEditor::highlightColourId, 0x59FF4A2B},
-        {juce::CaretComponent::caretColourId, 0xFFFF4A2B},
+        { juce::ResizableWindow::backgroundColourId, 0xFF050608 },
+        { juce::Label::textColourId, 0xFFC4CAD3 },
+        { juce::Label::textWhenEditingColourId, 0xFFF2F5F8 },
+        { juce::Slider::textBoxBackgroundColourId, 0x00000000 },
+        { juce::Slider::textBoxOutlineColourId, 0x00000000 },
+        { juce::Slider::textBoxTextColourId, 0xFFF2F5F8 },
+        { juce::TextEditor::backgroundColourId, 0xFF1B1F26 },
+        { juce::TextEditor::outlineColourId, 0x00000000 },
+        { juce::TextEditor::focusedOutlineColourId, 0x00000000 },
+        { juce::TextEditor::textColourId, 0xFFF2F5F8 },
+        { juce::ComboBox::backgroundColourId, 0xFF1B1F26 },
+        { juce::ComboBox::outlineColourId, 0x00000000 },
+        { juce::ComboBox::textColourId, 0xFFC4CAD3 },
+        { juce::ComboBox::arrowColourId, 0xFF79818C },
+        { juce::PopupMenu::backgroundColourId, 0xFF1B1F26 },
+        { juce::PopupMenu::textColourId, 0xFFC4CAD3 },
+        { juce::PopupMenu::highlightedBackgroundColourId, 0xE6FF4A2B },
+        { juce::PopupMenu::highlightedTextColourId, 0xFF0B0D11 },
+        { juce::TextEditor::highlightColourId, 0x59FF4A2B },
+        { juce::CaretComponent::caretColourId, 0xFFFF4A2B },
     };
 
     for (const auto& c : cases)
@@ -76,9 +76,9 @@ TEST (GlassLookAndFeel, FontsOfTheToolkitsControls)
         bool bold;
         float kerning;
     } cases[] = {
-        {"text button", lookAndFeel.getTextButtonFont (button, 80), 10.5f, true, 0.08f},
-        {"combo box", lookAndFeel.getComboBoxFont (box), 10.5f, true, 0.06f},
-        {"popup menu", lookAndFeel.getPopupMenuFont(), 13.0f, false, 0.0f},
+        { "text button", lookAndFeel.getTextButtonFont (button, 80), 10.5f, true, 0.08f },
+        { "combo box", lookAndFeel.getComboBoxFont (box), 10.5f, true, 0.06f },
+        { "popup menu", lookAndFeel.getPopupMenuFont(), 13.0f, false, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -138,12 +138,12 @@ TEST (GlassLookAndFeel, ComboChevronSitsAtTheRightEnd)
     const auto brightness = [&] (float x, float y)
     { return image.getPixelAt (juce::roundToInt (x * 4.0f), juce::roundToInt (y * 4.0f)).getPerceivedBrightness(); };
 
-    for (const auto& p : {juce::Point<float> (15.2f, 14.7f), juce::Point<float> (11.4f, 10.7f),
-                          juce::Point<float> (19.0f, 10.7f), juce::Point<float> (13.2f, 12.75f)})
+    for (const auto& p : { juce::Point<float> (15.2f, 14.7f), juce::Point<float> (11.4f, 10.7f),
+                           juce::Point<float> (19.0f, 10.7f), juce::Point<float> (13.2f, 12.75f) })
         EXPECT_GT (brightness (p.x, p.y), 0.35f) << "on the chevron at " << p.toString();
 
     for (const auto& p :
-         {juce::Point<float> (15.2f, 11.0f), juce::Point<float> (15.2f, 17.5f), juce::Point<float> (8.0f, 12.0f)})
+         { juce::Point<float> (15.2f, 11.0f), juce::Point<float> (15.2f, 17.5f), juce::Point<float> (8.0f, 12.0f) })
         EXPECT_LT (brightness (p.x, p.y), 0.2f) << "off the chevron at " << p.toString();
 }
 
@@ -171,9 +171,9 @@ TEST (GlassLookAndFeel, NamesInChineseOrJapaneseDrawWithGlyphsOfAFaceThatHasThem
     // The preset box, its menu, and the dialogs' messages and name field (an alert window's text editor takes the
     // message font).
     const std::pair<const char*, juce::Font> fonts[] {
-        {"combo box", lookAndFeel.getComboBoxFont (box)},
-        {"popup menu", lookAndFeel.getPopupMenuFont()},
-        {"alert message", lookAndFeel.getAlertWindowMessageFont()},
+        { "combo box", lookAndFeel.getComboBoxFont (box) },
+        { "popup menu", lookAndFeel.getPopupMenuFont() },
+        { "alert message", lookAndFeel.getAlertWindowMessageFont() },
     };
 
     // No installed face has a glyph in the last private-use plane: what a face draws there is its missing glyph.
@@ -184,7 +184,7 @@ TEST (GlassLookAndFeel, NamesInChineseOrJapaneseDrawWithGlyphsOfAFaceThatHasThem
     {
         const auto missing = outlineOf (font, nowhere);
 
-        for (const auto* text : { "\xe9\x9f\xb3\xe8\x89\xb2\xe9\xa2\x84\xe8\xae\xbe", // Chinese
+        for (const auto* text : { "\xe9\x9f\xb3\xe8\x89\xb2\xe9\xa2\x84\xe8\xae\xbe",               // Chinese
                                   "\xe3\x83\x97\xe3\x83\xaa\xe3\x82\xbb\xe3\x83\x83\xe3\x83\x88" }) // Japanese
         {
             const auto name = juce::String::fromUTF8 (text);

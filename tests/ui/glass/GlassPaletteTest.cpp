@@ -18,8 +18,8 @@ TEST (GlassPalette, AlphaIsRoundedToTheNearestByte)
     {
         float alpha;
         juce::uint8 byte;
-    } cases[] = {{0.22f, 56}, {0.65f, 166}, {0.9f, 230}, {0.35f, 89}, {0.95f, 242},
-                 {-0.5f, 0},  {0.0f, 0},    {1.0f, 255}, {1.7f, 255}};
+    } cases[] = { { 0.22f, 56 }, { 0.65f, 166 }, { 0.9f, 230 }, { 0.35f, 89 }, { 0.95f, 242 },
+                  { -0.5f, 0 },  { 0.0f, 0 },    { 1.0f, 255 }, { 1.7f, 255 } };
 
     for (const auto& c : cases)
         EXPECT_EQ (glass::accent.withAlpha (c.alpha).getAlpha(), c.byte) << "alpha " << c.alpha;
@@ -30,7 +30,7 @@ TEST (GlassPalette, BrighterAndDarkerTruncateEachChannel)
     // 255 - (255 - c) / (1 + k) and c / (1 + k), both truncated toward zero, alpha kept.
     const auto c = juce::Colour (0x80102030);
 
-    for (const auto k : {0.07f, 0.35f, 0.55f})
+    for (const auto k : { 0.07f, 0.35f, 0.55f })
     {
         const auto b = c.brighter (k);
         const auto d = c.darker (k);
@@ -54,10 +54,10 @@ TEST (GlassPalette, HsbMoveTakesTheShorterWayRoundTheHueCircle)
         juce::Colour from, to;
         float proportion, expectedHue;
     } cases[] = {
-        {hsv (0.2f, 0.5f, 0.5f), hsv (0.4f, 0.5f, 0.5f), 0.25f, 0.25f},  // plain move up
-        {hsv (0.9f, 0.5f, 0.5f), hsv (0.1f, 0.5f, 0.5f), 0.5f, 0.0f},    // across 1.0 upward, wraps to 0
-        {hsv (0.1f, 0.5f, 0.5f), hsv (0.9f, 0.5f, 0.5f), 0.25f, 0.05f},  // across 0 downward
-        {hsv (0.05f, 0.5f, 0.5f), hsv (0.8f, 0.5f, 0.5f), 0.5f, 0.925f}, // below 0 wraps to the top
+        { hsv (0.2f, 0.5f, 0.5f), hsv (0.4f, 0.5f, 0.5f), 0.25f, 0.25f },  // plain move up
+        { hsv (0.9f, 0.5f, 0.5f), hsv (0.1f, 0.5f, 0.5f), 0.5f, 0.0f },    // across 1.0 upward, wraps to 0
+        { hsv (0.1f, 0.5f, 0.5f), hsv (0.9f, 0.5f, 0.5f), 0.25f, 0.05f },  // across 0 downward
+        { hsv (0.05f, 0.5f, 0.5f), hsv (0.8f, 0.5f, 0.5f), 0.5f, 0.925f }, // below 0 wraps to the top
     };
 
     for (const auto& c : cases)

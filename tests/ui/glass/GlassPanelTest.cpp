@@ -10,7 +10,7 @@ using glass_testing::paintToImage;
 
 namespace
 {
-const glass::GlassStyle editorStyle{0.03f, 0.15f, 0.06f, 0.06f, 0.085f, 0.14f, 0.008f, 0.5f, 0.3f, 0.11f};
+const glass::GlassStyle editorStyle { 0.03f, 0.15f, 0.06f, 0.06f, 0.085f, 0.14f, 0.008f, 0.5f, 0.3f, 0.11f };
 
 juce::Colour hsv (float hueDegrees, float saturation, float brightness)
 {
@@ -27,15 +27,15 @@ TEST (GlassPanel, WarmTintPullsWarmHuesOnlyWithTheirWeight)
         juce::Colour source;
         float weight; // 0 means: returned unchanged
     } cases[] = {
-        {juce::Colour (0xFF808080), 0.0f}, // grey: no saturation
-        {hsv (220.0f, 0.8f, 0.9f), 0.0f},  // blue
-        {hsv (105.0f, 0.8f, 0.9f), 0.0f},  // past the end of the fade
-        {hsv (310.0f, 0.8f, 0.9f), 0.0f},  // before the magenta fade
-        {hsv (10.0f, 0.8f, 0.9f), 1.0f},   // red-orange
-        {hsv (70.0f, 0.8f, 0.9f), 1.0f},   // yellow
-        {hsv (85.0f, 0.8f, 0.9f), 0.5f},   // half way out of yellow
-        {hsv (340.0f, 0.8f, 0.9f), 0.5f},  // half way into red from magenta
-        {hsv (10.0f, 0.1f, 0.9f), 0.4f},   // pale: saturation x 4 weighs in
+        { juce::Colour (0xFF808080), 0.0f }, // grey: no saturation
+        { hsv (220.0f, 0.8f, 0.9f), 0.0f },  // blue
+        { hsv (105.0f, 0.8f, 0.9f), 0.0f },  // past the end of the fade
+        { hsv (310.0f, 0.8f, 0.9f), 0.0f },  // before the magenta fade
+        { hsv (10.0f, 0.8f, 0.9f), 1.0f },   // red-orange
+        { hsv (70.0f, 0.8f, 0.9f), 1.0f },   // yellow
+        { hsv (85.0f, 0.8f, 0.9f), 0.5f },   // half way out of yellow
+        { hsv (340.0f, 0.8f, 0.9f), 0.5f },  // half way into red from magenta
+        { hsv (10.0f, 0.1f, 0.9f), 0.4f },   // pale: saturation x 4 weighs in
     };
 
     for (const auto& c : cases)
@@ -67,9 +67,9 @@ TEST (GlassPanel, WithoutAmountOnlyVignetteAndGrainShow)
     const auto effectsOnly = paintToImage (160, 100,
                                            [&] (juce::Graphics& g)
                                            {
-                                               glass::paintVignette (g, area, editorStyle.vignette);
-                                               glass::paintGrain (g, area, editorStyle.grain);
-                                           });
+        glass::paintVignette (g, area, editorStyle.vignette);
+        glass::paintGrain (g, area, editorStyle.grain);
+    });
     const auto tinted = paintToImage (
         160, 100, [&] (juce::Graphics& g) { glass::paintGlassPanel (g, area, glass::accent, editorStyle, 1.0f); });
 
@@ -94,17 +94,17 @@ TEST (GlassPanel, GrainIsFixedAndCappedAtAFaintOpacity)
 TEST (GlassPanel, EmptyAreasPaintNothing)
 {
     for (const auto area :
-         {juce::Rectangle<float> (5.0f, 5.0f, 0.0f, 40.0f), juce::Rectangle<float> (5.0f, 5.0f, 40.0f, 0.0f),
-          juce::Rectangle<float> (5.0f, 5.0f, -10.0f, 40.0f)})
+         { juce::Rectangle<float> (5.0f, 5.0f, 0.0f, 40.0f), juce::Rectangle<float> (5.0f, 5.0f, 40.0f, 0.0f),
+           juce::Rectangle<float> (5.0f, 5.0f, -10.0f, 40.0f) })
     {
         const auto image = paintToImage (60, 60,
                                          [&] (juce::Graphics& g)
                                          {
-                                             glass::paintGlassPanel (g, area, glass::accent, editorStyle, 1.0f);
-                                             glass::paintVignette (g, area, 1.0f);
-                                             glass::paintGrain (g, area, 1.0f);
-                                             glass::paintGlassRule (g, area, 4.0f, 1.0f);
-                                         });
+            glass::paintGlassPanel (g, area, glass::accent, editorStyle, 1.0f);
+            glass::paintVignette (g, area, 1.0f);
+            glass::paintGrain (g, area, 1.0f);
+            glass::paintGlassRule (g, area, 4.0f, 1.0f);
+        });
         EXPECT_EQ (glass_testing::maxAlpha (image, image.getBounds()), 0) << area.toString();
     }
 }
@@ -112,7 +112,7 @@ TEST (GlassPanel, EmptyAreasPaintNothing)
 TEST (GlassPanel, CacheKeepsItsImageWhileTheSizeStays)
 {
     glass::GlassPanelCache cache;
-    cache.bounds = {10, 20, 120, 80};
+    cache.bounds = { 10, 20, 120, 80 };
     cache.initialised = true;
 
     cache.render (cache.currentImage, glass::accent);
@@ -137,7 +137,7 @@ TEST (GlassPanel, CacheKeepsItsImageWhileTheSizeStays)
 TEST (GlassPanel, OpaqueCacheStartsFromAClearedImage)
 {
     glass::GlassPanelCache cache;
-    cache.bounds = {0, 0, 64, 48};
+    cache.bounds = { 0, 0, 64, 48 };
     cache.opaque = true;
     cache.fillColour = juce::Colour (0x40000000); // translucent: whatever lies below would show through
     cache.style = {};
@@ -146,14 +146,14 @@ TEST (GlassPanel, OpaqueCacheStartsFromAClearedImage)
     cache.currentImage.clear (cache.currentImage.getBounds(), juce::Colours::red);
     cache.render (cache.currentImage, glass::accent);
 
-    for (const auto p : {juce::Point<int> (0, 0), juce::Point<int> (32, 24), juce::Point<int> (63, 47)})
+    for (const auto p : { juce::Point<int> (0, 0), juce::Point<int> (32, 24), juce::Point<int> (63, 47) })
         EXPECT_LT (cache.currentImage.getPixelAt (p.x, p.y).getRed(), 10) << p.toString();
 }
 
 TEST (GlassPanel, CacheBeforeAnyTintIgnoresTheTint)
 {
     glass::GlassPanelCache cache;
-    cache.bounds = {0, 0, 90, 60};
+    cache.bounds = { 0, 0, 90, 60 };
     cache.fillColour = glass::windowBackground;
     cache.opaque = true;
 
@@ -176,7 +176,7 @@ TEST (GlassPanel, RefreshRendersThePreviousImageOnlyDuringAFade)
     cache.refresh();
     EXPECT_FALSE (cache.currentImage.isValid()) << "no size, no render";
 
-    cache.bounds = {0, 0, 40, 30};
+    cache.bounds = { 0, 0, 40, 30 };
     cache.refresh();
     EXPECT_TRUE (cache.currentImage.isValid());
     EXPECT_FALSE (cache.previousImage.isValid());

@@ -14,11 +14,10 @@ TEST (GlassSurfaces, PillCastsItsShadowOnlyWhenNotPressed)
 {
     const auto pill = [] (bool pressed)
     {
-        return paintToImage (
-            80, 40,
-            [pressed] (juce::Graphics& g) {
-                glass::paintGlassPill (g, {10, 10, 60, 20}, glass::accent, glass::accentLight, 100, pressed);
-            });
+        return paintToImage (80, 40,
+                             [pressed] (juce::Graphics& g) {
+            glass::paintGlassPill (g, { 10, 10, 60, 20 }, glass::accent, glass::accentLight, 100, pressed);
+        });
     };
 
     // Below the body (which ends at y 30) lie the shadow (to 31.1) and the glow (to 31.8).
@@ -35,8 +34,8 @@ TEST (GlassSurfaces, PressedButtonDropsBothShadows)
     {
         return paintToImage (80, 40,
                              [pressed] (juce::Graphics& g) {
-                                 glass::paintGlassButton (g, {10, 10, 60, 20}, 100, false, pressed);
-                             });
+            glass::paintGlassButton (g, { 10, 10, 60, 20 }, 100, false, pressed);
+        });
     };
 
     const juce::Rectangle<int> belowBody (25, 31, 30, 2);
@@ -46,18 +45,17 @@ TEST (GlassSurfaces, PressedButtonDropsBothShadows)
 
 TEST (GlassSurfaces, SurfacesWithoutAreaPaintNothing)
 {
-    for (const auto r : {juce::Rectangle<float> (10, 10, 60, 0), juce::Rectangle<float> (10, 10, 0, 20),
-                         juce::Rectangle<float> (10, 10, -4, 20), juce::Rectangle<float> (10, 10, 60, -1)})
+    for (const auto r : { juce::Rectangle<float> (10, 10, 60, 0), juce::Rectangle<float> (10, 10, 0, 20),
+                          juce::Rectangle<float> (10, 10, -4, 20), juce::Rectangle<float> (10, 10, 60, -1) })
     {
-        for (const auto pressed : {false, true})
+        for (const auto pressed : { false, true })
         {
-            const auto image =
-                paintToImage (80, 40,
-                              [&] (juce::Graphics& g)
-                              {
-                                  glass::paintGlassPill (g, r, glass::accent, glass::accentLight, 100, pressed);
-                                  glass::paintGlassButton (g, r, 100, true, pressed);
-                              });
+            const auto image = paintToImage (80, 40,
+                                             [&] (juce::Graphics& g)
+                                             {
+                glass::paintGlassPill (g, r, glass::accent, glass::accentLight, 100, pressed);
+                glass::paintGlassButton (g, r, 100, true, pressed);
+            });
             EXPECT_EQ (maxAlpha (image, image.getBounds()), 0) << r.toString() << (pressed ? " pressed" : "");
         }
     }
@@ -72,9 +70,9 @@ TEST (GlassSurfaces, DisabledControlsAreDrawnAsOneLayerAtReducedOpacity)
         const char* name;
         bool parentEnabled, selfEnabled;
         int expectedAlpha;
-    } cases[] = {{"enabled", true, true, 255},
-                 {"disabled itself", true, false, dimmedAlpha},
-                 {"inside a disabled parent", false, true, dimmedAlpha}};
+    } cases[] = { { "enabled", true, true, 255 },
+                  { "disabled itself", true, false, dimmedAlpha },
+                  { "inside a disabled parent", false, true, dimmedAlpha } };
 
     for (const auto& c : cases)
     {
@@ -87,12 +85,12 @@ TEST (GlassSurfaces, DisabledControlsAreDrawnAsOneLayerAtReducedOpacity)
         const auto image = paintToImage (20, 20,
                                          [&] (juce::Graphics& g)
                                          {
-                                             juce::Graphics::ScopedSaveState state (g);
-                                             glass::ScopedDimIfDisabled dim (g, child);
-                                             g.setColour (juce::Colours::white);
-                                             g.fillRect (0, 0, 20, 20);
-                                             g.fillRect (5, 5, 10, 10);
-                                         });
+            juce::Graphics::ScopedSaveState state (g);
+            glass::ScopedDimIfDisabled dim (g, child);
+            g.setColour (juce::Colours::white);
+            g.fillRect (0, 0, 20, 20);
+            g.fillRect (5, 5, 10, 10);
+        });
         EXPECT_NEAR (maxAlpha (image, image.getBounds()), c.expectedAlpha, 1) << c.name;
     }
 }
@@ -112,7 +110,7 @@ TEST (GlassSurfaces, ToggledDisabledButtonDimsPillAndBothCaptionPasses)
             90, 28, [&] (juce::Graphics& g) { lookAndFeel.drawButtonBackground (g, button, {}, false, false); });
         const auto text =
             paintToImage (90, 28, [&] (juce::Graphics& g) { lookAndFeel.drawButtonText (g, button, false, false); });
-        return std::pair{maxAlpha (background, background.getBounds()), maxAlpha (text, text.getBounds())};
+        return std::pair { maxAlpha (background, background.getBounds()), maxAlpha (text, text.getBounds()) };
     };
 
     const auto [enabledBackground, enabledText] = paintParts();

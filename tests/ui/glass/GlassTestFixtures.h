@@ -80,7 +80,7 @@ class ChoiceParameterHost : public testing_support::ParameterOnlyProcessor
 public:
     explicit ChoiceParameterHost (const juce::StringArray& choices, int defaultIndex = 0)
     {
-        auto owned = std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{"choice", 1}, "Choice", choices,
+        auto owned = std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "choice", 1 }, "Choice", choices,
                                                                    defaultIndex);
         choice = owned.get();
         addParameter (owned.release());

@@ -11,10 +11,7 @@ namespace ui = ostryn4::ui;
 
 namespace
 {
-juce::String withDash (const char* utf8)
-{
-    return juce::String::fromUTF8 (utf8);
-}
+juce::String withDash (const char* utf8) { return juce::String::fromUTF8 (utf8); }
 
 const auto undoTip = withDash ("UNDO \xe2\x80\x94 steps back through parameter changes");
 
@@ -33,8 +30,8 @@ std::vector<Run> runsOf (const juce::String& text)
     for (const auto& line : layout)
     {
         for (const auto* run : line.runs)
-            runs.push_back ({text.substring (run->stringRange.getStart(), run->stringRange.getEnd()),
-                             run->font.isBold(), run->colour});
+            runs.push_back ({ text.substring (run->stringRange.getStart(), run->stringRange.getEnd()),
+                              run->font.isBold(), run->colour });
     }
 
     return runs;
@@ -66,9 +63,9 @@ TEST (GlassTooltip, TitleOnlyWhenTheDashSitsAfterTheFirstCharacterAndBefore48)
         juce::String text;
         bool hasTitle;
     } cases[] = {
-        {dash + "starts with the separator", false}, {"No separator at all", false},
-        {titleOf (1) + dash + "one letter", true},   {titleOf (47) + dash + "just in time", true},
-        {titleOf (48) + dash + "too late", false},   {titleOf (60) + dash + "far too late", false},
+        { dash + "starts with the separator", false }, { "No separator at all", false },
+        { titleOf (1) + dash + "one letter", true },   { titleOf (47) + dash + "just in time", true },
+        { titleOf (48) + dash + "too late", false },   { titleOf (60) + dash + "far too late", false },
     };
 
     for (const auto& c : cases)
@@ -77,7 +74,7 @@ TEST (GlassTooltip, TitleOnlyWhenTheDashSitsAfterTheFirstCharacterAndBefore48)
         ASSERT_FALSE (runs.empty());
         EXPECT_EQ (runs.front().bold, c.hasTitle) << c.text;
 
-        if (!c.hasTitle)
+        if (! c.hasTitle)
         {
             for (const auto& run : runs)
                 EXPECT_EQ (run.colour, glass::textSecondary) << c.text;
@@ -89,7 +86,7 @@ TEST (GlassTooltip, CardOpensAwayFromTheNearerEdgesAndStaysInside)
 {
     ui::GlassTooltipLookAndFeel lookAndFeel;
     const juce::Rectangle<int> parent (0, 0, 1000, 800);
-    const auto card = lookAndFeel.getTooltipBounds (undoTip, {100, 100}, parent);
+    const auto card = lookAndFeel.getTooltipBounds (undoTip, { 100, 100 }, parent);
     const auto w = card.getWidth(), h = card.getHeight();
     ASSERT_LT (w, 316 + 24);
     ASSERT_GT (w, 200);
@@ -101,12 +98,15 @@ TEST (GlassTooltip, CardOpensAwayFromTheNearerEdgesAndStaysInside)
         juce::Point<int> mouse;
         juce::Point<int> expectedTopLeft;
     } cases[] = {
-        {"top left: below and right", parent, {100, 100}, {118, 122}},
-        {"bottom right: above and left", parent, {900, 700}, {900 - w - 12, 700 - h - 8}},
-        {"at the centre: below and right", parent, {500, 400}, {518, 422}},
-        {"near the bottom edge, left half", parent, {20, 790}, {38, 790 - h - 8}},
-        {"offset parent", {300, 200, 800, 500}, {590, 690}, {608, 690 - h - 8}},
-        {"small parent: pushed inside at the right and bottom", {0, 0, 400, 100}, {190, 49}, {400 - w, 100 - h}},
+        { "top left: below and right", parent, { 100, 100 }, { 118, 122 } },
+        { "bottom right: above and left", parent, { 900, 700 }, { 900 - w - 12, 700 - h - 8 } },
+        { "at the centre: below and right", parent, { 500, 400 }, { 518, 422 } },
+        { "near the bottom edge, left half", parent, { 20, 790 }, { 38, 790 - h - 8 } },
+        { "offset parent", { 300, 200, 800, 500 }, { 590, 690 }, { 608, 690 - h - 8 } },
+        { "small parent: pushed inside at the right and bottom",
+          { 0, 0, 400, 100 },
+          { 190, 49 },
+          { 400 - w, 100 - h } },
     };
 
     for (const auto& c : cases)
@@ -119,7 +119,7 @@ TEST (GlassTooltip, CardOpensAwayFromTheNearerEdgesAndStaysInside)
     }
 
     // A card wider than its parent is cut to the parent's width at its left edge.
-    const auto narrow = lookAndFeel.getTooltipBounds (undoTip, {50, 10}, {20, 0, 100, 800});
+    const auto narrow = lookAndFeel.getTooltipBounds (undoTip, { 50, 10 }, { 20, 0, 100, 800 });
     EXPECT_EQ (narrow.getX(), 20);
     EXPECT_EQ (narrow.getWidth(), 100);
 }
@@ -128,16 +128,17 @@ TEST (GlassTooltip, OneLineTipsStayOnOneLine)
 {
     // Each tip is drawn at the size its bounds asked for; a second line would show glyphs in the lower rows.
     ui::GlassTooltipLookAndFeel lookAndFeel;
-    const juce::String tips[] = {undoTip, "A plain tip", withDash ("LINK ALL \xe2\x80\x94 moves every band together"),
-                                 withDash ("A \xe2\x80\x94 slot A"), "WWWWWWWWWWWW"};
+    const juce::String tips[] = { undoTip, "A plain tip", withDash ("LINK ALL \xe2\x80\x94 moves every band together"),
+                                  withDash ("A \xe2\x80\x94 slot A"), "WWWWWWWWWWWW" };
 
     for (const auto& tip : tips)
     {
         ASSERT_EQ (ui::layoutTooltipText (tip, 316.0f).getNumLines(), 1) << tip;
-        const auto bounds = lookAndFeel.getTooltipBounds (tip, {}, {0, 0, 2000, 2000});
-        const auto image = glass_testing::paintToImage (
-            bounds.getWidth(), bounds.getHeight() + 20,
-            [&] (juce::Graphics& g) { lookAndFeel.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight()); });
+        const auto bounds = lookAndFeel.getTooltipBounds (tip, {}, { 0, 0, 2000, 2000 });
+        const auto image = glass_testing::paintToImage (bounds.getWidth(), bounds.getHeight() + 20,
+                                                        [&] (juce::Graphics& g) {
+            lookAndFeel.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
+        });
 
         auto brightest = 0.0f;
 
@@ -187,13 +188,13 @@ TEST (GlassTooltip, WindowShowsTheGlassCardWhenHovering)
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
         [&]
         {
-            if (!juce::Process::isForegroundProcess())
-                window.toFront (true);
+        if (! juce::Process::isForegroundProcess())
+            window.toFront (true);
 
-            return tooltip->isVisible();
+        return tooltip->isVisible();
         },
         5000));
-    const auto expected = lookAndFeel->getTooltipBounds (undoTip, {}, {0, 0, 4000, 4000});
+    const auto expected = lookAndFeel->getTooltipBounds (undoTip, {}, { 0, 0, 4000, 4000 });
     EXPECT_EQ (tooltip->getWidth(), expected.getWidth());
     EXPECT_EQ (tooltip->getHeight(), expected.getHeight());
 

@@ -36,7 +36,7 @@ float brightnessAt (const juce::Image& image, juce::Point<float> logical)
 
 juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angle)
 {
-    return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
+    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
 }
 
 juce::Rectangle<int> around (juce::Point<float> logical, int halfSizePx = 6)
@@ -72,12 +72,12 @@ TEST (KnobDrawing, ScaleTicksNeedRoomBetweenKnobAndArc)
 
     // 100 px: r 44, arc radius 39.5, knob radius 26.07; ticks run from radius 28.57 to 31.87.
     const auto large = paintKnob (lookAndFeel, 100, 0.0f);
-    EXPECT_GT (brightnessAt (large, onCircle ({50, 50}, 30.2f, tickAngle)), 0.1f);
-    EXPECT_LT (brightnessAt (large, onCircle ({50, 50}, 30.2f, between)), 0.05f);
+    EXPECT_GT (brightnessAt (large, onCircle ({ 50, 50 }, 30.2f, tickAngle)), 0.1f);
+    EXPECT_LT (brightnessAt (large, onCircle ({ 50, 50 }, 30.2f, between)), 0.05f);
 
     // 60 px: arc radius 19.5 leaves 6.6 px beside the knob, too little for ticks.
     const auto small = paintKnob (lookAndFeel, 60, 0.0f);
-    EXPECT_LT (brightnessAt (small, onCircle ({30, 30}, 16.9f, tickAngle)), 0.05f);
+    EXPECT_LT (brightnessAt (small, onCircle ({ 30, 30 }, 16.9f, tickAngle)), 0.05f);
 }
 
 TEST (KnobDrawing, ValueArcStartsAboveAThreshold)
@@ -99,7 +99,7 @@ TEST (KnobDrawing, KnobsTooSmallForTheirArcsDrawNoArcs)
 {
     glass::GlassLookAndFeel lookAndFeel;
 
-    for (const auto size : {12, 16, 20})
+    for (const auto size : { 12, 16, 20 })
     {
         const auto image = paintKnob (lookAndFeel, size, 1.0f);
         EXPECT_FALSE (hasAccentPixel (image, image.getBounds())) << size << " px";
@@ -117,9 +117,9 @@ TEST (KnobDrawing, SpriteSizeFollowsTheDomeItsMarginAndTheScale)
         float scale;
         int expectedPixels;
     } cases[] = {
-        {6, 1.0f, 14},                    // drawn as an 8 px dome: margin 3, side 14
-        {6, 2.0f, 28},   {52, 1.0f, 84},  // margin ceil(15.6) = 16
-        {52, 1.5f, 126}, {20, 1.25f, 40}, // side 32 x 1.25
+        { 6, 1.0f, 14 },                      // drawn as an 8 px dome: margin 3, side 14
+        { 6, 2.0f, 28 },   { 52, 1.0f, 84 },  // margin ceil(15.6) = 16
+        { 52, 1.5f, 126 }, { 20, 1.25f, 40 }, // side 32 x 1.25
     };
 
     for (const auto& c : cases)
@@ -200,13 +200,13 @@ TEST (KnobDrawing, LinearSliderFillsFromTheTrackStartAndSizesItsThumb)
     EXPECT_NE (entryOfSize (lookAndFeel.getKnobSpriteCache(), 20), nullptr);
 
     const auto halfway = paintLinear (200, 24, 100.0f, juce::Slider::LinearHorizontal);
-    EXPECT_TRUE (hasAccentPixel (halfway, {10, 8, 70, 8}));
-    EXPECT_FALSE (hasAccentPixel (halfway, {120, 0, 80, 24}));
+    EXPECT_TRUE (hasAccentPixel (halfway, { 10, 8, 70, 8 }));
+    EXPECT_FALSE (hasAccentPixel (halfway, { 120, 0, 80, 24 }));
 
     // Vertical: the fill runs from the thumb down to the bottom of the track.
     const auto vertical = paintLinear (24, 160, 60.0f, juce::Slider::LinearVertical);
-    EXPECT_TRUE (hasAccentPixel (vertical, {8, 80, 8, 60}));
-    EXPECT_FALSE (hasAccentPixel (vertical, {0, 0, 24, 45}));
+    EXPECT_TRUE (hasAccentPixel (vertical, { 8, 80, 8, 60 }));
+    EXPECT_FALSE (hasAccentPixel (vertical, { 0, 0, 24, 45 }));
 
     // Thumb sizes are the cross size less 4, within 12..20.
     paintLinear (200, 14, 50.0f, juce::Slider::LinearHorizontal);

@@ -13,13 +13,10 @@ using glass_testing::GestureRecorder;
 
 namespace
 {
-const juce::StringArray twoItems{"DET ONLY", "AUDIBLE"};
-const juce::StringArray threeItems{"OFF", "2X", "4X"};
+const juce::StringArray twoItems { "DET ONLY", "AUDIBLE" };
+const juce::StringArray threeItems { "OFF", "2X", "4X" };
 
-int indexOf (juce::AudioParameterChoice& choice)
-{
-    return choice.getIndex();
-}
+int indexOf (juce::AudioParameterChoice& choice) { return choice.getIndex(); }
 
 /** A window on the (virtual) desktop holding one selector, so that focus, keys and the wheel take the real path. */
 struct ShownSelector
@@ -42,7 +39,7 @@ struct ShownSelector
     juce::Point<float> segmentCentre (int index, int count) const
     {
         const auto b = selector.getBounds().toFloat();
-        return {b.getX() + b.getWidth() * ((float) index + 0.5f) / (float) count, b.getY() + 30.0f};
+        return { b.getX() + b.getWidth() * ((float) index + 0.5f) / (float) count, b.getY() + 30.0f };
     }
 
     void wheel (juce::Point<float> at, float deltaY, bool smooth, juce::int64 timeMs)
@@ -69,8 +66,8 @@ struct ShownSelector
     void move (juce::Point<float> at, juce::int64 timeMs)
     {
         peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                 juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, timeMs);
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 timeMs);
     }
 
     juce::Component window;
@@ -90,27 +87,27 @@ TEST (SegmentSelector, FindsTheSegmentUnderAPoint)
         int expected;
     } cases[] = {
         // 120 x 40 with a caption: caption 17 px (15 of text, 2 of gap), body below.
-        {false, "MODE", 120, 40, twoItems, {90, 30}, 1},
-        {false, "MODE", 120, 40, twoItems, {90, 10}, -1},
-        {false, "MODE", 120, 40, twoItems, {90, 16}, -1},
-        {false, "MODE", 120, 40, twoItems, {90, 17}, 1},
-        {false, "MODE", 120, 40, twoItems, {59, 30}, 0},
-        {false, "MODE", 120, 40, twoItems, {60, 30}, 1},
-        {false, "MODE", 120, 40, twoItems, {120, 30}, -1},
-        {false, "MODE", 120, 40, twoItems, {-1, 30}, -1},
-        {false, "MODE", 120, 40, twoItems, {10, 40}, -1},
+        { false, "MODE", 120, 40, twoItems, { 90, 30 }, 1 },
+        { false, "MODE", 120, 40, twoItems, { 90, 10 }, -1 },
+        { false, "MODE", 120, 40, twoItems, { 90, 16 }, -1 },
+        { false, "MODE", 120, 40, twoItems, { 90, 17 }, 1 },
+        { false, "MODE", 120, 40, twoItems, { 59, 30 }, 0 },
+        { false, "MODE", 120, 40, twoItems, { 60, 30 }, 1 },
+        { false, "MODE", 120, 40, twoItems, { 120, 30 }, -1 },
+        { false, "MODE", 120, 40, twoItems, { -1, 30 }, -1 },
+        { false, "MODE", 120, 40, twoItems, { 10, 40 }, -1 },
         // Without a caption the whole height is body.
-        {false, "", 120, 40, twoItems, {90, 0}, 1},
-        {false, "", 120, 40, twoItems, {0, 39}, 0},
+        { false, "", 120, 40, twoItems, { 90, 0 }, 1 },
+        { false, "", 120, 40, twoItems, { 0, 39 }, 0 },
         // Vertical: segments share the height below the caption (83 px).
-        {true, "DETECT", 60, 100, twoItems, {30, 17}, 0},
-        {true, "DETECT", 60, 100, twoItems, {30, 58}, 0},
-        {true, "DETECT", 60, 100, twoItems, {30, 59}, 1},
-        {true, "DETECT", 60, 100, twoItems, {30, 99}, 1},
-        {true, "DETECT", 60, 100, twoItems, {60, 50}, -1},
-        {true, "", 40, 90, threeItems, {20, 29}, 0},
-        {true, "", 40, 90, threeItems, {20, 30}, 1},
-        {true, "", 40, 90, threeItems, {20, 89}, 2},
+        { true, "DETECT", 60, 100, twoItems, { 30, 17 }, 0 },
+        { true, "DETECT", 60, 100, twoItems, { 30, 58 }, 0 },
+        { true, "DETECT", 60, 100, twoItems, { 30, 59 }, 1 },
+        { true, "DETECT", 60, 100, twoItems, { 30, 99 }, 1 },
+        { true, "DETECT", 60, 100, twoItems, { 60, 50 }, -1 },
+        { true, "", 40, 90, threeItems, { 20, 29 }, 0 },
+        { true, "", 40, 90, threeItems, { 20, 30 }, 1 },
+        { true, "", 40, 90, threeItems, { 20, 89 }, 2 },
     };
 
     ChoiceParameterHost host (threeItems);
@@ -192,19 +189,19 @@ TEST (SegmentSelector, ArrowKeysStepOneItemAsOneGesture)
         int to;
         bool enabled = true;
     } cases[] = {
-        {right, {}, 0, true, 1},
-        {down, {}, 1, true, 2},
-        {left, {}, 2, true, 1},
-        {up, {}, 1, true, 0},
-        {right, {}, 2, true, 2}, // at the end: used, nothing changes
-        {left, {}, 0, true, 0},
-        {right, juce::ModifierKeys::shiftModifier, 0, false, 0},
-        {left, juce::ModifierKeys::ctrlModifier, 1, false, 1},
-        {down, juce::ModifierKeys::altModifier, 1, false, 1},
-        {'a', {}, 1, false, 1},
-        {juce::KeyPress::returnKey, {}, 1, false, 1},
-        {right, {}, 0, false, 0, false}, // disabled: left to the parent
-        {left, {}, 2, false, 2, false},
+        { right, {}, 0, true, 1 },
+        { down, {}, 1, true, 2 },
+        { left, {}, 2, true, 1 },
+        { up, {}, 1, true, 0 },
+        { right, {}, 2, true, 2 }, // at the end: used, nothing changes
+        { left, {}, 0, true, 0 },
+        { right, juce::ModifierKeys::shiftModifier, 0, false, 0 },
+        { left, juce::ModifierKeys::ctrlModifier, 1, false, 1 },
+        { down, juce::ModifierKeys::altModifier, 1, false, 1 },
+        { 'a', {}, 1, false, 1 },
+        { juce::KeyPress::returnKey, {}, 1, false, 1 },
+        { right, {}, 0, false, 0, false }, // disabled: left to the parent
+        { left, {}, 2, false, 2, false },
     };
 
     for (const auto& c : cases)
@@ -235,7 +232,7 @@ TEST (SegmentSelector, FocusedSelectorTakesKeysAndShowsItsRingInsideItsBounds)
     {
         const auto image = glass_testing::paintComponent (selector);
         // The right edge of the body, halfway down, far from the pill on the first segment.
-        return glass_testing::hasAccentPixel (image, {selector.getWidth() - 2, 26, 2, 6});
+        return glass_testing::hasAccentPixel (image, { selector.getWidth() - 2, 26, 2, 6 });
     };
 
     EXPECT_FALSE (rightEdge());
@@ -244,11 +241,11 @@ TEST (SegmentSelector, FocusedSelectorTakesKeysAndShowsItsRingInsideItsBounds)
     ASSERT_TRUE (testing_support::runMessageLoopUntil (
         [&]
         {
-            if (!selector.hasKeyboardFocus (false))
-                selector.grabKeyboardFocus();
+        if (! selector.hasKeyboardFocus (false))
+            selector.grabKeyboardFocus();
 
-            return selector.hasKeyboardFocus (false);
-        }));
+        return selector.hasKeyboardFocus (false);
+    }));
     EXPECT_TRUE (rightEdge()) << "the focus ring is drawn where it can be seen";
 
     GestureRecorder recorder (host.getChoice());
@@ -270,7 +267,7 @@ TEST (SegmentSelector, ClicksAndTheWheelSelectUnderTheMouse)
     EXPECT_EQ (indexOf (host.getChoice()), 2);
     EXPECT_EQ (recorder.gestureStarts, 1);
 
-    shown.click ({110.0f, 22.0f}, now + 100); // on the caption: nothing
+    shown.click ({ 110.0f, 22.0f }, now + 100); // on the caption: nothing
     EXPECT_EQ (indexOf (host.getChoice()), 2);
     EXPECT_EQ (recorder.gestureStarts, 1);
 
@@ -315,8 +312,8 @@ TEST (SegmentSelector, DisabledSelectorPaintsAsOneLayerAtTheDisabledOpacity)
         const char* name;
         bool parentEnabled, selfEnabled;
     } cases[] = {
-        {"disabled itself", true, false},
-        {"inside a disabled parent", false, true},
+        { "disabled itself", true, false },
+        { "inside a disabled parent", false, true },
     };
 
     for (const auto& c : cases)
@@ -399,9 +396,9 @@ TEST (SegmentSelector, RepaintsWhenItsEnabledStateChanges)
         const char* name;
         std::function<void()> change;
     } cases[] = {
-        {"disabled", [&] { selector.setEnabled (false); }},
-        {"enabled again", [&] { selector.setEnabled (true); }},
-        {"parent disabled", [&] { parent.setEnabled (false); }},
+        { "disabled", [&] { selector.setEnabled (false); } },
+        { "enabled again", [&] { selector.setEnabled (true); } },
+        { "parent disabled", [&] { parent.setEnabled (false); } },
     };
 
     for (const auto& c : cases)
