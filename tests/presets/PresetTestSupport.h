@@ -3,6 +3,7 @@
 #include "presets/PresetFormat.h"
 #include "presets/PresetText.h"
 #include "presets/PresetTypes.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -47,37 +48,7 @@ inline std::vector<std::string> folderListing (const fs::path& folder)
     return names;
 }
 
-/** Sets (or with no value, unsets) an environment variable for the scope of the object. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variableName, std::optional<std::string> value)
-        : name (variableName)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ScopedEnvironment (const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
+using testing_support::ScopedEnvironment;
 
 /** prefix + i + suffix, built without the temporaries that upset GCC 12's -Wrestrict. */
 inline std::string withNumber (std::string prefix, int i, const std::string& suffix = {})

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ScopedEnvironment.h"
+#include "support/ScopedEnvironment.h"
 #include "ui/FrameWatchdog.h"
 #include "ui/RendererChoice.h"
 
@@ -12,7 +12,7 @@ using namespace ostryn4::ui;
 
 namespace
 {
-using ui_test::ScopedEnvironment;
+using testing_support::ScopedEnvironment;
 
 constexpr auto enableName = "OSTRYN4_ENABLE_NATIVE_RENDERER";
 constexpr auto forceName = "OSTRYN4_FORCE_SOFTWARE_RENDERER";

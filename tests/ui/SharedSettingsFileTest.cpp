@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ScopedEnvironment.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestHelpers.h"
 #include "support/XmlInsertions.h"
 #include "ui/SharedSettingsFile.h"
@@ -13,7 +13,7 @@
 #include <vector>
 
 using ostryn4::ui::detail::SharedSettingsFile;
-using ui_test::ScopedEnvironment;
+using testing_support::ScopedEnvironment;
 
 namespace
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoopbackHttpServer.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestHelpers.h"
 #include "ui/SharedSettingsFile.h"
 #include "updates/Checker.h"
@@ -15,31 +16,6 @@
 
 namespace testing_support
 {
-/** Lets checks start in this test, whatever the test process was started with; restores the variable after. */
-class ScopedUpdateCheckAllowed
-{
-public:
-    ScopedUpdateCheckAllowed()
-    {
-        if (const auto* value = std::getenv (name))
-            saved = value;
-
-        ::unsetenv (name);
-    }
-
-    ~ScopedUpdateCheckAllowed()
-    {
-        if (saved.has_value())
-            ::setenv (name, saved->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    static constexpr const char* name = "ONDREL_NO_UPDATE_CHECK";
-    std::optional<std::string> saved;
-};
-
 /** Each test starts as a user who has never run the program and leaves nothing behind for the tests after it: no
     shared settings file before or after (the test process's own, below its scratch home), and no shared checker
     still winding down a request once the test is over.
@@ -73,7 +49,8 @@ private:
 class UpdateCheckTest : public FreshUpdateState
 {
 private:
-    ScopedUpdateCheckAllowed allowed;
+    // Checks start in this test, whatever the test process was started with.
+    ScopedEnvironment updateChecksAllowed { "ONDREL_NO_UPDATE_CHECK", nullptr };
 };
 
 /** Clocks and a random source that only move when the test says so. The random source always answers the top of

@@ -4,27 +4,33 @@
 #include <optional>
 #include <string>
 
-namespace ui_test
+namespace testing_support
 {
-/** Sets (or, with a null value, removes) an environment variable for one scope and puts the old value back. */
+/** Sets (or, with no value, removes) an environment variable for one scope and puts the old value back. */
 class ScopedEnvironment
 {
 public:
-    ScopedEnvironment (const char* nameToUse, const char* value)
+    ScopedEnvironment (const char* nameToUse, std::optional<std::string> value)
         : name (nameToUse)
     {
         if (const auto* old = std::getenv (name.c_str()))
             previous = old;
 
-        if (value != nullptr)
-            ::setenv (name.c_str(), value, 1);
+        if (value.has_value())
+            ::setenv (name.c_str(), value->c_str(), 1);
         else
             ::unsetenv (name.c_str());
     }
 
+    /** A null value removes the variable. */
+    ScopedEnvironment (const char* nameToUse, const char* value)
+        : ScopedEnvironment (nameToUse, value != nullptr ? std::optional<std::string> (value) : std::nullopt)
+    {
+    }
+
     ~ScopedEnvironment()
     {
-        if (previous)
+        if (previous.has_value())
             ::setenv (name.c_str(), previous->c_str(), 1);
         else
             ::unsetenv (name.c_str());
@@ -37,4 +43,4 @@ private:
     std::string name;
     std::optional<std::string> previous;
 };
-} // namespace ui_test
+} // namespace testing_support
