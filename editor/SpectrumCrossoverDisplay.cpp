@@ -23,6 +23,48 @@ float readRaw (const std::atomic<float>* value)
 {
     return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
 }
+
+// Wheel and key steps land on equal-tempered pitches through A = 440 Hz.
+ostryn4::ui::KnobFeel makeCrossoverFeel()
+{
+    ostryn4::ui::KnobFeel feel (120.0);
+    feel.gridKind = 2;
+    feel.step = std::pow (2.0, 1.0 / 12.0);
+    feel.fineStep = std::pow (2.0, 1.0 / 120.0);
+    feel.gridOrigin = 440.0;
+    feel.fineDragFactor = 0.1;
+    feel.snapInterval = 0.0;
+    feel.snapTolerance = 0.15;
+    feel.snapTarget = 0.0;
+    feel.snapTargetTolerance = 0.0;
+    feel.resetOnDoubleClick = false;
+    return feel;
+}
+
+ostryn4::ui::KnobFeel makeThresholdFeel()
+{
+    ostryn4::ui::KnobFeel feel (-18.0);
+    feel.gridKind = 1;
+    feel.step = 1.0;
+    feel.fineStep = 0.1;
+    feel.gridOrigin = 0.0;
+    feel.fineDragFactor = 0.1;
+    feel.snapInterval = 1.0;
+    feel.snapTolerance = 0.15;
+    feel.snapTarget = 0.0;
+    feel.snapTargetTolerance = 0.35;
+    feel.resetOnDoubleClick = true;
+    return feel;
+}
+
+// A crossover's entry box steps on the display's grid and resets to the crossover's default.
+ostryn4::ui::KnobFeel makeEntryFeel (const ostryn4::ui::KnobFeel& crossoverFeel, float defaultHz)
+{
+    auto feel = crossoverFeel;
+    feel.resetOnDoubleClick = true;
+    feel.resetValue = defaultHz;
+    return feel;
+}
 } // namespace
 
 bool RepaintPacer::advanceFrame() noexcept
@@ -55,18 +97,8 @@ SpectrumCrossoverDisplay::SpectrumCrossoverDisplay (QuillfenAudioProcessor& p,
                                          "Live spectrum, draggable crossovers and thresholds, per-band gain reduction");
 
     auto& tree = processor.apvts;
-
-    // The box's own feel: its grid is the display's, and its reset is the crossover's default.
-    auto entryFeel = ostryn4::ui::KnobFeel (0.0);
-    entryFeel.gridKind = 2;
-    entryFeel.step = std::pow (2.0, 1.0 / 12.0);
-    entryFeel.fineStep = std::pow (2.0, 1.0 / 120.0);
-    entryFeel.gridOrigin = 440.0;
-    entryFeel.fineDragFactor = 0.1;
-    entryFeel.snapInterval = 0.0;
-    entryFeel.snapTolerance = 0.15;
-    entryFeel.snapTarget = 0.0;
-    entryFeel.snapTargetTolerance = 0.0;
+    crossoverFeel = makeCrossoverFeel();
+    thresholdFeel = makeThresholdFeel();
 
     for (int i = 0; i < numCrossovers; ++i)
     {
@@ -97,9 +129,7 @@ SpectrumCrossoverDisplay::SpectrumCrossoverDisplay (QuillfenAudioProcessor& p,
         entry->accentColour = qfnui::bandAccentColours[(size_t) i];
         entry->applyEditorColours();
         entry->repaint();
-        entryFeel.resetOnDoubleClick = true;
-        entryFeel.resetValue = crossoverDefaultsHz[(size_t) i];
-        entry->setFeel (entryFeel);
+        entry->setFeel (makeEntryFeel (crossoverFeel, crossoverDefaultsHz[(size_t) i]));
         addChildComponent (*entry);
         crossoverEntries[(size_t) i] = std::move (entry);
     }
@@ -123,31 +153,6 @@ SpectrumCrossoverDisplay::SpectrumCrossoverDisplay (QuillfenAudioProcessor& p,
     }
 
     gainChangeTenths.fill (-1);
-
-    // Wheel and key steps land on equal-tempered pitches through A = 440 Hz.
-    crossoverFeel.gridKind = 2;
-    crossoverFeel.step = std::pow (2.0, 1.0 / 12.0);
-    crossoverFeel.fineStep = std::pow (2.0, 1.0 / 120.0);
-    crossoverFeel.gridOrigin = 440.0;
-    crossoverFeel.fineDragFactor = 0.1;
-    crossoverFeel.snapInterval = 0.0;
-    crossoverFeel.snapTolerance = 0.15;
-    crossoverFeel.snapTarget = 0.0;
-    crossoverFeel.snapTargetTolerance = 0.0;
-    crossoverFeel.resetOnDoubleClick = false;
-    crossoverFeel.resetValue = 120.0;
-
-    thresholdFeel.gridKind = 1;
-    thresholdFeel.step = 1.0;
-    thresholdFeel.fineStep = 0.1;
-    thresholdFeel.gridOrigin = 0.0;
-    thresholdFeel.fineDragFactor = 0.1;
-    thresholdFeel.snapInterval = 1.0;
-    thresholdFeel.snapTolerance = 0.15;
-    thresholdFeel.snapTarget = 0.0;
-    thresholdFeel.snapTargetTolerance = 0.35;
-    thresholdFeel.resetOnDoubleClick = true;
-    thresholdFeel.resetValue = -18.0;
 
     wheelCoalescer.setGestureStartCallback ([&undo = processor.undoManager]
                                             { undo.beginNewTransaction ("Wheel edit"); });
