@@ -1,5 +1,6 @@
 // The engine's per-chunk stages after the split: drive, solo/mute and band sum, exciter, mix and output.
 
+#include "dsp/BandExclusion.h"
 #include "dsp/DriveShaper.h"
 #include "dsp/DspEngine.h"
 #include "dsp/Lanes.h"
@@ -135,7 +136,7 @@ void DspEngine::sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& se
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
         const auto& band = settings.bands[b];
-        const auto muted = band.mute || (anySolo && ! band.solo);
+        const auto muted = getBandExclusion (band.mute, band.solo, anySolo) != BandExclusion::none;
         const auto target = muted ? 0.0f : 1.0f;
         auto g = bandGains[b];
 
