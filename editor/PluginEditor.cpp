@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/KnobFormats.h"
+#include "editor/Utf8.h"
 #include "plugin/FactoryPresets.h"
 #include "presets/PresetTypes.h"
 #include "ui/NumberText.h"
@@ -8,10 +9,7 @@
 
 namespace glass = ostryn4::glass;
 
-namespace
-{
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-} // namespace
+using qfnui::utf8;
 
 QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcessor& p)
     : juce::AudioProcessorEditor (p)
@@ -25,18 +23,53 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     uiOptions.setTooltipsEnabled (
         getSettingsFlag (ostryn4::ui::detail::SharedSettingsFile::instance(), "showTooltips"));
 
-    // 1. Look.
+    applyLook();
+    prepareBackgroundGlass();
+    findParameterValues();
+    addDisplayAndMeters();
+    buildPresetBox();
+    connectPresetManager();
+    buildHeaderButtons();
+    setHeaderTooltips();
+
+    for (int b = 0; b < 6; ++b)
+        buildBandControls (b);
+
+    connectSpectrumDisplay();
+    buildHarmonicsControls();
+    buildOutputControls();
+    addHarmonicsAndOutputControls();
+    setHarmonicsAndOutputTextFormats();
+    setHarmonicsAndOutputTooltips();
+    installHarmonicsAndOutputReadouts();
+
+    selectBand (0);
+    addUpdateNotice();
+    buildShortcutList();
+    setTabOrder();
+    setIdentityAndSize();
+    startIntro();
+    startFallbackFrameClock();
+}
+
+void QuillfenAudioProcessorEditor::applyLook()
+{
     setLookAndFeel (&lookAndFeel);
     lookAndFeel.setAccent (glass::accent, glass::accentBright);
+}
 
-    // 2. Background glass; it renders once the layout gives it a size.
+void QuillfenAudioProcessorEditor::prepareBackgroundGlass()
+{
+    // It renders once the layout gives it a size.
     backgroundCache.style = { 0.03f, 0.1f, 0.04f, 0.06f, 0.072f, 0.14f, 0.008f, 0.32f, 0.02f, 0.085f };
     backgroundCache.refresh();
     backgroundCache.fillColour = glass::windowBackground;
     backgroundCache.opaque = true;
     backgroundCache.refresh();
+}
 
-    // 3. Raw values the frames read.
+void QuillfenAudioProcessorEditor::findParameterValues()
+{
     auto& apvts = processorRef.apvts;
     harmInValue = apvts.getRawParameterValue (ParamIDs::harmIn);
     harmInModeValue = apvts.getRawParameterValue (ParamIDs::harmInMode);
@@ -53,16 +86,21 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
 
     for (int i = 0; i < 5; ++i)
         crossoverValues[(size_t) i] = apvts.getRawParameterValue (crossoverParameterId (i));
+}
 
-    // 4. Display, meters and the band bar's panel.
+void QuillfenAudioProcessorEditor::addDisplayAndMeters()
+{
     addAndMakeVisible (spectrumDisplay);
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
     addAndMakeVisible (floatingBar);
     inputMeter.setBufferedToImage (true);
     outputMeter.setBufferedToImage (true);
+}
 
-    // 5. Preset box: factory programs keep their host program number as item ID - 1.
+void QuillfenAudioProcessorEditor::buildPresetBox()
+{
+    // Factory programs keep their host program number as item ID - 1.
     presetBox.setTextWhenNothingSelected ("PRESETS");
     const auto& factory = getFactoryPresets();
 
@@ -84,7 +122,10 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     presetBox.firstUserItemId = 10000;
     presetBox.beforePresetAction = [this] { return finishPendingEdits(); };
     addAndMakeVisible (presetBox);
+}
 
+void QuillfenAudioProcessorEditor::connectPresetManager()
+{
     // The processor keeps which preset holds which values; it outlives this editor, so a new one names them too.
     presetManager.onPresetLoaded = [this] (const juce::String& name)
     {
@@ -103,8 +144,10 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
         showPresetIdentity();
     };
     showPresetIdentity();
+}
 
-    // 6. Header buttons.
+void QuillfenAudioProcessorEditor::buildHeaderButtons()
+{
     slotAButton.onClick = [this]
     {
         if (finishPendingEdits())
@@ -134,8 +177,10 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     for (auto* button :
          { &slotAButton, &slotBButton, &copyButton, &undoButton, &redoButton, &linkAllButton, &optionsButton })
         addAndMakeVisible (button);
+}
 
-    // 7. Header tooltips.
+void QuillfenAudioProcessorEditor::setHeaderTooltips()
+{
     presetBox.setTooltip (utf8 ("PRESETS — factory starting points and your own saved presets; loading replaces the "
                                 "current settings. Save, rename and delete your own from this menu"));
     slotAButton.setTooltip (utf8 ("A — switch to state slot A; edits land in the active slot"));
@@ -146,47 +191,44 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     linkAllButton.setTooltip (utf8 ("LINK ALL — edits reach all six bands; thresholds move relatively, ON/SOLO/MUTE "
                                     "stay per-band"));
     optionsButton.setTooltip (utf8 ("OPTIONS — UI preferences; tooltips on/off, keyboard shortcuts"));
+}
 
-    // 8. Band controls, then the harmonics and output rows.
-    for (int b = 0; b < 6; ++b)
-        buildBandControls (b);
-
+void QuillfenAudioProcessorEditor::connectSpectrumDisplay()
+{
     spectrumDisplay.onBandSelected = [this] (int band) { selectBand (band); };
 
+    // A threshold drag on the display ends that band's THRESHOLD knob interaction.
+    spectrumDisplay.onThresholdDragStart = [this] (int band)
+    {
+        if (band >= 0 && band < 6)
+            if (auto* knob = bandControls[(size_t) band].thresholdKnob.get())
+                knob->endInteraction();
+    };
+}
+
+void QuillfenAudioProcessorEditor::buildHarmonicsControls()
+{
+    auto& apvts = processorRef.apvts;
     harmInKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::harmIn, "IN DRIVE", 0.0,
                                                          qfnui::makePercentFeel (0.0), false);
     harmOutKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::harmOut, "OUT EXCITER", 0.0,
                                                           qfnui::makePercentFeel (0.0), false);
 
     if (auto* mode = apvts.getParameter (ParamIDs::harmInMode))
+    {
         harmInModeSelector = std::make_unique<glass::SegmentSelector> (
             *mode, juce::StringArray { "DET ONLY", "AUDIBLE" }, false, "MODE");
-
-    if (auto* os = apvts.getParameter (ParamIDs::harmOs))
-        harmOsSelector =
-            std::make_unique<glass::SegmentSelector> (*os, juce::StringArray { "OFF", "2X", "4X" }, false, "OS");
-
-    if (harmInModeSelector != nullptr)
-    {
         harmInModeSelector->setName ("Input harmonic mode");
         harmInModeSelector->setComponentID (ParamIDs::harmInMode);
     }
 
-    if (harmOsSelector != nullptr)
+    if (auto* os = apvts.getParameter (ParamIDs::harmOs))
     {
+        harmOsSelector =
+            std::make_unique<glass::SegmentSelector> (*os, juce::StringArray { "OFF", "2X", "4X" }, false, "OS");
         harmOsSelector->setName ("OS");
         harmOsSelector->setComponentID (ParamIDs::harmOs);
     }
-
-    lookaheadKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::lookaheadMs, "LOOKAHEAD", 0.0,
-                                                            ostryn4::ui::KnobFeel (0.0), true);
-    mixKnob =
-        std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::mix, "MIX", 1.0, qfnui::makePercentFeel (1.0), true);
-    outputKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::outputTrim, "OUTPUT", 0.0,
-                                                         qfnui::makeOutputFeel(), true);
-
-    lookaheadKnob->slider.textFromValueFunction = qfnui::lookaheadText;
-    lookaheadKnob->slider.valueFromTextFunction = qfnui::lookaheadParse;
 
     for (auto* selector : { harmInModeSelector.get(), harmOsSelector.get() })
     {
@@ -200,25 +242,46 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
 
     harmCompButton.setClickingTogglesState (true);
     harmCompAttachment = makeButtonAttachment (apvts, ParamIDs::harmComp, harmCompButton);
+}
 
+void QuillfenAudioProcessorEditor::buildOutputControls()
+{
+    auto& apvts = processorRef.apvts;
+    lookaheadKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::lookaheadMs, "LOOKAHEAD", 0.0,
+                                                            ostryn4::ui::KnobFeel (0.0), true);
+    mixKnob =
+        std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::mix, "MIX", 1.0, qfnui::makePercentFeel (1.0), true);
+    outputKnob = std::make_unique<qfnui::PrecisionKnob> (apvts, ParamIDs::outputTrim, "OUTPUT", 0.0,
+                                                         qfnui::makeOutputFeel(), true);
+}
+
+void QuillfenAudioProcessorEditor::addHarmonicsAndOutputControls()
+{
     for (auto* c : std::initializer_list<juce::Component*> { harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(),
                                                              mixKnob.get(), outputKnob.get(), harmInModeSelector.get(),
                                                              harmOsSelector.get(), &harmCompButton })
         if (c != nullptr)
             addAndMakeVisible (c);
+}
 
+void QuillfenAudioProcessorEditor::setHarmonicsAndOutputTextFormats()
+{
     harmInKnob->slider.textFromValueFunction = qfnui::percentText;
     harmInKnob->slider.valueFromTextFunction = qfnui::percentParse;
     harmOutKnob->slider.textFromValueFunction = qfnui::percentText;
     harmOutKnob->slider.valueFromTextFunction = qfnui::percentParse;
+    lookaheadKnob->slider.textFromValueFunction = qfnui::lookaheadText;
+    lookaheadKnob->slider.valueFromTextFunction = qfnui::lookaheadParse;
     mixKnob->slider.textFromValueFunction = qfnui::percentTextWhole;
     mixKnob->slider.valueFromTextFunction = qfnui::percentParse;
     outputKnob->slider.setTextValueSuffix (" dB");
 
     for (auto* knob : { harmInKnob.get(), harmOutKnob.get(), lookaheadKnob.get(), mixKnob.get(), outputKnob.get() })
         knob->slider.updateText();
+}
 
-    // 9. Tooltips of the harmonics and output rows.
+void QuillfenAudioProcessorEditor::setHarmonicsAndOutputTooltips()
+{
     harmInKnob->slider.setTooltip (
         utf8 ("IN DRIVE — harmonic drive into each band's detector; audible in AUDIBLE mode; 0–100 %"));
 
@@ -239,51 +302,51 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     mixKnob->slider.setTooltip (
         utf8 ("MIX — parallel dry/wet blend; above 100 % adds wet gain; 0–200 %, double-click resets"));
     outputKnob->slider.setTooltip (utf8 ("OUTPUT — final output trim; ±24 dB, double-click resets"));
+}
 
-    // 10. Readouts; their tooltips add the exact-entry hint to the dial's.
+void QuillfenAudioProcessorEditor::installHarmonicsAndOutputReadouts()
+{
+    // After the tooltips: a readout's tooltip adds the exact-entry hint to its dial's.
     installReadoutParser (*harmInKnob, qfnui::percentEntryParse);
     installReadoutParser (*harmOutKnob, qfnui::percentEntryParse);
     installReadoutParser (*mixKnob, qfnui::percentEntryParse);
     installReadoutParser (*lookaheadKnob, qfnui::lookaheadEntryParse);
     installReadoutParser (*outputKnob, qfnui::decibelEntryParse);
+}
 
-    // 11. A threshold drag on the display ends that band's THRESHOLD knob interaction.
-    spectrumDisplay.onThresholdDragStart = [this] (int band)
-    {
-        if (band >= 0 && band < 6)
-            if (auto* knob = bandControls[(size_t) band].thresholdKnob.get())
-                knob->endInteraction();
-    };
-
-    // 12. Band 1 on show.
-    selectBand (0);
-
-    // 13. Update notice over the whole editor; resized() gives its chip a place in the header.
+void QuillfenAudioProcessorEditor::addUpdateNotice()
+{
+    // Over the whole editor; resized() gives its chip a place in the header.
     updateNotice = std::make_unique<ondrel::updates::UpdateNotice> (glass::accent);
     addAndMakeVisible (*updateNotice);
     updateNotice->toFront (false);
+}
 
-    // 14.
-    buildShortcutList();
-    setTabOrder();
-
-    // 15. Identity and size. Setting the limits already lays the editor out at the minimum size.
+void QuillfenAudioProcessorEditor::setIdentityAndSize()
+{
     setWantsKeyboardFocus (true);
     setTitle ("Quillfen");
     setDescription ("A six-band compressor with a two-stage harmonics engine, shown over a live spectrum with "
                     "draggable crossovers and thresholds.");
     setResizable (true, true);
+
+    // Setting the limits already lays the editor out at the minimum size.
     sizeConstrainer.setLimits ({ 924, 660 }, { 1680, 1200 });
     setConstrainer (&sizeConstrainer);
     setBoundsConstrained (getBounds());
     setSize (1120, 800);
+}
 
-    // 16. Intro in four groups.
+void QuillfenAudioProcessorEditor::startIntro()
+{
     intro.groupCount = 4;
     intro.state = glass::IntroAnimation::start;
     applyIntroAnimation();
+}
 
-    // 17. Fallback frame clock for windows that get no vertical blanks.
+void QuillfenAudioProcessorEditor::startFallbackFrameClock()
+{
+    // For windows that get no vertical blanks.
     frameWatchdog.isActive = [this] { return showingCheck.isShowing (*this); };
     frameWatchdog.onFrame = [this] (float deltaMs) { onFrame (deltaMs); };
     frameWatchdog.start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BandExclusion.h"
 #include "editor/BandControls.h"
 #include "editor/EditorSizeConstrainer.h"
 #include "editor/PrecisionKnob.h"
@@ -78,10 +79,52 @@ public:
     /** Fades a component and moves it down by offsetY pixels (no transform at 0). */
     static void setComponentFade (juce::Component& component, float alpha, float offsetY);
 
+    /** The state of the band on show and of the harmonics stage, as the band status line reads it. */
+    struct BandStatusInputs
+    {
+        int band = 0;
+        bool on = true;
+        BandExclusion exclusion = BandExclusion::none;
+        bool upward = false, audible = false, lowLatency = false;
+        float lowHz = 20.0f, highHz = 20000.0f;
+    };
+
+    /** What the editor shows for those inputs: the status line, the harmonics note, which controls work, and the
+        tooltips that say why. */
+    struct BandStatus
+    {
+        juce::String line, harmonicsNote;
+        bool osEnabled = false, compEnabled = false, bandControlsEnabled = false;
+        juce::String osTooltip, compTooltip, rangeTooltip, onTooltip;
+    };
+
+    static BandStatus describeBandStatus (const BandStatusInputs& inputs);
+
 private:
     friend struct QuillfenEditorTestAccess;
 
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    // The constructor's steps, in the order it takes them.
+    void applyLook();
+    void prepareBackgroundGlass();
+    void findParameterValues();
+    void addDisplayAndMeters();
+    void buildPresetBox();
+    void connectPresetManager();
+    void buildHeaderButtons();
+    void setHeaderTooltips();
+    void connectSpectrumDisplay();
+    void buildHarmonicsControls();
+    void buildOutputControls();
+    void addHarmonicsAndOutputControls();
+    void setHarmonicsAndOutputTextFormats();
+    void setHarmonicsAndOutputTooltips();
+    void installHarmonicsAndOutputReadouts();
+    void addUpdateNotice();
+    void setIdentityAndSize();
+    void startIntro();
+    void startFallbackFrameClock();
 
     void buildBandControls (int band);
     void setupBandKnobFormats (BandControls& controls);
@@ -114,7 +157,15 @@ private:
     /** Shows in the preset box, and ticks in its menu, the preset the current values are, or "PRESETS". */
     void showPresetIdentity();
 
+    /** Brings the status line and what it keeps in step up to date; false when that deleted the editor. */
     bool updateBandStatus();
+    BandStatusInputs readBandStatusInputs() const;
+    /** Stores the inputs the status is built from; false when they are those stored last. */
+    bool rememberStatusInputs (const BandStatusInputs& inputs);
+    void applyHarmonicsStatus (const BandStatus& status);
+    /** The band's eight knobs and two selectors; false when ending a knob's edit deleted the editor. */
+    bool enableBandControls (BandControls& controls, bool enabled);
+    void setBandTooltips (BandControls& controls, const BandStatus& status);
     void applyIntroAnimation();
     void applyAccentColour (juce::Colour accent);
     /** The OS selector's opacity: the harmonics row's intro fade, dimmed further while the selector is disabled. */
@@ -128,6 +179,18 @@ private:
 
     void onVBlank (double timestampSeconds);
     void onFrame (float deltaMs);
+
+    // The frame's steps, in the order it takes them; the times are the frame's, never negative.
+    void advanceIntro (float elapsedMs);
+    void advanceBackgroundFade (float elapsedMs);
+    void advanceAccentTransition (float elapsedMs);
+    void finishAnimationsIfHidden();
+    void updateMeters();
+    void updateHarmonicsGlow();
+    void advanceSelectorAnimations();
+    /** The header's slots, LINK ALL, UNDO, REDO and preset box follow the processor. */
+    void followProcessorState();
+
     /** Repaints the part of an area that lies inside the editor, if any. */
     void repaintWithin (juce::Rectangle<int> area);
 

@@ -1,11 +1,9 @@
 #include "editor/BandColours.h"
 #include "editor/KnobFormats.h"
 #include "editor/PluginEditor.h"
+#include "editor/Utf8.h"
 
-namespace
-{
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-} // namespace
+using qfnui::utf8;
 
 void QuillfenAudioProcessorEditor::buildBandControls (int b)
 {

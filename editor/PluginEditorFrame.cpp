@@ -45,68 +45,103 @@ void QuillfenAudioProcessorEditor::onVBlank (double timestampSeconds)
 
 void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
 {
-    using ostryn4::glass::IntroAnimation;
-
     if (! showingCheck.isShowing (*this))
         return;
 
-    const auto d = std::max (deltaMs, 0.0f);
+    const auto elapsedMs = std::max (deltaMs, 0.0f);
+    advanceIntro (elapsedMs);
+    advanceBackgroundFade (elapsedMs);
+    advanceAccentTransition (elapsedMs);
+    finishAnimationsIfHidden();
+    updateMeters();
+    updateHarmonicsGlow();
 
-    // Intro: the frame that starts it does not advance it, so every group is seen at its start once.
-    if (intro.state != IntroAnimation::done)
-    {
-        if (intro.state == IntroAnimation::start)
-            intro.state = IntroAnimation::running;
-        else
-            intro.elapsedMs += d;
+    // The display's step may end gestures, and the host may delete the editor while hearing of that.
+    const juce::Component::SafePointer<juce::Component> self (this);
+    spectrumDisplay.updateFrame (deltaMs);
 
-        const auto lengthMs = std::max (520.0f, (float) (intro.groupCount - 1) * intro.staggerMs + intro.durationMs);
+    if (self == nullptr || ! updateBandStatus())
+        return;
 
-        if (intro.state == IntroAnimation::running && intro.elapsedMs >= lengthMs)
-            intro.state = IntroAnimation::done;
+    advanceSelectorAnimations();
+    followProcessorState();
+}
 
-        applyIntroAnimation();
-        repaint();
-    }
+void QuillfenAudioProcessorEditor::advanceIntro (float elapsedMs)
+{
+    using ostryn4::glass::IntroAnimation;
 
+    if (intro.state == IntroAnimation::done)
+        return;
+
+    // The frame that starts it does not advance it, so every group is seen at its start once.
+    if (intro.state == IntroAnimation::start)
+        intro.state = IntroAnimation::running;
+    else
+        intro.elapsedMs += elapsedMs;
+
+    const auto lengthMs = std::max (520.0f, (float) (intro.groupCount - 1) * intro.staggerMs + intro.durationMs);
+
+    if (intro.state == IntroAnimation::running && intro.elapsedMs >= lengthMs)
+        intro.state = IntroAnimation::done;
+
+    applyIntroAnimation();
+    repaint();
+}
+
+void QuillfenAudioProcessorEditor::advanceBackgroundFade (float elapsedMs)
+{
     if (backgroundCache.isFading())
-        backgroundCache.fadeElapsedMs = std::min (backgroundCache.fadeDurationMs, backgroundCache.fadeElapsedMs + d);
+        backgroundCache.fadeElapsedMs =
+            std::min (backgroundCache.fadeDurationMs, backgroundCache.fadeElapsedMs + elapsedMs);
+}
 
+void QuillfenAudioProcessorEditor::advanceAccentTransition (float elapsedMs)
+{
     auto& accent = accentAnimation;
 
     if (accent.durationMs > 0.0f && accent.durationMs > accent.elapsedMs)
     {
-        accent.elapsedMs = std::min (accent.durationMs, accent.elapsedMs + d);
+        accent.elapsedMs = std::min (accent.durationMs, accent.elapsedMs + elapsedMs);
         applyAccentColour (accent.getCurrent());
 
         for (const auto& area : { statusArea, harmonicsArea, headerArea, outputArea })
             repaintWithin (area);
     }
+}
 
-    const juce::Component::SafePointer<juce::Component> self (this);
+void QuillfenAudioProcessorEditor::finishAnimationsIfHidden()
+{
+    auto& accent = accentAnimation;
 
     // An editor that went out of sight during this frame gets no more frames to finish its animations with.
     if (! showingCheck.isShowing (*this) &&
-        (intro.state != IntroAnimation::done || accent.durationMs > accent.elapsedMs))
+        (intro.state != ostryn4::glass::IntroAnimation::done || accent.durationMs > accent.elapsedMs))
     {
-        intro.state = IntroAnimation::done;
+        intro.state = ostryn4::glass::IntroAnimation::done;
         accent.setImmediately (accent.target);
         applyIntroAnimation();
         applyAccentColour (accent.getCurrent());
     }
+}
 
-    auto& engine = processorRef.engine;
+void QuillfenAudioProcessorEditor::updateMeters()
+{
+    const auto& engine = processorRef.engine;
     inputMeter.targetPeakDb = engine.inputPeakDb.load();
     inputMeter.targetRmsDb = engine.inputRmsDb.load();
     outputMeter.targetPeakDb = engine.outputPeakDb.load();
     outputMeter.targetRmsDb = engine.outputRmsDb.load();
     inputMeter.tick();
     outputMeter.tick();
+}
 
+void QuillfenAudioProcessorEditor::updateHarmonicsGlow()
+{
     // The harmonics row glows with the bands' reduction and the input drive; smoothed per frame, not per ms.
     auto reductionDb = 0.0f;
 
-    for (const auto& gainChange : engine.bandGainChangeDb)
+    for (const auto& gainChange : processorRef.engine.bandGainChangeDb)
         reductionDb += std::max (0.0f, -gainChange.load());
 
     const auto drive = harmInValue != nullptr ? harmInValue->load() : 0.0f;
@@ -117,13 +152,10 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
         repaintWithin (harmonicsFlowArea.expanded (8));
 
     harmonicsGlow = glow;
+}
 
-    // The display's step may end gestures, and the host may delete the editor while hearing of that.
-    spectrumDisplay.updateFrame (deltaMs);
-
-    if (self == nullptr || ! updateBandStatus())
-        return;
-
+void QuillfenAudioProcessorEditor::advanceSelectorAnimations()
+{
     for (auto* selector : { harmInModeSelector.get(), harmOsSelector.get() })
         if (selector != nullptr)
             selector->advanceAnimation();
@@ -133,7 +165,10 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
     for (auto* selector : { shown.detectSelector.get(), shown.modeSelector.get() })
         if (selector != nullptr)
             selector->advanceAnimation();
+}
 
+void QuillfenAudioProcessorEditor::followProcessorState()
+{
     // The header follows the processor, whoever changed it: a host loading a state, undo, the A key.
     const auto usingB = processorRef.isUsingB();
     slotAButton.setToggleState (! usingB, juce::dontSendNotification);

@@ -1,9 +1,7 @@
 #include "editor/PluginEditor.h"
+#include "editor/Utf8.h"
 
-namespace
-{
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-} // namespace
+using qfnui::utf8;
 
 void QuillfenAudioProcessorEditor::buildShortcutList()
 {

@@ -14,6 +14,22 @@ float crossoverHz (const std::atomic<float>* value, size_t index, float whenMiss
     const auto hz = value->load();
     return std::isfinite (hz) ? hz : crossoverDefaultsHz[index];
 }
+
+// The first that applies: MUTED, SOLO EXCLUDED, COMP OFF, UPWARD LIFT, else DOWNWARD.
+const char* describeBandState (const QuillfenAudioProcessorEditor::BandStatusInputs& in)
+{
+    switch (in.exclusion)
+    {
+        case BandExclusion::muted:
+            return "MUTED";
+        case BandExclusion::soloExcluded:
+            return "SOLO EXCLUDED";
+        case BandExclusion::none:
+            break;
+    }
+
+    return ! in.on ? "COMP OFF" : in.upward ? "UPWARD LIFT" : "DOWNWARD";
+}
 } // namespace
 
 juce::String QuillfenAudioProcessorEditor::formatFrequencyLabel (float hz)
@@ -33,92 +49,134 @@ float QuillfenAudioProcessorEditor::getOsSelectorAlpha() const
 
 bool QuillfenAudioProcessorEditor::updateBandStatus()
 {
-    const juce::Component::SafePointer<juce::Component> self (this);
-
     if (selectedBand < 0)
         return true;
 
+    const auto inputs = readBandStatusInputs();
+
+    // Runs every frame: with nothing changed it touches nothing.
+    if (! rememberStatusInputs (inputs))
+        return true;
+
+    const auto status = describeBandStatus (inputs);
+    statusText = status.line;
+    harmonicsNote = status.harmonicsNote;
+    applyHarmonicsStatus (status);
+
+    auto& controls = bandControls[(size_t) inputs.band];
+
+    if (! enableBandControls (controls, status.bandControlsEnabled))
+        return false;
+
+    setBandTooltips (controls, status);
+    repaintWithin (bandBarArea);
+    repaintWithin (harmonicsArea);
+    return true;
+}
+
+QuillfenAudioProcessorEditor::BandStatusInputs QuillfenAudioProcessorEditor::readBandStatusInputs() const
+{
     const auto b = selectedBand;
     const auto i = (size_t) b;
-
-    const auto on = isSet (bandOnValues[i]);
-    const auto mute = isSet (bandMuteValues[i]);
-    const auto solo = isSet (bandSoloValues[i]);
-    const auto upward = isSet (bandModeValues[i]);
-    const auto audible = isSet (harmInModeValue);
-    const auto lowLatency = isSet (lowLatencyValue);
-
     auto anySolo = false;
 
     for (const auto* value : bandSoloValues)
         anySolo = anySolo || isSet (value);
 
-    const auto soloExcluded = anySolo && ! solo;
+    BandStatusInputs inputs;
+    inputs.band = b;
+    inputs.on = isSet (bandOnValues[i]);
+    inputs.exclusion = getBandExclusion (isSet (bandMuteValues[i]), isSet (bandSoloValues[i]), anySolo);
+    inputs.upward = isSet (bandModeValues[i]);
+    inputs.audible = isSet (harmInModeValue);
+    inputs.lowLatency = isSet (lowLatencyValue);
+    inputs.lowHz = b == 0 ? 20.0f : crossoverHz (crossoverValues[i - 1], i - 1, 20.0f);
+    inputs.highHz = b == 5 ? 20000.0f : crossoverHz (crossoverValues[i], i, 20000.0f);
+    return inputs;
+}
 
-    const auto low = b == 0 ? 20.0f : crossoverHz (crossoverValues[i - 1], i - 1, 20.0f);
-    const auto high = b == 5 ? 20000.0f : crossoverHz (crossoverValues[i], i, 20000.0f);
+bool QuillfenAudioProcessorEditor::rememberStatusInputs (const BandStatusInputs& inputs)
+{
+    const auto key = inputs.band + 8 * (int) inputs.on + 16 * (int) (inputs.exclusion == BandExclusion::muted) +
+                     32 * (int) (inputs.exclusion == BandExclusion::soloExcluded) + 64 * (int) inputs.upward +
+                     128 * (int) inputs.audible + 256 * (int) inputs.lowLatency;
 
-    const auto key = b + 8 * (int) on + 16 * (int) mute + 32 * (int) soloExcluded + 64 * (int) upward +
-                     128 * (int) audible + 256 * (int) lowLatency;
-
-    // Runs every frame: with nothing changed it touches nothing.
-    if (key == statusKey && juce::approximatelyEqual (low, statusLow) && juce::approximatelyEqual (high, statusHigh))
-        return true;
+    if (key == statusKey && juce::approximatelyEqual (inputs.lowHz, statusLow) &&
+        juce::approximatelyEqual (inputs.highHz, statusHigh))
+        return false;
 
     statusKey = key;
-    statusLow = low;
-    statusHigh = high;
+    statusLow = inputs.lowHz;
+    statusHigh = inputs.highHz;
+    return true;
+}
 
-    const char* state = mute           ? "MUTED"
-                        : soloExcluded ? "SOLO EXCLUDED"
-                        : ! on         ? "COMP OFF"
-                        : upward       ? "UPWARD LIFT"
-                                       : "DOWNWARD";
+QuillfenAudioProcessorEditor::BandStatus QuillfenAudioProcessorEditor::describeBandStatus (const BandStatusInputs& in)
+{
+    BandStatus status;
+    status.line = "BAND " + juce::String (in.band + 1) + "   " + formatFrequencyLabel (in.lowHz) + " - " +
+                  formatFrequencyLabel (in.highHz) + "   " + describeBandState (in);
 
-    statusText = "BAND " + juce::String (b + 1) + "   " + formatFrequencyLabel (low) + " - " +
-                 formatFrequencyLabel (high) + "   " + state;
+    if (! in.on && in.exclusion != BandExclusion::none)
+        status.line += " / COMP OFF";
 
-    if (! on && (mute || soloExcluded))
-        statusText += " / COMP OFF";
+    status.harmonicsNote = ! in.audible    ? "DETECTOR DRIVE  /  OS + INPUT COMP STORED"
+                           : in.lowLatency ? "AUDIBLE PRE-SAT  /  OS OFF: LOW LATENCY"
+                                           : "AUDIBLE PRE-SAT  /  OUT EXCITER AUTO-MATCHED";
 
-    harmonicsNote = ! audible    ? "DETECTOR DRIVE  /  OS + INPUT COMP STORED"
-                    : lowLatency ? "AUDIBLE PRE-SAT  /  OS OFF: LOW LATENCY"
-                                 : "AUDIBLE PRE-SAT  /  OUT EXCITER AUTO-MATCHED";
+    status.osEnabled = in.audible && ! in.lowLatency;
+    status.osTooltip =
+        ! in.audible    ? "OS is stored while Detector Only mode is selected. It applies to audible pre-saturation."
+        : in.lowLatency ? "OS is suppressed by Low Latency in Options. Lookahead remains active and still adds latency."
+                        : "OS oversamples audible pre-saturation 2x/4x, reducing aliasing with added latency.";
 
+    status.compEnabled = in.audible;
+    status.compTooltip = in.audible ? "COMP trims audible pre-saturation by a fixed 6 dB x IN DRIVE (-6 dB at 100 %). "
+                                      "It is not a loudness match: driven bands still get louder. The output exciter "
+                                      "has its own auto-matching."
+                                    : "COMP is stored while Detector Only mode is selected. It trims audible "
+                                      "pre-saturation only; output exciter auto-matching is independent.";
+
+    // A band's controls work only while its compressor is on.
+    status.bandControlsEnabled = in.on;
+    status.rangeTooltip = in.upward ? "RANGE caps upward lift. The existing engine ceiling is 30 dB, even when the "
+                                      "stored range is larger or MAX."
+                                    : "RANGE caps downward gain reduction. MAX preserves the original 60 dB limit.";
+    status.onTooltip = "ON engages this band's compressor. Audible pre-saturation and the output exciter can still "
+                       "process when COMP OFF.";
+    return status;
+}
+
+void QuillfenAudioProcessorEditor::applyHarmonicsStatus (const BandStatus& status)
+{
     if (harmOsSelector != nullptr)
     {
-        harmOsSelector->setEnabled (audible && ! lowLatency);
+        harmOsSelector->setEnabled (status.osEnabled);
         harmOsSelector->setAlpha (getOsSelectorAlpha());
-        harmOsSelector->setTooltip (
-            ! audible ? "OS is stored while Detector Only mode is selected. It applies to audible pre-saturation."
-            : lowLatency
-                ? "OS is suppressed by Low Latency in Options. Lookahead remains active and still adds latency."
-                : "OS oversamples audible pre-saturation 2x/4x, reducing aliasing with added latency.");
+        harmOsSelector->setTooltip (status.osTooltip);
     }
 
-    harmCompButton.setEnabled (audible);
-    harmCompButton.setTooltip (audible ? "COMP trims audible pre-saturation by a fixed 6 dB x IN DRIVE (-6 dB at "
-                                         "100 %). It is not a loudness match: driven bands still get louder. The "
-                                         "output exciter has its own auto-matching."
-                                       : "COMP is stored while Detector Only mode is selected. It trims audible "
-                                         "pre-saturation only; output exciter auto-matching is independent.");
+    harmCompButton.setEnabled (status.compEnabled);
+    harmCompButton.setTooltip (status.compTooltip);
+}
 
-    // A band's controls work only while its compressor is on; a knob let go of this way ends its edit first,
-    // and the host hearing of that may delete the editor.
-    auto& controls = bandControls[i];
+bool QuillfenAudioProcessorEditor::enableBandControls (BandControls& controls, bool enabled)
+{
+    // A knob let go of this way ends its edit first, and the host hearing of that may delete the editor.
+    const juce::Component::SafePointer<juce::Component> self (this);
 
     for (auto* knob : controls.getKnobs())
     {
         if (knob == nullptr)
             continue;
 
-        if (knob->isEnabled() != on)
+        if (knob->isEnabled() != enabled)
         {
             const juce::Component::SafePointer<juce::Component> safeKnob (knob);
             knob->endInteraction();
 
             if (safeKnob != nullptr)
-                knob->setEnabled (on);
+                knob->setEnabled (enabled);
 
             if (safeKnob == nullptr)
                 return false;
@@ -130,22 +188,19 @@ bool QuillfenAudioProcessorEditor::updateBandStatus()
 
     for (auto* selector : { controls.detectSelector.get(), controls.modeSelector.get() })
         if (selector != nullptr)
-            selector->setEnabled (on);
+            selector->setEnabled (enabled);
 
+    return true;
+}
+
+void QuillfenAudioProcessorEditor::setBandTooltips (BandControls& controls, const BandStatus& status)
+{
     if (auto* range = controls.rangeKnob.get())
     {
-        const juce::String tip (upward ? "RANGE caps upward lift. The existing engine ceiling is 30 dB, even when the "
-                                         "stored range is larger or MAX."
-                                       : "RANGE caps downward gain reduction. MAX preserves the original 60 dB limit.");
-        range->slider.setTooltip (tip);
-        range->readout.setTooltip (tip);
+        range->slider.setTooltip (status.rangeTooltip);
+        range->readout.setTooltip (status.rangeTooltip);
     }
 
     if (controls.onButton != nullptr)
-        controls.onButton->setTooltip ("ON engages this band's compressor. Audible pre-saturation and the output "
-                                       "exciter can still process when COMP OFF.");
-
-    repaintWithin (bandBarArea);
-    repaintWithin (harmonicsArea);
-    return true;
+        controls.onButton->setTooltip (status.onTooltip);
 }

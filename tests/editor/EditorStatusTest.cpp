@@ -302,3 +302,47 @@ TEST (EditorStatus, RangeAndOnTooltipsFollowTheShownBand)
     EXPECT_EQ (band3.rangeKnob->slider.getTooltip(), downward);
     EXPECT_EQ (band3.rangeKnob->readout.getTooltip(), downward);
 }
+
+TEST (EditorStatus, DescriptionNamesTheFirstStateThatApplies)
+{
+    using Editor = QuillfenAudioProcessorEditor;
+    constexpr auto none = BandExclusion::none, muted = BandExclusion::muted, excluded = BandExclusion::soloExcluded;
+
+    // Every combination of the band's own state: the line names one, adding COMP OFF when a band left out is off.
+    struct Case
+    {
+        bool on;
+        BandExclusion exclusion;
+        bool upward;
+        const char* state;
+    };
+    const Case cases[] {
+        { true, none, false, "DOWNWARD" },
+        { true, none, true, "UPWARD LIFT" },
+        { false, none, false, "COMP OFF" },
+        { false, none, true, "COMP OFF" },
+        { true, muted, false, "MUTED" },
+        { true, muted, true, "MUTED" },
+        { false, muted, true, "MUTED / COMP OFF" },
+        { true, excluded, false, "SOLO EXCLUDED" },
+        { true, excluded, true, "SOLO EXCLUDED" },
+        { false, excluded, true, "SOLO EXCLUDED / COMP OFF" },
+    };
+
+    for (const auto& c : cases)
+    {
+        Editor::BandStatusInputs in;
+        in.band = 3;
+        in.on = c.on;
+        in.exclusion = c.exclusion;
+        in.upward = c.upward;
+        in.lowHz = 1000.0f;
+        in.highHz = 3500.0f;
+
+        const auto status = Editor::describeBandStatus (in);
+        SCOPED_TRACE (c.state);
+        EXPECT_EQ (status.line, juce::String ("BAND 4   1.00 kHz - 3.50 kHz   ") + c.state);
+        EXPECT_EQ (status.bandControlsEnabled, c.on) << "a band's controls work only while its compressor is on";
+        EXPECT_TRUE (status.rangeTooltip.startsWith (c.upward ? "RANGE caps upward" : "RANGE caps downward"));
+    }
+}
