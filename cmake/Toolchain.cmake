@@ -32,3 +32,14 @@ function (quillfen_set_own_warnings sources)
         endif()
     endforeach()
 endfunction()
+
+# A Debug build runs the framework's assertions and its leak detector, in the framework's module sources as in ours;
+# assertions go through the framework's Logger, where the tests turn them into failures. The sanitizer tree builds
+# Debug at -O1 (after the framework's -O0) to keep the suite's run short.
+function (quillfen_check_framework)
+    target_compile_definitions (juce_recommended_config_flags INTERFACE
+        $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1 JUCE_CHECK_MEMORY_LEAKS=1>)
+    if (QUILLFEN_SANITIZE)
+        target_compile_options (juce_recommended_config_flags INTERFACE $<$<CONFIG:Debug>:-O1>)
+    endif()
+endfunction()

@@ -46,10 +46,12 @@ void renderHarmonicsPanel (juce::Image& image, int w, int h, float pixelScale, j
     glass::paintGlassPanel (g, area, tint, style, 1.0f);
     glass::paintGlassRule (g, area, 0.0f, 0.07f);
 
+    // The two lines keep 10 px from each side; a panel narrower than that has none.
+    const auto lineWidth = juce::jmax (0.0f, (float) w - 20.0f);
     g.setColour (glass::white.withAlpha ((juce::uint8) 8));
-    g.fillRect (10.0f, 2.2f, (float) w - 20.0f, 1.0f);
+    g.fillRect (10.0f, 2.2f, lineWidth, 1.0f);
     g.setColour (glass::black.withAlpha (0.18f));
-    g.fillRect (10.0f, (float) h - 1.5f, (float) w - 20.0f, 1.0f);
+    g.fillRect (10.0f, (float) h - 1.5f, lineWidth, 1.0f);
 }
 
 const juce::Image& getHeaderLogo()

@@ -86,6 +86,26 @@ bool repeatsAProperty (const juce::ValueTree& root)
     return false;
 }
 
+// What we write holds no text between elements, and the framework's tree has no place for it.
+bool holdsText (const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending { &root };
+
+    while (! pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+
+        if (element->isTextElement())
+            return true;
+
+        for (const auto* child : element->getChildIterator())
+            pending.push_back (child);
+    }
+
+    return false;
+}
+
 // The framework reads any text as a number ("abc" and "0x10" as 0, "1.5dB" as 1.5); only a whole decimal number,
 // finite, counts here.
 std::optional<double> readFiniteNumber (const juce::String& text)
@@ -248,7 +268,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const juce::ScopedLock wholeSet (wholeSetLock);
     const auto xml = parseStateBlock (data, sizeInBytes);
 
-    if (xml == nullptr)
+    if (xml == nullptr || holdsText (*xml))
         return;
 
     const auto root = juce::ValueTree::fromXml (*xml);

@@ -184,7 +184,11 @@ void ParameterValueEntry::showEditor()
     editor.setText (textAtEditStart, false);
     editor.keepOpeningSelection = true;
     editor.setVisible (true);
-    editor.grabKeyboardFocus();
+
+    // An entry drawn off screen has no window to take the focus in.
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
+
     editor.selectAll();
     repaint();
 }

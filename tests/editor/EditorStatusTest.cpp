@@ -2,6 +2,7 @@
 // button, the shown band's controls while its compressor is off, and the state-dependent tooltips.
 
 #include "EditorTestSupport.h"
+#include "support/FrameworkAssertions.h"
 
 #include <limits>
 #include <map>
@@ -203,6 +204,8 @@ TEST (EditorStatus, CrossoverThatIsNotANumberReadsAsItsDefault)
 {
     // A host may send NaN for a crossover: the line shows the crossover's default, and with nothing else changing,
     // the next frames leave the line alone.
+    // The host's NaN goes through the framework's parameter range (and its assertion) before our code sees it.
+    const testing_support::ExpectedFrameworkAssertion notANumber ("juce_NormalisableRange.h:253", "NaN from the host");
     struct Case
     {
         int band;

@@ -2,6 +2,7 @@
 // logical size, as on a high-density display, so that sprites and hairlines show their detail.
 
 #include "support/TestHelpers.h"
+#include "support/TestWindow.h"
 #include "ui/glass/GlassTestFixtures.h"
 
 #include "ui/glass/FlatMeter.h"
@@ -251,9 +252,8 @@ TEST (GlassGallery, SegmentSelectors)
     glass_testing::ChoiceParameterHost osHost ({ "Off", "2x", "4x" }, 2);
     glass_testing::ChoiceParameterHost detectHost ({ "RMS", "Peak" }, 0);
 
-    juce::Component window;
+    testing_support::TestWindow window;
     window.setBounds (0, 0, 560, 310);
-    window.setOpaque (true);
 
     glass::SegmentSelector mode (modeHost.getChoice(), { "DET ONLY", "AUDIBLE" }, false, "MODE");
     glass::SegmentSelector os (osHost.getChoice(), { "OFF", "2X", "4X" }, false, "OS");

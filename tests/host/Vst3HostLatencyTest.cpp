@@ -1,3 +1,4 @@
+#include "../support/FrameworkAssertions.h"
 #include "HostedPlugin.h"
 
 namespace
@@ -13,6 +14,11 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 
 TEST_F (HostedPlugin, HostSeesTheLatencyChange)
 {
+    // With no editor open the plug-in's framework client runs a message thread of its own and always asks for the
+    // restart from there; the framework's host expects it on the host's message thread, and copes.
+    const testing_support::ExpectedFrameworkAssertion restartThread ("juce_VST3PluginFormat.cpp:3635",
+                                                                     "restart asked from the plug-in's own thread");
+
     auto instance = load (44100.0, 512);
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->setBusesLayout (layout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));

@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AudioTestSignals.h"
 #include "support/ProcessorRig.h"
+#include "support/FrameworkAssertions.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -434,6 +435,8 @@ TEST (ProcessorAudio, ParameterValueThatIsNotANumberForOneBlockLeavesNoLastingTr
     // A host sends NaN as a normalised value for one block, then a normal value again: the output stays finite and
     // plays as a processor that never saw the NaN does. (A switch or choice makes a legal value of the NaN itself,
     // which may be heard for that block.)
+    // The host's NaN goes through the framework's parameter range (and its assertion) before our code sees it.
+    const testing_support::ExpectedFrameworkAssertion notANumber ("juce_NormalisableRange.h:253", "NaN from the host");
     constexpr double rate = 44100.0;
     constexpr int block = 441;
     const auto x = bandTones (rate, block * 30, 0.25f);

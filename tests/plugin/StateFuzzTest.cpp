@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
+#include "support/FrameworkAssertions.h"
 #include "support/TestHelpers.h"
 #include "support/XmlInsertions.h"
 
@@ -235,6 +236,12 @@ TEST_F (SavedStateFuzz, MutatedAndTruncatedBlocksLoadWholeOrNotAtAll)
 {
     const auto sources = validBlocks();
     Mutator mutator (seed);
+
+    // A mutated name that XML does not allow is built into an element or attribute by the framework's parser before
+    // the load can look at it.
+    const testing_support::ExpectedFrameworkAssertion elementName ("juce_XmlElement.cpp:103", "mutated element name");
+    const testing_support::ExpectedFrameworkAssertion attributeName ("juce_XmlElement.cpp:72",
+                                                                     "mutated attribute name");
 
     // Every cut of the first few and last few bytes of each valid block.
     for (size_t s = 0; s < sources.size(); ++s)

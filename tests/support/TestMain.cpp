@@ -2,10 +2,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include "FrameworkAssertions.h"
 #include "ScratchEnvironment.h"
 
 // Every test process works in its own configuration base, never in the real home folder, and never asks the update
-// service.
+// service; a framework assertion fails the test it fires in.
 int main (int argc, char** argv)
 {
     const auto scratchHome = testing_support::makeScratchHome();
@@ -16,6 +17,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        const testing_support::FrameworkAssertionGuard assertions;
         result = RUN_ALL_TESTS();
     }
 

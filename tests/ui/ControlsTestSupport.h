@@ -5,6 +5,7 @@
 // through whose peer mouse, wheel and key events take the framework's own path.
 
 #include "support/TestHelpers.h"
+#include "support/TestWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -153,7 +154,6 @@ public:
         // says no button is held, and one arriving late would release a press the test made through the peer.
         juce::Desktop::setMousePosition ({ 0, 0 });
         window.setBounds (60, 60, width, height);
-        window.setOpaque (true);
         window.addAndMakeVisible (content);
         content.setBounds (contentBounds);
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -241,7 +241,7 @@ public:
     bool key (const juce::KeyPress& k) { return peer().handleKeyPress (k); }
 
 private:
-    juce::Component window;
+    testing_support::TestWindow window;
 };
 
 inline juce::Point<float> centreOf (const juce::Component& c) { return c.getBounds().getCentre().toFloat(); }

@@ -4,6 +4,8 @@
 #include "updates/UpdateReply.h"
 #include "updates/VersionText.h"
 
+#include "support/FrameworkAssertions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -378,6 +380,9 @@ TEST (UpdateReplyFuzz, NestingCheckKeepsTheParserWithinTheLimit)
     const auto pieces = fuzzPieces();
     juce::Random random (2101);
     auto parsedByTheFramework = 0;
+
+    // A mutation may leave a member with an empty name, which the framework's parser makes an identifier of.
+    const testing_support::ExpectedFrameworkAssertion emptyName ("juce_Identifier.cpp:49", "empty member name");
     auto tooDeepForTheParser = 0;
 
     for (int round = 0; round < 20000; ++round)

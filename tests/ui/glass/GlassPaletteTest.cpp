@@ -1,5 +1,7 @@
 #include "ui/glass/GlassPalette.h"
 
+#include "support/FrameworkAssertions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +22,9 @@ TEST (GlassPalette, AlphaIsRoundedToTheNearestByte)
         juce::uint8 byte;
     } cases[] = { { 0.22f, 56 }, { 0.65f, 166 }, { 0.9f, 230 }, { 0.35f, 89 }, { 0.95f, 242 },
                   { -0.5f, 0 },  { 0.0f, 0 },    { 1.0f, 255 }, { 1.7f, 255 } };
+
+    const testing_support::ExpectedFrameworkAssertion outOfRange ("juce_Colour.cpp:326",
+                                                                  "the framework clamps the alphas outside 0..1 here");
 
     for (const auto& c : cases)
         EXPECT_EQ (glass::accent.withAlpha (c.alpha).getAlpha(), c.byte) << "alpha " << c.alpha;
