@@ -119,7 +119,7 @@ void FeelSlider::stepBy (int steps, bool fine)
     {
         auto next = value;
 
-        if (feel.gridKind != 0)
+        if (feel.gridKind != KnobFeel::proportionalGrid)
         {
             next = stepOnGrid (value, direction, feel, fine, range.getStart(), range.getEnd());
         }

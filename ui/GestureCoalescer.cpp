@@ -154,7 +154,7 @@ void GestureCoalescer::State::stepBy (int steps, const KnobFeel& feel, bool fine
     {
         double next = value;
 
-        if (feel.gridKind != 0)
+        if (feel.gridKind != KnobFeel::proportionalGrid)
         {
             next = stepOnGrid (value, direction, feel, fine, range.start, range.end);
         }

@@ -28,7 +28,7 @@ double stepOnGrid (double value, int direction, const KnobFeel& feel, bool fine,
 
     switch (feel.gridKind)
     {
-        case 0:
+        case KnobFeel::proportionalGrid:
             if (s > 0.0 && lo < hi)
             {
                 const auto f = stepGridIndex ((x - lo) / (hi - lo) / s, direction) * s;
@@ -36,12 +36,12 @@ double stepOnGrid (double value, int direction, const KnobFeel& feel, bool fine,
             }
             break;
 
-        case 1:
+        case KnobFeel::linearGrid:
             if (s > 0.0)
                 x = stepGridIndex ((x - feel.gridOrigin) / s, direction) * s + feel.gridOrigin;
             break;
 
-        case 2:
+        case KnobFeel::logarithmicGrid:
             if (s > 1.0)
             {
                 const auto origin = feel.gridOrigin > 0.0 ? feel.gridOrigin : 1.0;

@@ -13,8 +13,15 @@ struct KnobFeel
     {
     }
 
-    /** 0: proportional to the range, 1: linear units from gridOrigin, 2: logarithmic ratio from gridOrigin. */
-    int gridKind = 0;
+    /** Layouts of the step grid, the values of gridKind. */
+    enum GridKind : int
+    {
+        proportionalGrid = 0, // step is a fraction of the range
+        linearGrid = 1,       // step is a value difference, counted from gridOrigin
+        logarithmicGrid = 2   // step is a ratio above 1, counted from gridOrigin
+    };
+
+    int gridKind = proportionalGrid;
     double step = 0.05;
     double fineStep = 0.01;
     double gridOrigin = 0.0;
