@@ -32,12 +32,11 @@ void crossoverSplit (benchmark::State& state)
 {
     CrossoverNetwork network;
     network.prepare ({ sampleRate, (juce::uint32) chunkSize, 2 });
-    const float hz[5] { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };
-    network.setFrequencies (hz);
+    network.setFrequencies (crossoverDefaultsHz.data());
 
     juce::AudioBuffer<float> input (2, chunkSize);
     fillNoise (input, 1);
-    std::array<juce::AudioBuffer<float>, 6> bands;
+    std::array<juce::AudioBuffer<float>, numBands> bands;
     for (auto& b : bands)
         b.setSize (2, chunkSize);
 
@@ -61,24 +60,24 @@ void bandCompressors (benchmark::State& state)
     if (state.range (0) == 0)
         settings.detHpfHz = 120.0f;
 
-    std::array<BandState, 6> bands;
-    std::array<BandState*, 6> pointers {};
+    std::array<BandState, numBands> bands;
+    std::array<BandState*, numBands> pointers {};
     for (size_t b = 0; b < bands.size(); ++b)
     {
         bands[b].prepare (sampleRate);
-        bands[b].setup (settings, (float) state.range (0), 0.0f, 2, 240);
+        bands[b].setup (settings, (float) state.range (0), 0.0f, DspVersion::current, 240);
         pointers[b] = &bands[b];
     }
 
-    juce::AudioBuffer<float> source (12, chunkSize), work (12, chunkSize);
+    juce::AudioBuffer<float> source (2 * numBands, chunkSize), work (2 * numBands, chunkSize);
     fillNoise (source, 2);
-    std::array<float*, 6> left {}, right {};
+    std::array<float*, numBands> left {}, right {};
     float changes[4];
 
     for (auto _ : state)
     {
         work.makeCopyOf (source, true);
-        for (int b = 0; b < 6; ++b)
+        for (int b = 0; b < numBands; ++b)
         {
             left[(size_t) b] = work.getWritePointer (2 * b);
             right[(size_t) b] = work.getWritePointer (2 * b + 1);
@@ -89,7 +88,7 @@ void bandCompressors (benchmark::State& state)
         benchmark::DoNotOptimize (changes[0]);
     }
 
-    reportSamples (state, 12);
+    reportSamples (state, 2 * numBands);
 }
 
 // The audible drive's curve over one stereo band at 4x: 4096 samples.

@@ -1,5 +1,7 @@
 #include "dsp/BandCompressor.h"
 
+#include "dsp/DriveShaper.h"
+
 #include <juce_core/juce_core.h>
 
 namespace
@@ -12,6 +14,14 @@ constexpr float nepersPerDb = 0.11512925464970229f; // ln (10) / 20
 // The detector reads no sample beyond +120 dB above full scale. No audio comes near it, and the squares and the
 // envelope of anything larger that a broken source may send stay finite, so the envelope releases from here.
 constexpr float detectorCeiling = 1.0e6f;
+
+// Time constants of the detector's mean square and of the applied gain.
+constexpr float rmsSeconds = 0.05f;
+constexpr float gainSmoothingSeconds = 0.02f;
+
+// An upward band lifts quiet audio by at most this much whatever its range, so that noise and near silence are not
+// raised to full level.
+constexpr float maxLiftDb = 30.0f;
 
 inline float dbToGain (float db) noexcept { return lanes::exp (db * nepersPerDb); }
 
@@ -33,11 +43,11 @@ inline Lanes kneeGainDb (Lanes x, Lanes slope, Lanes knee, lanes::Mask hardKnee)
 }
 
 // One value per lane from a member of each band; lanes without a band repeat the first band.
-template <typename Get> Lanes gather (BandState* const* bands, int numBands, Get&& get) noexcept
+template <typename Get> Lanes gather (BandState* const* bands, int numSideBySide, Get&& get) noexcept
 {
     float v[4];
     for (int l = 0; l < 4; ++l)
-        v[l] = get (*bands[l < numBands ? l : 0]);
+        v[l] = get (*bands[l < numSideBySide ? l : 0]);
     return lanes::make (v[0], v[1], v[2], v[3]);
 }
 
@@ -64,7 +74,7 @@ float softKneeGainDb (float overshootDb, float ratio, float kneeDb) noexcept
 void BandState::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    ringLength = (int) std::ceil (sampleRate * 0.01) + 4;
+    ringLength = (int) std::ceil (sampleRate * maxLookaheadSeconds) + 4;
     ring.assign ((size_t) (2 * ringLength), 0.0f);
     reset();
 }
@@ -102,8 +112,8 @@ void BandState::setup (const BandSettings& band, float newDetectorWeight, float 
 
     attackCoef = timeCoef (attack);
     releaseCoef = timeCoef (release);
-    rmsCoef = std::exp (-1.0f / (fs * 0.05f));
-    gainCoef = std::exp (-1.0f / (fs * 0.02f));
+    rmsCoef = std::exp (-1.0f / (fs * rmsSeconds));
+    gainCoef = std::exp (-1.0f / (fs * gainSmoothingSeconds));
 
     hpfOn = detHpfHz > 1.0f;
     if (hpfOn)
@@ -112,7 +122,8 @@ void BandState::setup (const BandSettings& band, float newDetectorWeight, float 
     if (detectorDrive > 0.0f)
         driveNorm = lanes::tanh (detectorDrive + 1.0f);
 
-    driveMix = dspVersion >= 2 ? std::clamp (detectorDrive / 5.0f / 0.1f, 0.0f, 1.0f) : 1.0f;
+    // The engine passes driveCurveScale x the drive; the saturation takes the share of the curve that drive sets.
+    driveMix = driveWetShare (detectorDrive / driveCurveScale, dspVersion);
 
     // The static curve is exactly 0 dB below the knee (downward) or above it (upward).
     const auto hardKnee = knee < 0.01f;
@@ -172,10 +183,10 @@ struct CompressorLanes
 
     Lanes meanSquare, envelope, gain, hpfX1[2], hpfY1[2], gainChangeDb;
 
-    CompressorLanes (BandState* const* bands, int numBands) noexcept
+    CompressorLanes (BandState* const* bands, int numSideBySide) noexcept
     {
         const auto get = [&] (auto member)
-        { return gather (bands, numBands, [member] (const BandState& b) { return (float) (b.*member); }); };
+        { return gather (bands, numSideBySide, [member] (const BandState& b) { return (float) (b.*member); }); };
 
         upward = maskOf (get (&BandState::upward));
         hpfOn = maskOf (get (&BandState::hpfOn));
@@ -200,7 +211,7 @@ struct CompressorLanes
         slope = get (&BandState::slope);
         makeup = get (&BandState::makeup);
         negativeRange = lanes::negate (get (&BandState::range));
-        lift = lesser (get (&BandState::range), Lanes (30.0f));
+        lift = lesser (get (&BandState::range), Lanes (maxLiftDb));
         makeupGain = get (&BandState::makeupGain);
         zeroGainBelow = get (&BandState::zeroGainBelow);
         zeroGainAbove = get (&BandState::zeroGainAbove);
@@ -211,21 +222,21 @@ struct CompressorLanes
 
         for (size_t c = 0; c < 2; ++c)
         {
-            hpfX1[c] = gather (bands, numBands, [c] (const BandState& b) { return b.hpfX1[c]; });
-            hpfY1[c] = gather (bands, numBands, [c] (const BandState& b) { return b.hpfY1[c]; });
+            hpfX1[c] = gather (bands, numSideBySide, [c] (const BandState& b) { return b.hpfX1[c]; });
+            hpfY1[c] = gather (bands, numSideBySide, [c] (const BandState& b) { return b.hpfY1[c]; });
         }
 
         gainChangeDb = Lanes (0.0f);
     }
 
-    void storeRunningValues (BandState* const* bands, int numBands, float* gainChangesDb) const noexcept
+    void storeRunningValues (BandState* const* bands, int numSideBySide, float* gainChangesDb) const noexcept
     {
         alignas (16) float v[8][4];
         const Lanes values[] { meanSquare, envelope, gain, hpfX1[0], hpfX1[1], hpfY1[0], hpfY1[1], gainChangeDb };
         for (size_t i = 0; i < 8; ++i)
             values[i].copyToRawArray (v[i]);
 
-        for (int b = 0; b < numBands; ++b)
+        for (int b = 0; b < numSideBySide; ++b)
         {
             auto& band = *bands[b];
             band.meanSquare = v[0][b];
@@ -303,14 +314,14 @@ struct CompressorLanes
 } // namespace
 
 void BandState::processSideBySide (BandState* const* bands, float* const* channel0, float* const* channel1,
-                                   int numBands, int numSamples, int numChannels, float* gainChangesDb) noexcept
+                                   int numSideBySide, int numSamples, int numChannels, float* gainChangesDb) noexcept
 {
     // In pieces of a few samples: the bands' samples are turned so that one register holds one sample of every band,
     // and the gains come back one band per row to act on the (delayed) audio.
     const auto run = [&] (auto stereo)
     {
         constexpr bool Stereo = decltype (stereo)::value;
-        CompressorLanes state (bands, numBands);
+        CompressorLanes state (bands, numSideBySide);
         constexpr int piece = 64;
         alignas (16) float gains[4][piece];
 
@@ -325,8 +336,9 @@ void BandState::processSideBySide (BandState* const* bands, float* const* channe
 
                 for (int b = 0; b < 4; ++b)
                 {
-                    left[b] = b < numBands ? lanes::loadSome (channel0[b] + start + i, count) : Lanes (0.0f);
-                    right[b] = Stereo && b < numBands ? lanes::loadSome (channel1[b] + start + i, count) : Lanes (0.0f);
+                    left[b] = b < numSideBySide ? lanes::loadSome (channel0[b] + start + i, count) : Lanes (0.0f);
+                    right[b] =
+                        Stereo && b < numSideBySide ? lanes::loadSome (channel1[b] + start + i, count) : Lanes (0.0f);
                 }
 
                 lanes::transpose (left[0], left[1], left[2], left[3]);
@@ -341,15 +353,15 @@ void BandState::processSideBySide (BandState* const* bands, float* const* channe
                 }
 
                 lanes::transpose (sampleGains[0], sampleGains[1], sampleGains[2], sampleGains[3]);
-                for (int b = 0; b < numBands; ++b)
+                for (int b = 0; b < numSideBySide; ++b)
                     lanes::storeSome (gains[b] + i, count, sampleGains[b]);
             }
 
-            for (int b = 0; b < numBands; ++b)
+            for (int b = 0; b < numSideBySide; ++b)
                 bands[b]->applyGain (channel0[b] + start, Stereo ? channel1[b] + start : nullptr, gains[b], n);
         }
 
-        state.storeRunningValues (bands, numBands, gainChangesDb);
+        state.storeRunningValues (bands, numSideBySide, gainChangesDb);
     };
 
     if (numChannels > 1)

@@ -17,20 +17,23 @@ float softKneeGainDb (float overshootDb, float ratio, float kneeDb) noexcept;
 */
 struct BandState
 {
+    /** The longest lookahead the ring holds. */
+    static constexpr double maxLookaheadSeconds = 0.01;
+
     double sampleRate = 44100.0;
-    float thresh = -18.0f;
-    float ratio = 4.0f;
-    float knee = 0.0f;
-    float attack = 10.0f;
-    float release = 120.0f;
-    float makeup = 0.0f;
-    float range = 60.0f;
-    bool upward = false;
+    float thresh = BandDefaults::threshDb;
+    float ratio = BandDefaults::ratio;
+    float knee = BandDefaults::kneeDb;
+    float attack = BandDefaults::attackMs;
+    float release = BandDefaults::releaseMs;
+    float makeup = BandDefaults::makeupDb;
+    float range = BandDefaults::rangeDb;
+    bool upward = BandDefaults::upward;
     float detectorWeight = 1.0f; // 0 = RMS level only, 1 = peak level only
-    float detHpfHz = 0.0f;
-    float detectorDrive = 0.0f;
+    float detHpfHz = BandDefaults::detHpfHz;
+    float detectorDrive = 0.0f; // the detector level is saturated by tanh ((detectorDrive + 1) x level); 0 = not
     int lookahead = 0;
-    int dspVersion = 2;
+    int dspVersion = DspVersion::current;
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;
     float rmsCoef = 0.0f;
@@ -58,7 +61,7 @@ struct BandState
     /** The most bands that run side by side, one per lane. */
     static constexpr int maxSideBySide = (int) Lanes::size();
 
-    /** Sizes the ring for lookaheads up to 10 ms at this rate, then resets. Allocates. */
+    /** Sizes the ring for lookaheads up to maxLookaheadSeconds at this rate, then resets. Allocates. */
     void prepare (double newSampleRate);
 
     /** Clears the running values: detector, envelope, gain, filter memories and the ring. */
@@ -80,7 +83,7 @@ struct BandState
         stores each band's gain change.
     */
     static void processSideBySide (BandState* const* bands, float* const* channel0, float* const* channel1,
-                                   int numBands, int numSamples, int numChannels, float* gainChangesDb) noexcept;
+                                   int numSideBySide, int numSamples, int numChannels, float* gainChangesDb) noexcept;
 
     /** A band that is off: only the lookahead delay, so that it stays aligned with the others. */
     void processDelayOnly (float* channel0, float* channel1, int numSamples, int numChannels,

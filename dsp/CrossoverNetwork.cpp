@@ -38,8 +38,8 @@ void CrossoverNetwork::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
-std::array<float, CrossoverNetwork::numCrossovers>
-CrossoverNetwork::clampFrequencies (const float requestedHz[numCrossovers], double rate) noexcept
+std::array<float, numCrossovers> CrossoverNetwork::clampFrequencies (const float requestedHz[numCrossovers],
+                                                                     double rate) noexcept
 {
     std::array<float, numCrossovers> f {};
 

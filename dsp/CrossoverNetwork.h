@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BandLayout.h"
 #include "dsp/Lanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -18,9 +19,6 @@
 class CrossoverNetwork
 {
 public:
-    static constexpr int numCrossovers = 5;
-    static constexpr int numBands = 6;
-
     /** Lowest crossover and the smallest gap between neighbours, in Hz. */
     static constexpr float minFrequencyHz = 20.0f;
     static constexpr float minSpacingHz = 20.0f;
@@ -70,6 +68,7 @@ private:
     std::array<Coefficients, numCrossovers> crossoverCoefficients {};
 
     // All-pass chains, one step per section: bands 0 and 1 (crossovers 1-4 and 2-4), bands 2 and 3 (3-4 and 4).
+    static_assert (numBands == 6, "the all-pass chains and the split's lanes are laid out for six bands");
     static constexpr int lowChainSteps = 4, highChainSteps = 2;
     std::array<Section, lowChainSteps> lowChain {};
     std::array<Section, highChainSteps> highChain {};
@@ -84,6 +83,6 @@ private:
     void splitPiece (const float* left, const float* right, std::array<float*, numBands> leftOut,
                      std::array<float*, numBands> rightOut, int numSamples) noexcept;
 
-    std::array<float, numCrossovers> frequenciesHz { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };
+    std::array<float, numCrossovers> frequenciesHz = crossoverDefaultsHz;
     double sampleRate = 44100.0;
 };

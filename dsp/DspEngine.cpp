@@ -1,5 +1,7 @@
 #include "dsp/DspEngine.h"
 
+#include "dsp/DriveShaper.h"
+
 namespace
 {
 // Ramp times in seconds.
@@ -11,6 +13,12 @@ constexpr double trimRampSeconds = 0.05;
 constexpr double mixRampSeconds = 0.02;
 constexpr double outputGainRampSeconds = 0.02;
 constexpr double audibleRampSeconds = 0.03;
+
+// Solo and mute fade a band with this time constant: long enough not to click, short enough to feel immediate.
+constexpr double soloMuteFadeSeconds = 0.01;
+
+// The drive's DC blocker corner: below anything audible at every rate, it only takes away the offset the curve leaves.
+constexpr double dcBlockerHz = 5.0;
 
 int roundHalfEven (double x) noexcept { return (int) std::nearbyint (x); }
 } // namespace
@@ -40,7 +48,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     trimValues.assign ((size_t) maxBlockSize, 1.0f);
 
     crossovers.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
-    crossovers.setFrequencies (DspSettings {}.xover.data());
+    crossovers.setFrequencies (crossoverDefaultsHz.data());
     crossovers.reset();
 
     for (auto& state : bandStates)
@@ -57,7 +65,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     latency2x = roundHalfEven (PairOversampler::latencyInSamples (1));
     latency4x = roundHalfEven (PairOversampler::latencyInSamples (2));
 
-    const auto maxLookahead = (int) std::ceil (sampleRate * 0.01);
+    const auto maxLookahead = (int) std::ceil (sampleRate * BandState::maxLookaheadSeconds);
     dryDelay.prepare (latency4x + maxLookahead + 8, maxBlockSize);
 
     // Both rings hold 16383 samples whatever the block size, so that the display always finds whole analysis windows
@@ -80,8 +88,8 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     outputGainRamp.reset (steps (outputGainRampSeconds));
     audibleRamp.reset (steps (audibleRampSeconds));
 
-    bandGainCoefficient = (float) std::exp (-1.0 / (sampleRate * 0.01));
-    dcCoefficient = (float) std::exp (-10.0 * juce::MathConstants<double>::pi / sampleRate);
+    bandGainCoefficient = (float) std::exp (-1.0 / (sampleRate * soloMuteFadeSeconds));
+    dcCoefficient = (float) std::exp (-2.0 * dcBlockerHz * juce::MathConstants<double>::pi / sampleRate);
 
     reset();
 }
@@ -117,18 +125,18 @@ int DspEngine::getLookaheadSamples (const DspSettings& settings) const noexcept
     if (! (samples > 0.0))
         return 0;
 
-    return (int) std::min (std::nearbyint (samples), std::ceil (sampleRate * 0.01));
+    return (int) std::min (std::nearbyint (samples), std::ceil (sampleRate * BandState::maxLookaheadSeconds));
 }
 
 int DspEngine::getLatencySamples (const DspSettings& settings) const noexcept
 {
     auto latency = getLookaheadSamples (settings);
 
-    if (settings.harmInMode == 1 && ! settings.lowLatency)
+    if (settings.harmInMode == HarmInMode::audiblePreSat && ! settings.lowLatency)
     {
-        if (settings.harmOs == 1)
+        if (settings.harmOs == HarmOs::x2)
             latency += latency2x;
-        else if (settings.harmOs >= 2)
+        else if (settings.harmOs >= HarmOs::x4)
             latency += latency4x;
     }
 
@@ -242,7 +250,8 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     setupDriveStage (settings, n);
 
     const auto lookahead = getLookaheadSamples (settings);
-    const auto detectorDrive = settings.harmInMode == 0 ? 5.0f * driveChunk.drive : 0.0f;
+    const auto detectorDrive =
+        settings.harmInMode == HarmInMode::detectorOnly ? driveCurveScale * driveChunk.drive : 0.0f;
 
     // The drive stage and each band's settings, then the active bands' compressors side by side.
     std::array<BandState*, numBands> active {};
@@ -261,7 +270,7 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
             runDriveStage (b, nch, n, settings.harmOs);
 
         auto& weightRamp = detectorWeightRamps[(size_t) b];
-        weightRamp.setTargetValue (band.detector == 1 ? 1.0f : 0.0f);
+        weightRamp.setTargetValue (band.detector == Detector::peak ? 1.0f : 0.0f);
         const auto weight = weightRamp.getNextValue();
         weightRamp.skip (n - 1);
 

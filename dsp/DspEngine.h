@@ -25,9 +25,6 @@
 class DspEngine
 {
 public:
-    static constexpr int numBands = 6;
-    static constexpr int numCrossovers = 5;
-
     /** Input samples beyond this magnitude count as this: far above any audio and far enough below the float limit
         that no filter of the chain overflows on what a broken source sends. NaN and infinity count as silence.
     */
@@ -126,6 +123,7 @@ private:
     juce::AudioBuffer<float> bandDryBuffer; // a pair of bands, left and right of each
 
     // The drive stage runs two bands at a time: one oversampler per pair, {left, right} of both bands side by side.
+    static_assert (numBands % 2 == 0, "the drive stage runs the bands in pairs");
     static constexpr int numBandPairs = numBands / 2;
     std::array<PairOversampler, numBandPairs> oversamplers2x, oversamplers4x;
     std::vector<Lanes> pairFrames;
@@ -148,7 +146,7 @@ private:
     {
         float drive = 0.0f, k = 1.0f, tk = 1.0f, wetShare = 1.0f;
         bool stageRuns = false, oversample = false;
-        int dspVersion = 2;
+        int dspVersion = DspVersion::current;
     };
     DriveChunk driveChunk;
 

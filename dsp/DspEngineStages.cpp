@@ -11,6 +11,20 @@ float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
 constexpr float activeAbove = 0.0001f;
 constexpr float mutedBelow = 0.0001f;
+
+// The drive stage's DC blocker pole in the original behaviour: per sample, whatever the rate.
+constexpr float originalDcPole = 0.995f;
+
+// The audible drive's level compensation at full drive, in proportion below it.
+constexpr float fullDriveTrimDb = -6.0f;
+
+// The exciter low-passes its harmonics from this corner at the smallest amount down to the lowest at full amount,
+// since the steeper curve of a larger amount makes more high harmonics, which would turn harsh.
+constexpr float exciterCornerHighHz = 18000.0f;
+constexpr float exciterCornerLowHz = 2000.0f;
+
+// The level match corrects at most about 6 dB either way: moderate amounts play at the input's level, strong ones
+// stay louder, and a chunk with an odd level ratio (a near-silent tail) cannot swing the output further.
 constexpr float matchGainLow = 0.5012f;
 constexpr float matchGainHigh = 1.9953f;
 constexpr float matchStep = 0.2f;
@@ -25,14 +39,14 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
     dc.drive = driveRamp.getNextValue();
     driveRamp.skip (n - 1);
 
-    dc.k = 5.0f * dc.drive + 1.0f;
+    dc.k = driveCurveScale * dc.drive + 1.0f;
     dc.tk = lanes::tanh (dc.k);
     dc.dspVersion = settings.dspVersion;
-    dc.wetShare = settings.dspVersion >= 2 ? std::clamp (dc.drive / 0.1f, 0.0f, 1.0f) : 1.0f;
+    dc.wetShare = driveWetShare (dc.drive, settings.dspVersion);
 
-    const auto audible = settings.harmInMode == 1;
+    const auto audible = settings.harmInMode == HarmInMode::audiblePreSat;
     audibleRamp.setTargetValue (audible ? 1.0f : 0.0f);
-    trimRamp.setTargetValue (settings.harmComp ? std::pow (10.0f, -6.0f * dc.drive / 20.0f) : 1.0f);
+    trimRamp.setTargetValue (settings.harmComp ? std::pow (10.0f, fullDriveTrimDb * dc.drive / 20.0f) : 1.0f);
 
     for (int i = 0; i < n; ++i)
     {
@@ -40,12 +54,12 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
         trimValues[(size_t) i] = trimRamp.getNextValue();
     }
 
-    const auto active = dc.drive > activeAbove || settings.dspVersion >= 2;
+    const auto active = dc.drive > activeAbove || settings.dspVersion >= DspVersion::fadedDrive;
 
     // The stage keeps running while the audible share fades out after a switch to Detector Only, up to the chunk in
     // which the fade ends (a fading share is largest at a chunk's start); oversampling stops at once.
     dc.stageRuns = active && (audible || audibleValues[0] > 0.001f);
-    dc.oversample = active && audible && settings.harmOs > 0 && ! settings.lowLatency;
+    dc.oversample = active && audible && settings.harmOs > HarmOs::off && ! settings.lowLatency;
 }
 
 void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexcept
@@ -60,7 +74,7 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
 
     if (dc.oversample)
     {
-        auto& os = (harmOs == 1 ? oversamplers2x : oversamplers4x)[(size_t) firstBand / 2];
+        auto& os = (harmOs == HarmOs::x2 ? oversamplers2x : oversamplers4x)[(size_t) firstBand / 2];
         const float* in[4] { bandDryBuffer.getReadPointer (0), bandDryBuffer.getReadPointer (nch > 1 ? 1 : 0),
                              bandDryBuffer.getReadPointer (2), bandDryBuffer.getReadPointer (nch > 1 ? 3 : 2) };
         const auto stereo = nch > 1;
@@ -71,7 +85,7 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
 
         // Four signals side by side: the shaper sees them as one run of floats.
         auto* up = os.processUp (pairFrames.data(), n);
-        const auto upFrames = n * (harmOs == 1 ? 2 : 4);
+        const auto upFrames = n * (harmOs == HarmOs::x2 ? 2 : 4);
         applyDriveShaper (reinterpret_cast<float*> (up), 4 * upFrames, dc.k, dc.tk, dc.wetShare);
         os.processDown (pairFrames.data(), n);
 
@@ -92,7 +106,7 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
     }
 
     // DC blocker, level trim and the crossfade between the dry and the driven band.
-    const auto pole = dc.dspVersion >= 2 ? dcCoefficient : 0.995f;
+    const auto pole = dc.dspVersion >= DspVersion::fadedDrive ? dcCoefficient : originalDcPole;
     const auto* audible = audibleValues.data();
     const auto* trim = trimValues.data();
 
@@ -181,7 +195,8 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
     }
 
     const auto h0 = exciterRamp.getCurrentValue();
-    const auto cornerHz = std::clamp (18000.0f - 16000.0f * h0 * h0, 2000.0f, 18000.0f);
+    const auto cornerHz = std::clamp (exciterCornerHighHz - (exciterCornerHighHz - exciterCornerLowHz) * h0 * h0,
+                                      exciterCornerLowHz, exciterCornerHighHz);
     const auto a = std::exp (-juce::MathConstants<float>::twoPi * cornerHz / (float) sampleRate);
     const auto matchGain = autoMatchGain;
     auto energyIn = 0.0;

@@ -1,38 +1,77 @@
 #pragma once
 
+#include "dsp/BandLayout.h"
+
 #include <array>
+
+/** Values of DspSettings::harmInMode, in the order of the parameter's choices. */
+namespace HarmInMode
+{
+enum Mode : int
+{
+    detectorOnly = 0, // the drive saturates only the compressors' detector level
+    audiblePreSat = 1 // the drive shapes the bands themselves
+};
+} // namespace HarmInMode
+
+/** Values of DspSettings::harmOs, the audible drive's oversampling, in the order of the parameter's choices. */
+namespace HarmOs
+{
+enum Factor : int
+{
+    off = 0,
+    x2 = 1,
+    x4 = 2
+};
+} // namespace HarmOs
+
+/** Values of DspSettings::dspVersion. States saved before version 2 existed load as version 1, which differs only in
+    how the drive acts: the audible stage runs only while the drive is above 0.0001 (so at no drive its bands skip the
+    oversampler whose latency is still reported), the audible curve and the detector's saturation are fully wet at any
+    drive where version 2 fades them in up to a drive of 0.1, and the stage's DC blocker pole is 0.995 per sample
+    where version 2 holds 5 Hz at every rate.
+*/
+namespace DspVersion
+{
+enum Number : int
+{
+    original = 1,
+    fadedDrive = 2, // the drive fades in, its stage always runs and its DC blocker holds 5 Hz
+    current = fadedDrive
+};
+} // namespace DspVersion
 
 /** One band's settings in the per-block snapshot. */
 struct BandSettings
 {
-    float thresh = -18.0f;
-    float ratio = 4.0f;
-    float knee = 0.0f;
-    float attack = 10.0f;
-    float release = 120.0f;
-    float makeup = 0.0f;
-    float range = 60.0f;
-    bool upward = false;
-    int detector = 1;
-    float detHpfHz = 0.0f;
-    bool on = true;
-    bool solo = false;
-    bool mute = false;
+    float thresh = BandDefaults::threshDb;
+    float ratio = BandDefaults::ratio;
+    float knee = BandDefaults::kneeDb;
+    float attack = BandDefaults::attackMs;
+    float release = BandDefaults::releaseMs;
+    float makeup = BandDefaults::makeupDb;
+    float range = BandDefaults::rangeDb;
+    bool upward = BandDefaults::upward;
+    int detector = BandDefaults::detector;
+    float detHpfHz = BandDefaults::detHpfHz;
+    bool on = BandDefaults::on;
+    bool solo = BandDefaults::solo;
+    bool mute = BandDefaults::mute;
 };
 
 /** Every parameter value, read once per host block and handed to the engine. */
 struct DspSettings
 {
     float harmIn = 0.0f;
-    int harmInMode = 0;
-    int harmOs = 0;
+    int harmInMode = HarmInMode::detectorOnly;
+    int harmOs = HarmOs::off;
     bool harmComp = true;
     bool lowLatency = false;
     float harmOut = 0.0f;
     float mix = 1.0f;
     float outputTrim = 0.0f;
     float lookaheadMs = 0.0f;
-    std::array<float, 5> xover { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };
-    int dspVersion = 2;
-    std::array<BandSettings, 6> bands {};
+    std::array<float, numCrossovers> xover = crossoverDefaultsHz;
+    int dspVersion = DspVersion::current;
+    std::array<BandSettings, numBands> bands {};
 };

@@ -1,11 +1,14 @@
 #include "editor/KnobFormats.h"
 
+#include "dsp/BandLayout.h"
 #include "ui/NumberText.h"
 
 namespace qfnui
 {
 namespace
 {
+using Feel = ostryn4::ui::KnobFeel;
+
 bool isWord (const juce::String& text, const char* word) { return text.trim().equalsIgnoreCase (word); }
 } // namespace
 
@@ -126,7 +129,7 @@ std::optional<float> parseFrequencyHz (const juce::String& text)
 ostryn4::ui::KnobFeel makePercentFeel (double defaultValue)
 {
     ostryn4::ui::KnobFeel feel (defaultValue);
-    feel.gridKind = 1;
+    feel.gridKind = Feel::linearGrid;
     feel.step = 5 * 0.01;
     feel.fineStep = 1 * 0.01;
     return feel;
@@ -136,23 +139,23 @@ ostryn4::ui::KnobFeel makePercentFeel (double defaultValue)
 const std::array<BandKnobDefinition, 8> bandKnobDefinitions { {
     { "thresh",   "THRESHOLD",
       "THRESHOLD — level separating upward lift from downward compression; -60 to 0 dB, double-click resets",
-      -18.0, 1, 1.0,  0.1,   0.0, 1.0, 0.35 },
+      BandDefaults::threshDb,  Feel::linearGrid,       1.0,  0.1,   0.0, 1.0, 0.35 },
     { "ratio",    "RATIO",   "RATIO — strength of gain change around the threshold; 1:1–20:1",
-      4.0,   2, 1.12, 1.025, 1.0, 0.0, 0.0 },
+      BandDefaults::ratio,     Feel::logarithmicGrid,  1.12, 1.025, 1.0, 0.0, 0.0 },
     { "knee",     "KNEE",    "KNEE — soft-knee width around the threshold; 0–12 dB",
-      0.0,   1, 0.5,  0.1,   0.0, 1.0, 0.35 },
+      BandDefaults::kneeDb,    Feel::linearGrid,       0.5,  0.1,   0.0, 1.0, 0.35 },
     { "attack",   "ATTACK",
       "ATTACK — how fast this band's gain responds; 0.1–200 ms; a fixed 20 ms gain smoothing rounds settings under "
       "about 20 ms",
-      10.0,  2, 1.1,  1.02,  1.0, 0.0, 0.0 },
+      BandDefaults::attackMs,  Feel::logarithmicGrid,  1.1,  1.02,  1.0, 0.0, 0.0 },
     { "release",  "RELEASE", "RELEASE — how fast the gain recovers; 10–2000 ms",
-      120.0, 2, 1.1,  1.02,  1.0, 0.0, 0.0 },
+      BandDefaults::releaseMs, Feel::logarithmicGrid,  1.1,  1.02,  1.0, 0.0, 0.0 },
     { "makeup",   "MAKEUP",  "MAKEUP — post-compression band gain; ±36 dB, double-click resets",
-      0.0,   1, 1.0,  0.1,   0.0, 1.0, 0.35 },
+      BandDefaults::makeupDb,  Feel::linearGrid,       1.0,  0.1,   0.0, 1.0, 0.35 },
     { "range",    "RANGE",   "RANGE — caps this band's gain change; 0–60 dB, MAX = 60 dB",
-      60.0,  1, 1.0,  0.1,   0.0, 1.0, 0.35 },
+      BandDefaults::rangeDb,   Feel::linearGrid,       1.0,  0.1,   0.0, 1.0, 0.35 },
     { "detHpfHz", "DET HPF", "DET HPF — high-passes this band's detector sidechain; OFF to 400 Hz",
-      0.0,   0, 0.05, 0.01,  0.0, 0.0, 0.0 },
+      BandDefaults::detHpfHz,  Feel::proportionalGrid, 0.05, 0.01,  0.0, 0.0, 0.0 },
 } };
 // clang-format on
 
@@ -171,7 +174,7 @@ ostryn4::ui::KnobFeel makeBandKnobFeel (const BandKnobDefinition& definition)
 ostryn4::ui::KnobFeel makeOutputFeel()
 {
     ostryn4::ui::KnobFeel feel (0.0);
-    feel.gridKind = 1;
+    feel.gridKind = Feel::linearGrid;
     feel.step = 0.5;
     feel.fineStep = 0.1;
     feel.snapInterval = 1.0;

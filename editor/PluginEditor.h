@@ -215,7 +215,7 @@ private:
     SpectrumCrossoverDisplay spectrumDisplay;
     ostryn4::glass::FlatMeter inputMeter { "IN" }, outputMeter { "OUT" };
     FloatingBar floatingBar;
-    std::array<BandControls, 6> bandControls;
+    std::array<BandControls, numBands> bandControls;
     std::unique_ptr<qfnui::PrecisionKnob> harmInKnob, harmOutKnob;
     std::unique_ptr<ostryn4::glass::SegmentSelector> harmInModeSelector, harmOsSelector;
     juce::TextButton harmCompButton { "COMP" };
@@ -237,8 +237,8 @@ private:
     std::atomic<float>* harmInValue = nullptr;
     std::atomic<float>* harmInModeValue = nullptr;
     std::atomic<float>* lowLatencyValue = nullptr;
-    std::array<std::atomic<float>*, 6> bandOnValues {}, bandMuteValues {}, bandSoloValues {}, bandModeValues {};
-    std::array<std::atomic<float>*, 5> crossoverValues {};
+    std::array<std::atomic<float>*, numBands> bandOnValues {}, bandMuteValues {}, bandSoloValues {}, bandModeValues {};
+    std::array<std::atomic<float>*, numCrossovers> crossoverValues {};
     float harmonicsGlow = 0.0f;
 
     juce::Rectangle<int> headerArea, harmonicsArea, harmonicsFlowArea, outputArea, bandBarArea, statusArea,

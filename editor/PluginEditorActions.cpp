@@ -41,7 +41,7 @@ bool QuillfenAudioProcessorEditor::finishPendingEdits()
 void QuillfenAudioProcessorEditor::selectBand (int band)
 {
     const juce::Component::SafePointer<juce::Component> self (this);
-    const auto c = juce::jlimit (0, 5, band);
+    const auto c = juce::jlimit (0, numBands - 1, band);
 
     if (c != selectedBand)
     {
@@ -53,7 +53,7 @@ void QuillfenAudioProcessorEditor::selectBand (int band)
 
     selectedBand = c;
 
-    for (int b = 0; b < 6; ++b)
+    for (int b = 0; b < numBands; ++b)
     {
         for (auto* component : bandControls[(size_t) b].getComponents())
         {
@@ -196,7 +196,7 @@ void QuillfenAudioProcessorEditor::toggleParameterAsUndoStep (const juce::String
 
 void QuillfenAudioProcessorEditor::toggleSelectedBandFlag (const char* name)
 {
-    toggleParameterAsUndoStep (bandParameterId (juce::jlimit (0, 5, selectedBand), name), {});
+    toggleParameterAsUndoStep (bandParameterId (juce::jlimit (0, numBands - 1, selectedBand), name), {});
 }
 
 void QuillfenAudioProcessorEditor::undoLastEdit()
@@ -258,7 +258,8 @@ bool QuillfenAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     const auto mods = key.getModifiers();
 
-    if (! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown() && character >= '1' && character <= '6')
+    if (! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown() && character >= '1' &&
+        character < '1' + numBands)
     {
         selectBand ((int) (character - '1'));
         return true;

@@ -89,7 +89,7 @@ void QuillfenAudioProcessorEditor::applyAccentColour (juce::Colour accent)
     spectrumDisplay.refreshFillColours();
 
     // Hidden bands keep their colours until they are shown.
-    auto& shown = bandControls[(size_t) juce::jlimit (0, 5, selectedBand)];
+    auto& shown = bandControls[(size_t) juce::jlimit (0, numBands - 1, selectedBand)];
 
     for (auto* selector : { shown.detectSelector.get(), shown.modeSelector.get() })
     {

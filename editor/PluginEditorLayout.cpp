@@ -81,7 +81,7 @@ void QuillfenAudioProcessorEditor::resized()
 
 void QuillfenAudioProcessorEditor::layoutBandBar (int band)
 {
-    if (band < 0 || band > 5)
+    if (band < 0 || band >= numBands)
         return;
 
     const auto bar = qfnui::computeBandBarLayout (bandBarArea, getWidth(), getHeight());

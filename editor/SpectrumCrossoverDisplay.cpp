@@ -180,7 +180,8 @@ float SpectrumCrossoverDisplay::thresholdDb (int bandIndex) const
     if (! std::isfinite (raw))
     {
         const auto* parameter = thresholdParameters[(size_t) bandIndex];
-        return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue()) : -18.0f;
+        return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+                                    : BandDefaults::threshDb;
     }
 
     return std::clamp (raw, -60.0f, 0.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BandLayout.h"
 #include "editor/CrossoverValueEntry.h"
 #include "editor/SpectrumAnalyser.h"
 #include "editor/SpectrumPlot.h"
@@ -42,9 +43,6 @@ struct RepaintPacer
 class SpectrumCrossoverDisplay : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    static constexpr int numBands = 6;
-    static constexpr int numCrossovers = 5;
-
     enum HitKind
     {
         none = 0,
@@ -216,7 +214,7 @@ private:
     /** The handle the open wheel burst moves, and where the pointer was at its last notch. */
     HitTarget wheelTarget;
     juce::Point<float> wheelPosition;
-    ostryn4::ui::KnobFeel crossoverFeel { 120.0 }, thresholdFeel { -18.0 };
+    ostryn4::ui::KnobFeel crossoverFeel { crossoverDefaultsHz[0] }, thresholdFeel { BandDefaults::threshDb };
     juce::int64 lastWheelEventTime = 0;
     bool keyStepPending = false;
     juce::Point<float> dragPosition, lastMousePosition;

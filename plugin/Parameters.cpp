@@ -1,5 +1,6 @@
 #include "plugin/Parameters.h"
 
+#include "dsp/DspSettings.h"
 #include "plugin/BoolParam.h"
 
 juce::String crossoverParameterId (int index) { return "xover" + juce::String (index + 1); }
@@ -50,8 +51,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     LayoutBuilder b;
 
     b.addFloat (ParamIDs::harmIn, "Harmonics In", linearRange (0.0f, 1.0f, 0.001f), 0.0f);
-    b.addChoice (ParamIDs::harmInMode, "Harmonics In Mode", { "Detector Only", "Audible Pre-Sat" }, 0);
-    b.addChoice (ParamIDs::harmOs, "Harmonics OS", { "Off", "2x", "4x" }, 0);
+    b.addChoice (ParamIDs::harmInMode, "Harmonics In Mode", { "Detector Only", "Audible Pre-Sat" },
+                 HarmInMode::detectorOnly);
+    b.addChoice (ParamIDs::harmOs, "Harmonics OS", { "Off", "2x", "4x" }, HarmOs::off);
     b.addBool (ParamIDs::harmComp, "Harmonics Comp", true);
     b.addBool (ParamIDs::lowLatency, "Low Latency", false);
     b.addFloat (ParamIDs::harmOut, "Harmonics Out", linearRange (0.0f, 1.0f, 0.001f), 0.0f);
@@ -69,19 +71,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         const auto id = [band] (BandParam::Index k)
         { return bandParameterId (band, bandParameterShortNames[(size_t) k]); };
 
-        b.addFloat (id (BandParam::thresh), "Threshold" + n, linearRange (-60.0f, 0.0f, 0.1f), -18.0f);
-        b.addFloat (id (BandParam::ratio), "Ratio" + n, linearRange (1.0f, 20.0f, 0.01f), 4.0f);
-        b.addFloat (id (BandParam::knee), "Knee" + n, linearRange (0.0f, 12.0f, 0.1f), 0.0f);
-        b.addFloat (id (BandParam::attack), "Attack" + n, linearRange (0.1f, 200.0f, 0.1f), 10.0f);
-        b.addFloat (id (BandParam::release), "Release" + n, linearRange (10.0f, 2000.0f, 1.0f), 120.0f);
-        b.addFloat (id (BandParam::makeup), "Makeup" + n, linearRange (-36.0f, 36.0f, 0.1f), 0.0f);
-        b.addFloat (id (BandParam::range), "Range" + n, linearRange (0.0f, 60.0f, 0.1f), 60.0f);
-        b.addChoice (id (BandParam::mode), "Mode" + n, { "Down", "Up" }, 0);
-        b.addChoice (id (BandParam::detector), "Detector" + n, { "RMS", "Peak" }, 1);
-        b.addFloat (id (BandParam::detHpfHz), "Det HPF" + n, rangeWithCentre (0.0f, 400.0f, 1.0f, 120.0f), 0.0f);
-        b.addBool (id (BandParam::on), "Band" + n + " On", true);
-        b.addBool (id (BandParam::solo), "Solo" + n, false);
-        b.addBool (id (BandParam::mute), "Mute" + n, false);
+        b.addFloat (id (BandParam::thresh), "Threshold" + n, linearRange (-60.0f, 0.0f, 0.1f), BandDefaults::threshDb);
+        b.addFloat (id (BandParam::ratio), "Ratio" + n, linearRange (1.0f, 20.0f, 0.01f), BandDefaults::ratio);
+        b.addFloat (id (BandParam::knee), "Knee" + n, linearRange (0.0f, 12.0f, 0.1f), BandDefaults::kneeDb);
+        b.addFloat (id (BandParam::attack), "Attack" + n, linearRange (0.1f, 200.0f, 0.1f), BandDefaults::attackMs);
+        b.addFloat (id (BandParam::release), "Release" + n, linearRange (10.0f, 2000.0f, 1.0f),
+                    BandDefaults::releaseMs);
+        b.addFloat (id (BandParam::makeup), "Makeup" + n, linearRange (-36.0f, 36.0f, 0.1f), BandDefaults::makeupDb);
+        b.addFloat (id (BandParam::range), "Range" + n, linearRange (0.0f, 60.0f, 0.1f), BandDefaults::rangeDb);
+        b.addChoice (id (BandParam::mode), "Mode" + n, { "Down", "Up" }, BandDefaults::upward ? 1 : 0);
+        b.addChoice (id (BandParam::detector), "Detector" + n, { "RMS", "Peak" }, BandDefaults::detector);
+        b.addFloat (id (BandParam::detHpfHz), "Det HPF" + n, rangeWithCentre (0.0f, 400.0f, 1.0f, 120.0f),
+                    BandDefaults::detHpfHz);
+        b.addBool (id (BandParam::on), "Band" + n + " On", BandDefaults::on);
+        b.addBool (id (BandParam::solo), "Solo" + n, BandDefaults::solo);
+        b.addBool (id (BandParam::mute), "Mute" + n, BandDefaults::mute);
     }
 
     return std::move (b.layout);

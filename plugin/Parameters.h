@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/BandLayout.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -22,10 +24,27 @@ inline constexpr std::array<const char*, 9> globals { harmIn,  harmInMode, harmO
                                                       harmOut, mix,        outputTrim, lookaheadMs };
 } // namespace ParamIDs
 
-inline constexpr int numBands = 6;
-inline constexpr int numCrossovers = 5;
+/** Position of a global parameter: its host index and its place in ParamIDs::globals. */
+namespace GlobalParam
+{
+enum Index
+{
+    harmIn,
+    harmInMode,
+    harmOs,
+    harmComp,
+    lowLatency,
+    harmOut,
+    mix,
+    outputTrim,
+    lookaheadMs
+};
+} // namespace GlobalParam
+
+static_assert (ParamIDs::globals.size() == GlobalParam::lookaheadMs + 1);
+
 inline constexpr int numBandParameters = 13;
-inline constexpr int numParameters = 9 + numCrossovers + numBands * numBandParameters;
+inline constexpr int numParameters = (int) ParamIDs::globals.size() + numCrossovers + numBands * numBandParameters;
 
 /** Column of a band parameter: its position within each band's 13 host parameters. */
 namespace BandParam
@@ -53,8 +72,6 @@ inline constexpr std::array<const char*, numBandParameters> bandParameterShortNa
     "thresh", "ratio",    "knee",     "attack", "release", "makeup", "range",
     "mode",   "detector", "detHpfHz", "on",     "solo",    "mute"
 };
-
-inline constexpr std::array<float, numCrossovers> crossoverDefaultsHz { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };
 
 /** "xover" + (index + 1); the index is not checked. */
 juce::String crossoverParameterId (int index);

@@ -148,7 +148,7 @@ private:
     juce::CriticalSection slotLock; // a host may save or load state on its own thread while the editor switches slots
     std::atomic<bool> usingB { false };
     std::atomic<bool> linkAll { false };
-    std::atomic<int> dspVersion { 2 };
+    std::atomic<int> dspVersion { DspVersion::current }; // the engine behaviour the state asks for (DspVersion)
     std::atomic<bool> suspendLinking { false };
     std::array<std::atomic<float>, numBands> thresholdSnapshot {};
     std::atomic<int> currentProgram { 0 }; // a host may set it on its own thread while the editor reads it

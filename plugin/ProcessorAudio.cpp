@@ -66,19 +66,19 @@ void QuillfenAudioProcessor::timerCallback()
 
 DspSettings QuillfenAudioProcessor::makeDspSettings() noexcept
 {
-    const auto global = [this] (size_t index) { return finiteOrLast (globalValues[index], lastGlobalValues[index]); };
+    const auto global = [this] (GlobalParam::Index k) { return finiteOrLast (globalValues[k], lastGlobalValues[k]); };
     const auto isOn = [] (float v) { return v > 0.5f; };
 
     DspSettings s;
-    s.harmIn = global (0);
-    s.harmInMode = (int) global (1);
-    s.harmOs = (int) global (2);
-    s.harmComp = isOn (global (3));
-    s.lowLatency = isOn (global (4));
-    s.harmOut = global (5);
-    s.mix = global (6);
-    s.outputTrim = global (7);
-    s.lookaheadMs = global (8);
+    s.harmIn = global (GlobalParam::harmIn);
+    s.harmInMode = (int) global (GlobalParam::harmInMode);
+    s.harmOs = (int) global (GlobalParam::harmOs);
+    s.harmComp = isOn (global (GlobalParam::harmComp));
+    s.lowLatency = isOn (global (GlobalParam::lowLatency));
+    s.harmOut = global (GlobalParam::harmOut);
+    s.mix = global (GlobalParam::mix);
+    s.outputTrim = global (GlobalParam::outputTrim);
+    s.lookaheadMs = global (GlobalParam::lookaheadMs);
 
     for (size_t i = 0; i < s.xover.size(); ++i)
         s.xover[i] = finiteOrLast (crossoverValues[i], lastCrossoverValues[i]);

@@ -22,9 +22,6 @@ constexpr const char* slotBType = "SLOT_B";
 const juce::Identifier presetProperty ("preset");
 constexpr int maxPresetNameLength = 64;
 
-constexpr int minDspVersion = 1;
-constexpr int maxDspVersion = 2;
-
 // What we write nests four elements deep and holds under 300 elements.
 constexpr int maxElementStarts = 1024;
 
@@ -200,10 +197,10 @@ juce::ValueTree keepOnlyParameters (const juce::ValueTree& parameters, const juc
 int readDspVersion (const juce::ValueTree& root)
 {
     if (! root.hasProperty (dspVersionProperty))
-        return minDspVersion;
+        return DspVersion::original;
 
     const auto version = root[dspVersionProperty].toString().getLargeIntValue();
-    return (int) juce::jlimit ((juce::int64) minDspVersion, (juce::int64) maxDspVersion, version);
+    return (int) juce::jlimit ((juce::int64) DspVersion::original, (juce::int64) DspVersion::current, version);
 }
 
 // The program the saved set was last chosen from. After restoring a session a host sends its remembered program
@@ -324,7 +321,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
     else if (root.hasType (parametersType))
     {
         const auto parameters = prepare (root.createCopy());
-        dspVersion.store (minDspVersion);
+        dspVersion.store (DspVersion::original);
         currentProgram.store (0);
         load (parameters);
     }
@@ -335,7 +332,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
         if (! converted.isValid())
             return;
 
-        dspVersion.store (minDspVersion);
+        dspVersion.store (DspVersion::original);
         currentProgram.store (0);
         load (prepare (converted));
 

@@ -7,7 +7,7 @@
 
 namespace
 {
-using Bands = std::array<juce::AudioBuffer<float>, CrossoverNetwork::numBands>;
+using Bands = std::array<juce::AudioBuffer<float>, numBands>;
 
 struct Split
 {
