@@ -41,7 +41,17 @@ enum Index
 };
 } // namespace GlobalParam
 
-static_assert (ParamIDs::globals.size() == GlobalParam::lookaheadMs + 1);
+static_assert (ParamIDs::globals.size() == GlobalParam::lookaheadMs + 1 &&
+                   ParamIDs::globals[GlobalParam::harmIn] == ParamIDs::harmIn &&
+                   ParamIDs::globals[GlobalParam::harmInMode] == ParamIDs::harmInMode &&
+                   ParamIDs::globals[GlobalParam::harmOs] == ParamIDs::harmOs &&
+                   ParamIDs::globals[GlobalParam::harmComp] == ParamIDs::harmComp &&
+                   ParamIDs::globals[GlobalParam::lowLatency] == ParamIDs::lowLatency &&
+                   ParamIDs::globals[GlobalParam::harmOut] == ParamIDs::harmOut &&
+                   ParamIDs::globals[GlobalParam::mix] == ParamIDs::mix &&
+                   ParamIDs::globals[GlobalParam::outputTrim] == ParamIDs::outputTrim &&
+                   ParamIDs::globals[GlobalParam::lookaheadMs] == ParamIDs::lookaheadMs,
+               "GlobalParam names the globals in host order");
 
 inline constexpr int numBandParameters = 13;
 inline constexpr int numParameters = (int) ParamIDs::globals.size() + numCrossovers + numBands * numBandParameters;
