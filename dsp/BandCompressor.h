@@ -31,7 +31,8 @@ struct BandState
     bool upward = BandDefaults::upward;
     float detectorWeight = 1.0f; // 0 = RMS level only, 1 = peak level only
     float detHpfHz = BandDefaults::detHpfHz;
-    float detectorDrive = 0.0f; // the detector level is saturated by tanh ((detectorDrive + 1) x level); 0 = not
+    // The detector level becomes tanh ((detectorDrive + 1) x level) / tanh (detectorDrive + 1); 0 leaves it alone.
+    float detectorDrive = 0.0f;
     int lookahead = 0;
     int dspVersion = DspVersion::current;
     float attackCoef = 0.0f;
