@@ -32,7 +32,7 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     buildHeaderButtons();
     setHeaderTooltips();
 
-    for (int b = 0; b < 6; ++b)
+    for (int b = 0; b < numBands; ++b)
         buildBandControls (b);
 
     connectSpectrumDisplay();
@@ -75,7 +75,7 @@ void QuillfenAudioProcessorEditor::findParameterValues()
     harmInModeValue = apvts.getRawParameterValue (ParamIDs::harmInMode);
     lowLatencyValue = apvts.getRawParameterValue (ParamIDs::lowLatency);
 
-    for (int b = 0; b < 6; ++b)
+    for (int b = 0; b < numBands; ++b)
     {
         const auto i = (size_t) b;
         bandOnValues[i] = apvts.getRawParameterValue (bandParameterId (b, "on"));
@@ -84,7 +84,7 @@ void QuillfenAudioProcessorEditor::findParameterValues()
         bandModeValues[i] = apvts.getRawParameterValue (bandParameterId (b, "mode"));
     }
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < numCrossovers; ++i)
         crossoverValues[(size_t) i] = apvts.getRawParameterValue (crossoverParameterId (i));
 }
 
@@ -200,7 +200,7 @@ void QuillfenAudioProcessorEditor::connectSpectrumDisplay()
     // A threshold drag on the display ends that band's THRESHOLD knob interaction.
     spectrumDisplay.onThresholdDragStart = [this] (int band)
     {
-        if (band >= 0 && band < 6)
+        if (band >= 0 && band < numBands)
             if (auto* knob = bandControls[(size_t) band].thresholdKnob.get())
                 knob->endInteraction();
     };

@@ -160,7 +160,7 @@ void QuillfenAudioProcessorEditor::advanceSelectorAnimations()
         if (selector != nullptr)
             selector->advanceAnimation();
 
-    auto& shown = bandControls[(size_t) juce::jlimit (0, 5, selectedBand)];
+    auto& shown = bandControls[(size_t) juce::jlimit (0, numBands - 1, selectedBand)];
 
     for (auto* selector : { shown.detectSelector.get(), shown.modeSelector.get() })
         if (selector != nullptr)

@@ -27,8 +27,8 @@ float readRaw (const std::atomic<float>* value)
 // Wheel and key steps land on equal-tempered pitches through A = 440 Hz.
 ostryn4::ui::KnobFeel makeCrossoverFeel()
 {
-    ostryn4::ui::KnobFeel feel (120.0);
-    feel.gridKind = 2;
+    ostryn4::ui::KnobFeel feel (crossoverDefaultsHz[0]);
+    feel.gridKind = ostryn4::ui::KnobFeel::logarithmicGrid;
     feel.step = std::pow (2.0, 1.0 / 12.0);
     feel.fineStep = std::pow (2.0, 1.0 / 120.0);
     feel.gridOrigin = 440.0;
@@ -43,8 +43,8 @@ ostryn4::ui::KnobFeel makeCrossoverFeel()
 
 ostryn4::ui::KnobFeel makeThresholdFeel()
 {
-    ostryn4::ui::KnobFeel feel (-18.0);
-    feel.gridKind = 1;
+    ostryn4::ui::KnobFeel feel (BandDefaults::threshDb);
+    feel.gridKind = ostryn4::ui::KnobFeel::linearGrid;
     feel.step = 1.0;
     feel.fineStep = 0.1;
     feel.gridOrigin = 0.0;
