@@ -4,29 +4,16 @@
 
 #include "EditorTestSupport.h"
 
+#include "support/RepaintProbe.h"
+
 #include <cmath>
 #include <functional>
 
 using namespace editor_testing;
+using testing_support::RepaintProbe;
 
 namespace
 {
-/** Counts the repaints a component asks for, in place of the window that would carry them out. */
-struct RepaintProbe : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++repaints;
-        return true;
-    }
-
-    bool invalidate (const juce::Rectangle<int>&) override { return invalidateAll(); }
-    void releaseResources() override {}
-
-    int repaints = 0;
-};
-
 /** A processor with its editor shown; the intro has ended, so no frame repaints the controls by itself. */
 struct KeyboardSession
 {

@@ -1,5 +1,6 @@
 #include "ui/glass/GlassTestFixtures.h"
 
+#include "support/RepaintProbe.h"
 #include "support/TestHelpers.h"
 #include "ui/glass/SegmentSelector.h"
 
@@ -10,6 +11,7 @@
 namespace glass = ostryn4::glass;
 using glass_testing::ChoiceParameterHost;
 using glass_testing::GestureRecorder;
+using testing_support::RepaintProbe;
 
 namespace
 {
@@ -365,22 +367,6 @@ TEST (SegmentSelector, OnlyAnEnabledSelectorLightsTheItemUnderTheMouse)
 
 TEST (SegmentSelector, RepaintsWhenItsEnabledStateChanges)
 {
-    // Records the repaints the selector asks for, in place of the window that would carry them out.
-    struct RepaintProbe : juce::CachedComponentImage
-    {
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            ++repaints;
-            return true;
-        }
-
-        bool invalidate (const juce::Rectangle<int>&) override { return invalidateAll(); }
-        void releaseResources() override {}
-
-        int repaints = 0;
-    };
-
     ChoiceParameterHost host (threeItems);
     juce::Component parent;
     glass::SegmentSelector selector (host.getChoice(), threeItems, false, "OS");
