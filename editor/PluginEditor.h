@@ -86,7 +86,7 @@ public:
         bool on = true;
         BandExclusion exclusion = BandExclusion::none;
         bool upward = false, audible = false, lowLatency = false;
-        float lowHz = 20.0f, highHz = 20000.0f;
+        float lowHz = audibleLowHz, highHz = audibleHighHz;
     };
 
     /** What the editor shows for those inputs: the status line, the harmonics note, which controls work, and the
