@@ -9,6 +9,11 @@
 inline constexpr int numBands = 6;
 inline constexpr int numCrossovers = numBands - 1;
 
+/** The audible range in Hz: the lowest band starts at its low edge, the highest band ends at its high edge, and
+    the crossovers are set within it. */
+inline constexpr float audibleLowHz = 20.0f;
+inline constexpr float audibleHighHz = 20000.0f;
+
 /** The crossovers' defaults in Hz, low to high. */
 inline constexpr std::array<float, numCrossovers> crossoverDefaultsHz { 120.0f, 350.0f, 1000.0f, 3500.0f, 10000.0f };
 

@@ -86,7 +86,7 @@ public:
         bool on = true;
         BandExclusion exclusion = BandExclusion::none;
         bool upward = false, audible = false, lowLatency = false;
-        float lowHz = 20.0f, highHz = 20000.0f;
+        float lowHz = audibleLowHz, highHz = audibleHighHz;
     };
 
     /** What the editor shows for those inputs: the status line, the harmonics note, which controls work, and the
@@ -138,6 +138,14 @@ private:
         editor. */
     bool finishPendingEdits();
     void selectBand (int band);
+    // The band selection's steps.
+    /** Shows the band's controls and hides every other band's; false when ending a hidden knob's edit deleted the
+        editor. */
+    bool showOnlyBandControls (int band);
+    /** Moves the editor's accent, the display's backdrop and the background glass to the band's colour, cross-fading
+        while the editor is on screen. */
+    void applyBandAccent (juce::Colour colour);
+    void tintBackgroundGlass (juce::Colour tint, bool crossFade);
     void startAccentTransition (juce::Colour target);
 
     /** Toggles "on", "solo" or "mute" of the band on show as one gesture and one undo step. */

@@ -53,30 +53,8 @@ void QuillfenAudioProcessorEditor::selectBand (int band)
 
     selectedBand = c;
 
-    for (int b = 0; b < numBands; ++b)
-    {
-        for (auto* component : bandControls[(size_t) b].getComponents())
-        {
-            if (component == nullptr)
-                continue;
-
-            if (b != c)
-            {
-                if (auto* knob = dynamic_cast<qfnui::PrecisionKnob*> (component))
-                {
-                    knob->endInteraction();
-
-                    if (self == nullptr)
-                        return;
-                }
-            }
-
-            component->setVisible (b == c);
-
-            if (self == nullptr)
-                return;
-        }
-    }
+    if (! showOnlyBandControls (c))
+        return;
 
     // The display answers with onBandSelected, which comes back here and finds the band already selected.
     if (spectrumDisplay.getSelectedBand() != c)
@@ -91,7 +69,44 @@ void QuillfenAudioProcessorEditor::selectBand (int band)
     if (! updateBandStatus())
         return;
 
-    const auto colour = qfnui::bandAccentColours[(size_t) c];
+    applyBandAccent (qfnui::bandAccentColours[(size_t) c]);
+}
+
+bool QuillfenAudioProcessorEditor::showOnlyBandControls (int band)
+{
+    // A hidden knob ends its edit first, and the host hearing of that may delete the editor.
+    const juce::Component::SafePointer<juce::Component> self (this);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        for (auto* component : bandControls[(size_t) b].getComponents())
+        {
+            if (component == nullptr)
+                continue;
+
+            if (b != band)
+            {
+                if (auto* knob = dynamic_cast<qfnui::PrecisionKnob*> (component))
+                {
+                    knob->endInteraction();
+
+                    if (self == nullptr)
+                        return false;
+                }
+            }
+
+            component->setVisible (b == band);
+
+            if (self == nullptr)
+                return false;
+        }
+    }
+
+    return true;
+}
+
+void QuillfenAudioProcessorEditor::applyBandAccent (juce::Colour colour)
+{
     const auto showing = isShowing();
 
     if (! showing)
@@ -100,35 +115,37 @@ void QuillfenAudioProcessorEditor::selectBand (int band)
         startAccentTransition (colour);
 
     spectrumDisplay.setAccentColour (colour, showing);
-
-    const auto tint = qfnui::adjustWarmHue (colour);
-    auto& cache = backgroundCache;
-
-    if (! cache.initialised || cache.currentTint != tint)
-    {
-        if (showing && cache.initialised && ! cache.bounds.isEmpty())
-        {
-            cache.previousTint = cache.currentTint;
-            cache.currentTint = tint;
-            std::swap (cache.previousImage, cache.currentImage);
-            cache.render (cache.currentImage, cache.currentTint);
-            cache.fadeDurationMs = 280.0f;
-            cache.fadeElapsedMs = 0.0f;
-        }
-        else
-        {
-            cache.currentTint = cache.previousTint = tint;
-            cache.fadeDurationMs = cache.fadeElapsedMs = 0.0f;
-            cache.initialised = true;
-
-            if (! cache.bounds.isEmpty())
-                cache.render (cache.currentImage, cache.currentTint);
-        }
-    }
-
+    tintBackgroundGlass (qfnui::adjustWarmHue (colour), showing);
     harmonicsImageDirty = true;
     applyAccentColour (accentAnimation.getCurrent());
     repaint();
+}
+
+void QuillfenAudioProcessorEditor::tintBackgroundGlass (juce::Colour tint, bool crossFade)
+{
+    auto& cache = backgroundCache;
+
+    if (cache.initialised && cache.currentTint == tint)
+        return;
+
+    if (crossFade && cache.initialised && ! cache.bounds.isEmpty())
+    {
+        cache.previousTint = cache.currentTint;
+        cache.currentTint = tint;
+        std::swap (cache.previousImage, cache.currentImage);
+        cache.render (cache.currentImage, cache.currentTint);
+        cache.fadeDurationMs = 280.0f;
+        cache.fadeElapsedMs = 0.0f;
+    }
+    else
+    {
+        cache.currentTint = cache.previousTint = tint;
+        cache.fadeDurationMs = cache.fadeElapsedMs = 0.0f;
+        cache.initialised = true;
+
+        if (! cache.bounds.isEmpty())
+            cache.render (cache.currentImage, cache.currentTint);
+    }
 }
 
 void QuillfenAudioProcessorEditor::startAccentTransition (juce::Colour target)

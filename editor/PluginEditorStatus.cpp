@@ -90,8 +90,8 @@ QuillfenAudioProcessorEditor::BandStatusInputs QuillfenAudioProcessorEditor::rea
     inputs.upward = isSet (bandModeValues[i]);
     inputs.audible = isSet (harmInModeValue);
     inputs.lowLatency = isSet (lowLatencyValue);
-    inputs.lowHz = b == 0 ? 20.0f : crossoverHz (crossoverValues[i - 1], i - 1, 20.0f);
-    inputs.highHz = b == 5 ? 20000.0f : crossoverHz (crossoverValues[i], i, 20000.0f);
+    inputs.lowHz = b == 0 ? audibleLowHz : crossoverHz (crossoverValues[i - 1], i - 1, audibleLowHz);
+    inputs.highHz = b == numBands - 1 ? audibleHighHz : crossoverHz (crossoverValues[i], i, audibleHighHz);
     return inputs;
 }
 

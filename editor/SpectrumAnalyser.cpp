@@ -1,5 +1,6 @@
 #include "editor/SpectrumAnalyser.h"
 
+#include "dsp/BandLayout.h"
 #include "dsp/SampleFifo.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ SpectrumAnalyser::SpectrumAnalyser()
 
 float SpectrumAnalyser::getBandLowHz (int band)
 {
-    return 20.0f * std::pow (1000.0f, (float) band / (float) SpectrumTrace::numBands);
+    return audibleLowHz * std::pow (audibleHighHz / audibleLowHz, (float) band / (float) SpectrumTrace::numBands);
 }
 
 float SpectrumAnalyser::getBandHighHz (int band) { return getBandLowHz (band + 1); }

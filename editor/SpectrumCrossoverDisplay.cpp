@@ -207,8 +207,9 @@ SpectrumPlot SpectrumCrossoverDisplay::getPlot() const
 CrossoverLimits SpectrumCrossoverDisplay::getCrossoverLimits (int index) const
 {
     CrossoverLimits limits;
-    limits.lo = index == 0 ? 20 : (int) std::ceil ((double) crossoverHz (index - 1) * 1.05);
-    limits.hi = index < numCrossovers - 1 ? (int) std::floor ((double) crossoverHz (index + 1) * 0.95) : 20000;
+    limits.lo = index == 0 ? (int) audibleLowHz : (int) std::ceil ((double) crossoverHz (index - 1) * 1.05);
+    limits.hi =
+        index < numCrossovers - 1 ? (int) std::floor ((double) crossoverHz (index + 1) * 0.95) : (int) audibleHighHz;
     return limits;
 }
 

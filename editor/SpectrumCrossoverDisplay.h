@@ -167,9 +167,31 @@ private:
                             float thickness) const;
     float getBandWidth (int bandIndex) const;
     bool fitsInBand (int bandIndex, float itemWidth) const;
+    /** A band as its drawing sees it: its colour, state and place across the plot. */
+    struct BandView
+    {
+        int index = 0;
+        juce::Colour colour;
+        bool on = false, selected = false;
+        float xLo = 0.0f, xHi = 0.0f, width = 0.0f, centre = 0.0f;
+    };
+
+    BandView getBandView (const SpectrumPlot& plot, int bandIndex) const;
+
     void renderBackground (juce::Image& image, juce::Colour accent);
+    // The background's steps, in the order it takes them.
+    void prepareBackgroundImage (juce::Image& image) const;
+    void paintBackgroundGlass (juce::Graphics& g, const SpectrumPlot& plot, juce::Colour accent) const;
+    void paintBandGlow (juce::Graphics& g, const SpectrumPlot& plot, int bandIndex) const;
+    void paintLevelGrid (juce::Graphics& g, const SpectrumPlot& plot) const;
+    void paintFrequencyLabels (juce::Graphics& g, const SpectrumPlot& plot) const;
+
     void paintBackdrop (juce::Graphics& g);
     void paintBand (juce::Graphics& g, const SpectrumPlot& plot, int bandIndex);
+    // A band's layers below its label and badges.
+    void paintGainChange (juce::Graphics& g, const SpectrumPlot& plot, const BandView& view) const;
+    void paintGainReadout (juce::Graphics& g, const BandView& view, bool lift) const;
+    void paintThreshold (juce::Graphics& g, const SpectrumPlot& plot, const BandView& view) const;
     void paintCrossover (juce::Graphics& g, const SpectrumPlot& plot, int index);
 
     //==============================================================================

@@ -140,12 +140,50 @@ void SpectrumCrossoverDisplay::drawBadge (juce::Graphics& g, int bandIndex, bool
     drawCentredText (g, isMute ? "M" : "S", area);
 }
 
+SpectrumCrossoverDisplay::BandView SpectrumCrossoverDisplay::getBandView (const SpectrumPlot& plot, int bandIndex) const
+{
+    BandView view;
+    view.index = bandIndex;
+    view.colour = qfnui::bandAccentColours[(size_t) bandIndex];
+    view.on = isBandOn (bandIndex);
+    view.selected = bandIndex == selectedBand;
+    view.xLo = plot.xForHz (bandLowHz (bandIndex));
+    view.xHi = plot.xForHz (bandHighHz (bandIndex));
+    view.width = view.xHi - view.xLo;
+    view.centre = (view.xLo + view.xHi) * 0.5f;
+    return view;
+}
+
 void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colour accent)
 {
+    prepareBackgroundImage (image);
+
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (renderScale));
+
+    const auto plot = getPlot();
     const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    const auto pixelWidth = std::max (1, juce::roundToInt (width * renderScale));
-    const auto pixelHeight = std::max (1, juce::roundToInt (height * renderScale));
+    const auto area = juce::Rectangle<float> (0.0f, 0.0f, width, (float) getHeight());
+
+    g.setGradientFill (juce::ColourGradient (glass::base.brighter (0.045f), width / 2.0f, 0.0f, glass::base,
+                                             width / 2.0f, std::max (plot.height, 1.0f), false));
+    g.fillRect (area);
+
+    paintBackgroundGlass (g, plot, accent);
+
+    for (int b = 0; b < numBands; ++b)
+        paintBandGlow (g, plot, b);
+
+    paintLevelGrid (g, plot);
+    paintFrequencyLabels (g, plot);
+    glass::paintVignette (g, area, 0.14f);
+    glass::paintGrain (g, area, 0.008f);
+}
+
+void SpectrumCrossoverDisplay::prepareBackgroundImage (juce::Image& image) const
+{
+    const auto pixelWidth = std::max (1, juce::roundToInt ((float) getWidth() * renderScale));
+    const auto pixelHeight = std::max (1, juce::roundToInt ((float) getHeight() * renderScale));
 
     if (! image.isValid() || image.getWidth() != pixelWidth || image.getHeight() != pixelHeight ||
         image.getFormat() != juce::Image::ARGB)
@@ -154,19 +192,12 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
     // At fractional scales the drawing covers the last pixel column and row only in part; start from an opaque
     // base so that no stale memory or hole shows there.
     image.clear (image.getBounds(), glass::base);
+}
 
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (renderScale));
-
-    const auto plot = getPlot();
-    const auto area = juce::Rectangle<float> (0.0f, 0.0f, width, height);
-
-    g.setGradientFill (juce::ColourGradient (glass::base.brighter (0.045f), width / 2.0f, 0.0f, glass::base,
-                                             width / 2.0f, std::max (plot.height, 1.0f), false));
-    g.fillRect (area);
-
-    const auto selectedCentre =
-        (plot.xForHz (bandLowHz (selectedBand)) + plot.xForHz (bandHighHz (selectedBand))) * 0.5f;
+void SpectrumCrossoverDisplay::paintBackgroundGlass (juce::Graphics& g, const SpectrumPlot& plot,
+                                                     juce::Colour accent) const
+{
+    const auto width = (float) getWidth();
 
     glass::GlassStyle style;
     style.washAlpha = 0.03f;
@@ -176,43 +207,44 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
     style.floorLight = 0.085f;
     style.vignette = 0.0f;
     style.grain = 0.0f;
-    style.glowX = std::clamp (selectedCentre / std::max (width, 1.0f), 0.08f, 0.92f);
+    // The glow sits above the selected band.
+    style.glowX = std::clamp (getBandView (plot, selectedBand).centre / std::max (width, 1.0f), 0.08f, 0.92f);
     style.glowY = 0.3f;
     style.coreGlow = 0.11f;
-    glass::paintGlassPanel (g, area, qfnui::adjustWarmHue (accent), style, 1.0f);
+    glass::paintGlassPanel (g, { 0.0f, 0.0f, width, (float) getHeight() }, qfnui::adjustWarmHue (accent), style, 1.0f);
+}
 
+void SpectrumCrossoverDisplay::paintBandGlow (juce::Graphics& g, const SpectrumPlot& plot, int bandIndex) const
+{
     // A soft glow of each band's colour hangs from the top of its region.
     static constexpr std::array<float, numBands> glowBrightening { 0.05f, 0.05f, 0.30f, 0.22f, 0.18f, 0.14f };
     static constexpr std::array<float, numBands> glowStrength { 0.034f, 0.036f, 0.058f, 0.052f, 0.05f, 0.048f };
 
-    for (int b = 0; b < numBands; ++b)
-    {
-        const auto xLo = plot.xForHz (bandLowHz (b));
-        const auto xHi = plot.xForHz (bandHighHz (b));
-        const auto bw = xHi - xLo;
-        const auto cx = (xLo + xHi) * 0.5f;
-        const auto size = std::max (0.55f * plot.height, 1.05f * bw);
-        const auto x0 = xLo - 0.18f * bw;
-        const auto left = std::max (0.0f, x0);
-        const auto right = std::min (width, x0 + 1.36f * bw);
-        const auto bottom = std::min (height, size);
+    const auto view = getBandView (plot, bandIndex);
+    const auto size = std::max (0.55f * plot.height, 1.05f * view.width);
+    const auto x0 = view.xLo - 0.18f * view.width;
+    const auto left = std::max (0.0f, x0);
+    const auto right = std::min ((float) getWidth(), x0 + 1.36f * view.width);
+    const auto bottom = std::min ((float) getHeight(), size);
 
-        if (size <= 0.0f || right <= left || bottom <= 0.0f)
-            continue;
+    if (size <= 0.0f || right <= left || bottom <= 0.0f)
+        return;
 
-        const auto warm = qfnui::adjustWarmHue (qfnui::bandAccentColours[(size_t) b]);
-        const auto tint = vivid (warm).brighter (glowBrightening[(size_t) b]);
-        const auto edge = glass::warmGlassTint (warm, tint);
-        const auto r = glowStrength[(size_t) b];
+    const auto warm = qfnui::adjustWarmHue (view.colour);
+    const auto tint = vivid (warm).brighter (glowBrightening[(size_t) bandIndex]);
+    const auto edge = glass::warmGlassTint (warm, tint);
+    const auto r = glowStrength[(size_t) bandIndex];
 
-        juce::ColourGradient glow (tint.withAlpha (r), cx, 0.0f, edge.withAlpha (0.0f), cx, size, true);
-        glow.addColour (0.35, tint.interpolatedWith (edge, 0.45f).withAlpha (0.55f * r));
-        glow.addColour (0.7, edge.withAlpha (0.14f * r));
-        glow.addColour (0.85, edge.withAlpha (0.05f * r));
-        g.setGradientFill (glow);
-        g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, bottom));
-    }
+    juce::ColourGradient glow (tint.withAlpha (r), view.centre, 0.0f, edge.withAlpha (0.0f), view.centre, size, true);
+    glow.addColour (0.35, tint.interpolatedWith (edge, 0.45f).withAlpha (0.55f * r));
+    glow.addColour (0.7, edge.withAlpha (0.14f * r));
+    glow.addColour (0.85, edge.withAlpha (0.05f * r));
+    g.setGradientFill (glow);
+    g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, bottom));
+}
 
+void SpectrumCrossoverDisplay::paintLevelGrid (juce::Graphics& g, const SpectrumPlot& plot) const
+{
     g.setFont (getScaleLabelFont());
 
     for (int dB = 0; dB >= -48; dB -= 12)
@@ -228,7 +260,11 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
         g.setColour (glass::textDim);
         drawCentredText (g, juce::String (dB), getScaleLabelBox (plot, dB), juce::Justification::centredRight);
     }
+}
 
+void SpectrumCrossoverDisplay::paintFrequencyLabels (juce::Graphics& g, const SpectrumPlot& plot) const
+{
+    // Drawn in the level grid's font and colour.
     static constexpr std::array<int, 8> labelHz { 50, 100, 200, 500, 1000, 2000, 5000, 10000 };
 
     for (const auto hz : labelHz)
@@ -237,9 +273,6 @@ void SpectrumCrossoverDisplay::renderBackground (juce::Image& image, juce::Colou
         drawCentredText (
             g, text, { std::trunc (plot.xForHz ((float) hz)) - 18.0f, std::trunc (plot.height) + 3.0f, 36.0f, 12.0f });
     }
-
-    glass::paintVignette (g, area, 0.14f);
-    glass::paintGrain (g, area, 0.008f);
 }
 
 //==============================================================================
@@ -281,95 +314,105 @@ void SpectrumCrossoverDisplay::paintBackdrop (juce::Graphics& g)
     }
 }
 
-void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot& plot, int b)
+void SpectrumCrossoverDisplay::paintBand (juce::Graphics& g, const SpectrumPlot& plot, int bandIndex)
 {
-    const auto accent = qfnui::bandAccentColours[(size_t) b];
-    const auto selected = b == selectedBand;
-    const auto on = isBandOn (b);
-    const auto xLo = plot.xForHz (bandLowHz (b));
-    const auto xHi = plot.xForHz (bandHighHz (b));
-    const auto bw = xHi - xLo;
-    const auto cx = (xLo + xHi) * 0.5f;
-    const auto H = plot.height;
+    const auto view = getBandView (plot, bandIndex);
 
-    if (! selected && hoverTarget == HitTarget { band, b })
+    if (! view.selected && hoverTarget == HitTarget { band, bandIndex })
     {
-        g.setColour (accent.withAlpha (0.035f));
-        g.fillRect (juce::Rectangle<float> (xLo, 0.0f, bw, H));
+        g.setColour (view.colour.withAlpha (0.035f));
+        g.fillRect (juce::Rectangle<float> (view.xLo, 0.0f, view.width, plot.height));
     }
 
+    paintGainChange (g, plot, view);
+    paintThreshold (g, plot, view);
+
+    if (hasRoomForLabel (bandIndex))
+    {
+        g.setColour (view.selected ? view.colour.brighter (0.2f) : glass::textMuted);
+        g.setFont (getBandLabelFont());
+        drawCentredText (g, "B" + juce::String (bandIndex + 1), { view.centre - 15.0f, 8.0f, 30.0f, 12.0f });
+    }
+
+    if (hasRoomForBadges (bandIndex))
+    {
+        drawBadge (g, bandIndex, false);
+        drawBadge (g, bandIndex, true);
+    }
+
+    const auto compOffFont = uiFont (9.0f, true, 0.1f);
+
+    if (! view.on && fitsInBand (bandIndex, std::min (60.0f, compOffFont.getStringWidthFloat ("COMP OFF"))))
+    {
+        g.setColour (glass::textDim);
+        g.setFont (compOffFont);
+        drawCentredText (g, "COMP OFF", { view.centre - 30.0f, 47.0f, 60.0f, 10.0f });
+    }
+}
+
+void SpectrumCrossoverDisplay::paintGainChange (juce::Graphics& g, const SpectrumPlot& plot, const BandView& view) const
+{
     // Reduction hangs from the top, lift rises from the bottom; 24 dB fill 40 % of the plot.
-    const auto shown = gainChangeShown[(size_t) b];
+    const auto shown = gainChangeShown[(size_t) view.index];
+    const auto H = plot.height;
     const auto barLength = std::clamp (std::abs (shown), 0.0f, 24.0f) * (0.4f * H / 24.0f);
 
-    if (barLength > 0.75f)
-    {
-        const auto lift = shown < 0.0f;
-        const auto anchor = lift ? H : 0.0f;
-        const auto tip = lift ? H - barLength : barLength;
-        const auto colour = vivid (accent);
+    // Shorter bars, and any that is not a number, draw nothing.
+    if (! (barLength > 0.75f))
+        return;
 
-        juce::ColourGradient fill (colour.brighter (0.22f).withAlpha (0.44f * introProgress), cx, anchor,
-                                   colour.withAlpha (0.05f * introProgress), cx, tip, false);
-        fill.addColour (0.5, colour.withAlpha (0.22f * introProgress));
-        g.setGradientFill (fill);
-        g.fillRect (juce::Rectangle<float> (xLo, lift ? H - barLength : 0.0f, bw, barLength));
+    const auto lift = shown < 0.0f;
+    const auto anchor = lift ? H : 0.0f;
+    const auto tip = lift ? H - barLength : barLength;
+    const auto colour = vivid (view.colour);
 
-        g.setColour (accent.withAlpha (0.2f * introProgress));
-        g.drawLine (xLo, tip, xHi, tip, 4.5f);
-        g.setColour (accent.brighter (0.4f).withAlpha (0.95f * introProgress));
-        g.drawLine (xLo, tip, xHi, tip, 1.2f);
+    juce::ColourGradient fill (colour.brighter (0.22f).withAlpha (0.44f * introProgress), view.centre, anchor,
+                               colour.withAlpha (0.05f * introProgress), view.centre, tip, false);
+    fill.addColour (0.5, colour.withAlpha (0.22f * introProgress));
+    g.setGradientFill (fill);
+    g.fillRect (juce::Rectangle<float> (view.xLo, lift ? H - barLength : 0.0f, view.width, barLength));
 
-        const auto boxWidth = lift ? 84.0f : 48.0f;
-        const auto innerWidth = lift ? 80.0f : 38.0f;
+    g.setColour (view.colour.withAlpha (0.2f * introProgress));
+    g.drawLine (view.xLo, tip, view.xHi, tip, 4.5f);
+    g.setColour (view.colour.brighter (0.4f).withAlpha (0.95f * introProgress));
+    g.drawLine (view.xLo, tip, view.xHi, tip, 1.2f);
 
-        if (std::abs (shown) > 0.55f && fitsInBand (b, innerWidth))
-        {
-            const auto bx = cx - boxWidth / 2.0f;
+    if (std::abs (shown) > 0.55f)
+        paintGainReadout (g, view, lift);
+}
 
-            g.setColour (glass::base.withAlpha (0.45f * introProgress));
-            g.fillRoundedRectangle ((boxWidth - innerWidth) / 2.0f + bx, 43.5f, innerWidth, 13.0f, 3.0f);
-            g.setColour (accent.brighter (0.3f).withAlpha (0.92f * introProgress));
-            g.setFont (uiFont (11.0f, true));
-            drawCentredText (g, gainChangeLabels[(size_t) b], { bx, 44.0f, boxWidth, 12.0f });
-        }
-    }
+void SpectrumCrossoverDisplay::paintGainReadout (juce::Graphics& g, const BandView& view, bool lift) const
+{
+    const auto boxWidth = lift ? 84.0f : 48.0f;
+    const auto innerWidth = lift ? 80.0f : 38.0f;
 
-    const auto dB = thresholdDb (b);
+    if (! fitsInBand (view.index, innerWidth))
+        return;
+
+    const auto bx = view.centre - boxWidth / 2.0f;
+
+    g.setColour (glass::base.withAlpha (0.45f * introProgress));
+    g.fillRoundedRectangle ((boxWidth - innerWidth) / 2.0f + bx, 43.5f, innerWidth, 13.0f, 3.0f);
+    g.setColour (view.colour.brighter (0.3f).withAlpha (0.92f * introProgress));
+    g.setFont (uiFont (11.0f, true));
+    drawCentredText (g, gainChangeLabels[(size_t) view.index], { bx, 44.0f, boxWidth, 12.0f });
+}
+
+void SpectrumCrossoverDisplay::paintThreshold (juce::Graphics& g, const SpectrumPlot& plot, const BandView& view) const
+{
+    const auto dB = thresholdDb (view.index);
     const auto yt = plot.yForDb (dB);
-    const HitTarget line { threshold, b };
+    const HitTarget line { threshold, view.index };
     const auto emphasised = hoverTarget == line || dragTarget == line;
 
-    g.setColour (accent.withAlpha (emphasised ? 0.95f : (on ? 0.55f : 0.25f)));
-    drawThresholdLine (g, plot, xLo + 6.0f, xHi - 6.0f, yt, emphasised ? 2.2f : 1.4f);
+    g.setColour (view.colour.withAlpha (emphasised ? 0.95f : (view.on ? 0.55f : 0.25f)));
+    drawThresholdLine (g, plot, view.xLo + 6.0f, view.xHi - 6.0f, yt, emphasised ? 2.2f : 1.4f);
 
     if (emphasised)
     {
         g.setColour (glass::textPrimary);
         g.setFont (uiFont (10.0f, true));
-        drawCentredText (g, juce::String (dB, 1) + " dB", { cx - 32.0f, yt - 18.0f, 64.0f, 14.0f });
-    }
-
-    if (hasRoomForLabel (b))
-    {
-        g.setColour (selected ? accent.brighter (0.2f) : glass::textMuted);
-        g.setFont (getBandLabelFont());
-        drawCentredText (g, "B" + juce::String (b + 1), { cx - 15.0f, 8.0f, 30.0f, 12.0f });
-    }
-
-    if (hasRoomForBadges (b))
-    {
-        drawBadge (g, b, false);
-        drawBadge (g, b, true);
-    }
-
-    const auto compOffFont = uiFont (9.0f, true, 0.1f);
-
-    if (! on && fitsInBand (b, std::min (60.0f, compOffFont.getStringWidthFloat ("COMP OFF"))))
-    {
-        g.setColour (glass::textDim);
-        g.setFont (compOffFont);
-        drawCentredText (g, "COMP OFF", { cx - 30.0f, 47.0f, 60.0f, 10.0f });
+        drawCentredText (g, juce::String (dB, 1) + " dB", { view.centre - 32.0f, yt - 18.0f, 64.0f, 14.0f });
     }
 }
 

@@ -3,6 +3,8 @@
 // Where frequencies and levels lie on the spectrum display: a log axis of 20 Hz to 20 kHz across the plot and
 // -60 to +6 dB up it.
 
+#include "dsp/BandLayout.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -10,8 +12,8 @@
 
 struct SpectrumPlot
 {
-    static constexpr float minHz = 20.0f;
-    static constexpr float maxHz = 20000.0f;
+    static constexpr float minHz = audibleLowHz;
+    static constexpr float maxHz = audibleHighHz;
     static constexpr float minDb = -60.0f;
     static constexpr float maxDb = 6.0f;
 

@@ -63,7 +63,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     for (int i = 0; i < numCrossovers; ++i)
         b.addFloat (crossoverParameterId (i), "Xover " + juce::String (i + 1),
-                    rangeWithCentre (20.0f, 20000.0f, 1.0f, 632.0f), crossoverDefaultsHz[(size_t) i]);
+                    rangeWithCentre (audibleLowHz, audibleHighHz, 1.0f, 632.0f), crossoverDefaultsHz[(size_t) i]);
 
     for (int band = 0; band < numBands; ++band)
     {
