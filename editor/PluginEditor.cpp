@@ -217,15 +217,15 @@ void QuillfenAudioProcessorEditor::buildHarmonicsControls()
     if (auto* mode = apvts.getParameter (ParamIDs::harmInMode))
     {
         harmInModeSelector = std::make_unique<glass::SegmentSelector> (
-            *mode, juce::StringArray { "DET ONLY", "AUDIBLE" }, false, "MODE");
+            *mode, juce::StringArray { "DET ONLY", "AUDIBLE" }, false, "MODE", &processorRef.undoManager);
         harmInModeSelector->setName ("Input harmonic mode");
         harmInModeSelector->setComponentID (ParamIDs::harmInMode);
     }
 
     if (auto* os = apvts.getParameter (ParamIDs::harmOs))
     {
-        harmOsSelector =
-            std::make_unique<glass::SegmentSelector> (*os, juce::StringArray { "OFF", "2X", "4X" }, false, "OS");
+        harmOsSelector = std::make_unique<glass::SegmentSelector> (*os, juce::StringArray { "OFF", "2X", "4X" }, false,
+                                                                   "OS", &processorRef.undoManager);
         harmOsSelector->setName ("OS");
         harmOsSelector->setComponentID (ParamIDs::harmOs);
     }
@@ -237,6 +237,7 @@ void QuillfenAudioProcessorEditor::buildHarmonicsControls()
             selector->accent = glass::accent;
             selector->accentLight = glass::accentBright;
             selector->repaint();
+            selector->recordPendingChanges = [this] { recordPendingParameterChanges(); };
         }
     }
 

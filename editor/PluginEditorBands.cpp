@@ -26,11 +26,11 @@ void QuillfenAudioProcessorEditor::buildBandControls (int b)
     // 2, 3. Selectors in the band's colour.
     if (auto* detector = apvts.getParameter (id ("detector")))
         c.detectSelector = std::make_unique<ostryn4::glass::SegmentSelector> (
-            *detector, juce::StringArray { "RMS", "PEAK" }, true, "DETECT");
+            *detector, juce::StringArray { "RMS", "PEAK" }, true, "DETECT", &processorRef.undoManager);
 
     if (auto* mode = apvts.getParameter (id ("mode")))
-        c.modeSelector =
-            std::make_unique<ostryn4::glass::SegmentSelector> (*mode, juce::StringArray { "DOWN", "UP" }, true, "MODE");
+        c.modeSelector = std::make_unique<ostryn4::glass::SegmentSelector> (*mode, juce::StringArray { "DOWN", "UP" },
+                                                                            true, "MODE", &processorRef.undoManager);
 
     const auto colour = qfnui::bandAccentColours[(size_t) b];
 
@@ -41,6 +41,7 @@ void QuillfenAudioProcessorEditor::buildBandControls (int b)
             selector->accent = colour;
             selector->accentLight = colour.brighter (0.35f);
             selector->repaint();
+            selector->recordPendingChanges = [this] { recordPendingParameterChanges(); };
         }
     }
 

@@ -13,19 +13,6 @@ namespace
 {
 using Selector = ostryn4::glass::SegmentSelector;
 
-/** The middle of the segment, in the selector's coordinates. */
-juce::Point<int> segmentCentre (const Selector& selector, int index)
-{
-    juce::Rectangle<int> area;
-
-    for (int y = 0; y < selector.getHeight(); ++y)
-        for (int x = 0; x < selector.getWidth(); ++x)
-            if (selector.getSegmentAt ({ x, y }) == index)
-                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
-
-    return area.getCentre();
-}
-
 Selector* osSelector (QuillfenAudioProcessorEditor& e) { return Access::harmOsSelector (e); }
 
 Selector* detectSelector (QuillfenAudioProcessorEditor& e) { return Access::band (e, 0).detectSelector.get(); }

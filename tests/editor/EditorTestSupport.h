@@ -59,4 +59,17 @@ private:
     std::unique_ptr<QuillfenAudioProcessorEditor> editor;
     std::unique_ptr<ShownComponent> shown;
 };
+
+/** The middle of a selector's segment, in the selector's coordinates. */
+inline juce::Point<int> segmentCentre (const ostryn4::glass::SegmentSelector& selector, int index)
+{
+    juce::Rectangle<int> area;
+
+    for (int y = 0; y < selector.getHeight(); ++y)
+        for (int x = 0; x < selector.getWidth(); ++x)
+            if (selector.getSegmentAt ({ x, y }) == index)
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+
+    return area.getCentre();
+}
 } // namespace editor_testing

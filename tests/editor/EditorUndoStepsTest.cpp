@@ -7,6 +7,7 @@
 #include "plugin/Parameters.h"
 
 #include <functional>
+#include <map>
 
 using namespace editor_testing;
 
@@ -161,5 +162,178 @@ TEST (EditorUndoSteps, SlotSwitchesLeaveNoHistoryBehind)
         EXPECT_FLOAT_EQ (plain (processor, "band1_solo"), 1.0f);
         testing_support::runMessageLoopFor (100);
         EXPECT_FALSE (processor.undoManager.canUndo());
+    }
+}
+
+namespace
+{
+using Selector = ostryn4::glass::SegmentSelector;
+
+Selector* bandMode (QuillfenAudioProcessorEditor& e) { return Access::band (e, 0).modeSelector.get(); }
+
+Selector* bandDetect (QuillfenAudioProcessorEditor& e) { return Access::band (e, 0).detectSelector.get(); }
+
+/** The processor with the given plain values set and an empty history, as a freshly loaded session has. */
+QuillfenAudioProcessor& withValues (QuillfenAudioProcessor& processor, const std::map<juce::String, float>& values)
+{
+    for (const auto& [id, value] : values)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    processor.apvts.copyState();
+    processor.undoManager.clearUndoHistory();
+    return processor;
+}
+
+/** The editor shown on such a processor, with the user's actions on it. */
+struct SelectorSession
+{
+    explicit SelectorSession (const std::map<juce::String, float>& values)
+        : editor (withValues (processor, values))
+    {
+        editor.show();
+        Access::finishIntro (*editor);
+    }
+
+    float value (const char* id) { return plain (processor, id); }
+
+    void click (Selector& selector, int index)
+    {
+        editor.window().click (editor->getLocalPoint (&selector, segmentCentre (selector, index)).toFloat());
+    }
+
+    /** RATIO of band 1 typed into its readout and committed, as a user types it. */
+    void typeRatio (const juce::String& text)
+    {
+        editor.window().click (editor.centreOf (Access::band (*editor, 0).ratioKnob->readout));
+
+        for (auto c : text)
+            editor.window().key (juce::KeyPress (c, 0, c));
+
+        // The text field hands its Return on through the message loop.
+        auto& readout = Access::band (*editor, 0).ratioKnob->readout;
+        editor.window().key (juce::KeyPress (juce::KeyPress::returnKey));
+        testing_support::runMessageLoopUntil ([&readout] { return ! readout.isEditing(); });
+    }
+
+    /** UNDO (3) or REDO (4) in the header, once a frame has shown whether it can be pressed. */
+    void pressHeaderButton (int index)
+    {
+        Access::onFrame (*editor, 16.0f);
+        editor.window().click (editor.centreOf (*Access::headerButtons (*editor)[(size_t) index]));
+    }
+
+    QuillfenAudioProcessor processor;
+    EditorUnderTest editor;
+};
+} // namespace
+
+TEST (EditorUndoSteps, EverySelectorClickIsAStepOfItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<Selector*(QuillfenAudioProcessorEditor&)> selector;
+        const char* id;
+        int to;                               // the item clicked, away from the current one
+        std::map<juce::String, float> values; // plain values on top of the defaults
+        bool withLongPauses;
+    };
+
+    const Case cases[] {
+        { "MODE UP", bandMode, "band1_mode", 1, {}, true },
+        { "DETECT RMS", bandDetect, "band1_detector", 0, {}, false },
+        { "harmonics MODE AUDIBLE", Access::harmInModeSelector, "harmInMode", 1, {}, false },
+        { "OS 4X", Access::harmOsSelector, "harmOs", 2, { { "harmInMode", 1.0f } }, false },
+    };
+
+    for (const auto pauseMs : { 0, 15, 520 })
+    {
+        for (const auto& c : cases)
+        {
+            if (pauseMs > 500 && ! c.withLongPauses)
+                continue;
+
+            SCOPED_TRACE ("pause " + juce::String (pauseMs) + " ms: RATIO 8, " + c.name);
+            SelectorSession s (c.values);
+            auto* selector = c.selector (*s.editor);
+            ASSERT_NE (selector, nullptr);
+            ASSERT_TRUE (selector->isEnabled());
+            const auto ratio = s.value ("band1_ratio");
+            const auto from = s.value (c.id), to = (float) c.to;
+            ASSERT_NE (ratio, 8.0f);
+            ASSERT_NE (from, to);
+
+            // Each step: what the user does, then the ratio and the selector's value that must follow.
+            const struct
+            {
+                const char* action;
+                std::function<void()> run;
+                float ratio, choice;
+            } steps[] {
+                { "RATIO 8", [&] { s.typeRatio ("8"); }, 8.0f, from },
+                { "selector", [&] { s.click (*selector, c.to); }, 8.0f, to },
+                { "UNDO", [&] { s.pressHeaderButton (3); }, 8.0f, from },
+                { "UNDO", [&] { s.pressHeaderButton (3); }, ratio, from },
+                { "REDO", [&] { s.pressHeaderButton (4); }, 8.0f, from },
+                { "REDO", [&] { s.pressHeaderButton (4); }, 8.0f, to },
+            };
+
+            for (const auto& step : steps)
+            {
+                step.run();
+                EXPECT_FLOAT_EQ (s.value ("band1_ratio"), step.ratio) << "after " << step.action;
+                EXPECT_FLOAT_EQ (s.value (c.id), step.choice) << "after " << step.action;
+                testing_support::runMessageLoopFor (pauseMs);
+            }
+        }
+    }
+}
+
+TEST (EditorUndoSteps, AWheelBurstOnASelectorIsOneAdjustValueStep)
+{
+    for (const auto pauseMs : { 0, 520 })
+    {
+        SCOPED_TRACE ("pause " + juce::String (pauseMs) + " ms");
+        SelectorSession s ({ { "harmInMode", 1.0f } });
+        auto* os = Access::harmOsSelector (*s.editor);
+        ASSERT_NE (os, nullptr);
+        ASSERT_TRUE (os->isEnabled());
+
+        s.click (*os, 2);
+        EXPECT_EQ (s.processor.undoManager.getUndoDescription(), "");
+        testing_support::runMessageLoopFor (pauseMs);
+
+        // Three notches, up, up and down: 4X, 2X, OFF, 2X; the host still hears each change as a gesture.
+        HostLog log (*s.processor.apvts.getParameter ("harmOs"));
+        const auto over = s.editor->getLocalPoint (os, segmentCentre (*os, 1)).toFloat();
+
+        for (const auto delta : { 0.2f, 0.2f, -0.2f })
+            s.editor.window().wheel (over, delta);
+
+        EXPECT_FLOAT_EQ (s.value ("harmOs"), 1.0f);
+        EXPECT_EQ (log.count (HostLog::begin), 3);
+        EXPECT_TRUE (log.gesturesBalanced());
+        testing_support::runMessageLoopFor (pauseMs);
+
+        s.processor.apvts.copyState();
+        EXPECT_EQ (s.processor.undoManager.getUndoDescription(), "Adjust value");
+
+        const struct
+        {
+            int button;
+            float os;
+        } steps[] { { 3, 2.0f }, { 3, 0.0f }, { 4, 2.0f }, { 4, 1.0f } };
+
+        for (const auto& step : steps)
+        {
+            s.pressHeaderButton (step.button);
+            EXPECT_FLOAT_EQ (s.value ("harmOs"), step.os) << (step.button == 3 ? "UNDO" : "REDO");
+            testing_support::runMessageLoopFor (pauseMs);
+        }
+
+        EXPECT_FALSE (s.processor.undoManager.canRedo());
     }
 }

@@ -8,10 +8,13 @@
 namespace ostryn4::glass
 {
 SegmentSelector::SegmentSelector (juce::RangedAudioParameter& param, const juce::StringArray& itemsToShow,
-                                  bool isVertical, juce::String caption)
+                                  bool isVertical, juce::String caption, juce::UndoManager* undo,
+                                  ui::GestureCoalescer::MillisecondClock clockToUse)
     : items (itemsToShow)
     , vertical (isVertical)
     , title (std::move (caption))
+    , undoManager (undo)
+    , clock (std::move (clockToUse))
     , attachment (param,
                   [this] (float value)
                   {
@@ -56,7 +59,56 @@ int SegmentSelector::getSegmentAt (juce::Point<int> p) const
     return juce::jlimit (0, n - 1, (int) ((float) n * fraction));
 }
 
-void SegmentSelector::selectAsGesture (int index) { attachment.setValueAsCompleteGesture ((float) index); }
+void SegmentSelector::recordChanges()
+{
+    if (undoManager != nullptr && recordPendingChanges)
+    {
+        const auto callback = recordPendingChanges;
+        callback();
+    }
+}
+
+void SegmentSelector::selectAsGesture (int index, bool opensStep, const juce::String& stepName)
+{
+    // The owner's callback and the host's gesture handling may both delete the selector.
+    const juce::Component::SafePointer<juce::Component> self (this);
+
+    if (opensStep && undoManager != nullptr)
+    {
+        recordChanges();
+
+        if (self == nullptr)
+            return;
+
+        undoManager->beginNewTransaction (stepName);
+    }
+
+    attachment.setValueAsCompleteGesture ((float) index);
+
+    if (self != nullptr)
+        recordChanges();
+}
+
+bool SegmentSelector::continueBurst()
+{
+    const auto now = clock ? clock() : juce::Time::getMillisecondCounter();
+    burstOpen = burstOpen && (juce::uint32) (now - lastBurstActivityMs) < burstQuietMs;
+    lastBurstActivityMs = now;
+    return burstOpen;
+}
+
+void SegmentSelector::stepAsPartOfBurst (int steps)
+{
+    const auto continuing = continueBurst();
+    const auto index = juce::jlimit (0, juce::jmax (0, items.size() - 1), selectedIndex + steps);
+
+    // A step that finds the end keeps a running burst alive but starts none.
+    if (index == selectedIndex)
+        return;
+
+    burstOpen = true;
+    selectAsGesture (index, ! continuing, "Adjust value");
+}
 
 void SegmentSelector::mouseDown (const juce::MouseEvent& e)
 {
@@ -66,8 +118,13 @@ void SegmentSelector::mouseDown (const juce::MouseEvent& e)
 
     const auto index = getSegmentAt (e.getPosition());
 
-    if (index >= 0)
-        selectAsGesture (index);
+    if (index < 0)
+        return;
+
+    burstOpen = false;
+
+    if (index != selectedIndex)
+        selectAsGesture (index, true, {});
 }
 
 void SegmentSelector::mouseMove (const juce::MouseEvent& e)
@@ -84,6 +141,8 @@ void SegmentSelector::mouseMove (const juce::MouseEvent& e)
 
 void SegmentSelector::mouseExit (const juce::MouseEvent&)
 {
+    // Whatever the mouse does next is another edit.
+    burstOpen = false;
     hoverIndex = -1;
     repaint();
 }
@@ -105,11 +164,7 @@ bool SegmentSelector::keyPressed (const juce::KeyPress& key)
     else
         return false;
 
-    const auto index = juce::jlimit (0, juce::jmax (0, items.size() - 1), selectedIndex + step);
-
-    if (index != selectedIndex)
-        selectAsGesture (index);
-
+    stepAsPartOfBurst (step);
     return true;
 }
 
@@ -123,28 +178,32 @@ void SegmentSelector::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 
     const auto steps = wheel.consume (wheelDetails, e.eventTime.toMilliseconds());
 
-    if (steps == 0)
-        return;
-
-    // Wheel up selects the previous item, as in a list.
-    const auto index = juce::jlimit (0, juce::jmax (0, items.size() - 1), selectedIndex - steps);
-
-    if (index != selectedIndex)
-        selectAsGesture (index);
+    // Wheel up selects the previous item, as in a list; a movement too small for a step still keeps a burst going.
+    if (steps != 0)
+        stepAsPartOfBurst (-steps);
+    else
+        continueBurst();
 }
 
 void SegmentSelector::enablementChanged()
 {
     if (! isEnabled())
+    {
         hoverIndex = -1;
+        burstOpen = false;
+    }
 
     repaint();
 }
 
-// The focus ring comes and goes with the keyboard focus.
+// The focus ring comes and goes with the keyboard focus; keys that reach another control are another edit.
 void SegmentSelector::focusGained (FocusChangeType) { repaint(); }
 
-void SegmentSelector::focusLost (FocusChangeType) { repaint(); }
+void SegmentSelector::focusLost (FocusChangeType)
+{
+    burstOpen = false;
+    repaint();
+}
 
 void SegmentSelector::paint (juce::Graphics& g)
 {

@@ -2,22 +2,28 @@
 
 // A segmented switch bound to a choice parameter: a dark rounded body with one segment per item and an accent pill
 // that glides to the selected one. Clicks, arrow keys and the wheel each change the parameter as one gesture; a
-// disabled selector ignores them all and paints dimmed.
+// disabled selector ignores them all and paints dimmed. With an undo manager, each click is an undo step of its own
+// and each burst of wheel or arrow steps one "Adjust value" step.
 
+#include "ui/GestureCoalescer.h"
 #include "ui/KnobFeel.h"
 #include "ui/glass/GlassPalette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace ostryn4::glass
 {
 class SegmentSelector : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    /** The parameter must outlive the selector. An empty title shows no caption. */
+    /** The parameter and the undo manager, when given, must outlive the selector. An empty title shows no caption.
+        The clock, when given, measures the quiet time that ends a wheel or arrow burst. */
     SegmentSelector (juce::RangedAudioParameter& param, const juce::StringArray& items, bool vertical,
-                     juce::String title);
+                     juce::String title, juce::UndoManager* undoManager = nullptr,
+                     ui::GestureCoalescer::MillisecondClock clock = {});
     ~SegmentSelector() override;
 
     /** Moves the pill 32 % of the remaining way toward the selection; the owner calls it once per frame. */
@@ -44,9 +50,19 @@ public:
     juce::Colour accent = glass::accent;
     juce::Colour accentLight = glass::accentBright;
 
+    /** With an undo manager: called just before the selector opens an undo step and just after each change it makes.
+        An owner whose parameter changes reach the history late (a parameter tree writes them on a timer) writes them
+        here, so that no other edit lands in the selector's step and the selector's change lands in no other. */
+    std::function<void()> recordPendingChanges;
+
 private:
     float getCaptionHeight() const;
-    void selectAsGesture (int index);
+    void selectAsGesture (int index, bool opensStep, const juce::String& stepName);
+    void stepAsPartOfBurst (int steps);
+    bool continueBurst();
+    void recordChanges();
+
+    static constexpr juce::uint32 burstQuietMs = 400;
 
     juce::StringArray items;
     bool vertical = false;
@@ -55,6 +71,10 @@ private:
     int hoverIndex = -1;
     float highlightPos = 0.0f;
     ui::WheelStepAccumulator wheel;
+    juce::UndoManager* const undoManager;
+    ui::GestureCoalescer::MillisecondClock clock;
+    bool burstOpen = false;
+    juce::uint32 lastBurstActivityMs = 0;
     juce::ParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentSelector)

@@ -2,6 +2,7 @@
 
 #include "support/RepaintProbe.h"
 #include "support/TestHelpers.h"
+#include "ui/ControlsTestSupport.h"
 #include "ui/glass/SegmentSelector.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,9 @@ int indexOf (juce::AudioParameterChoice& choice) { return choice.getIndex(); }
 /** A window on the (virtual) desktop holding one selector, so that focus, keys and the wheel take the real path. */
 struct ShownSelector
 {
-    ShownSelector (juce::RangedAudioParameter& param, const juce::StringArray& items, juce::String title)
-        : selector (param, items, false, title)
+    ShownSelector (juce::RangedAudioParameter& param, const juce::StringArray& items, juce::String title,
+                   juce::UndoManager* undoManager = nullptr, ostryn4::ui::GestureCoalescer::MillisecondClock clock = {})
+        : selector (param, items, false, title, undoManager, std::move (clock))
     {
         window.setBounds (100, 100, 240, 80);
         window.addAndMakeVisible (selector);
@@ -395,4 +397,186 @@ TEST (SegmentSelector, RepaintsWhenItsEnabledStateChanges)
     }
 
     selector.setCachedComponentImage (nullptr);
+}
+
+namespace
+{
+/** A choice and another parameter in a tree with an undo manager: the tree writes changes into the history on a
+    timer, or at once when its state is copied. */
+class HistoryHost : public testing_support::ParameterOnlyProcessor
+{
+public:
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (
+            std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "choice", 1 }, "Choice", threeItems, 0));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { "other", 1 }, "Other", juce::NormalisableRange<float> (0.0f, 10.0f, 1.0f), 0.0f));
+        return layout;
+    }
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState state { *this, &undoManager, "PARAMETERS", makeLayout() };
+    juce::RangedAudioParameter& choice = *state.getParameter ("choice");
+    juce::RangedAudioParameter& other = *state.getParameter ("other");
+};
+
+/** A shown selector with an undo manager, a hand-driven burst clock and the tree's history behind it. */
+struct UndoRig
+{
+    UndoRig()
+    {
+        shown.selector.recordPendingChanges = [this] { host.state.copyState(); };
+    }
+
+    int index() const { return (int) host.choice.convertFrom0to1 (host.choice.getValue()); }
+
+    juce::Point<float> overSelector() const { return shown.segmentCentre (1, 3); }
+
+    /** The history from the newest step back: each step's name and the item selected once it is undone. */
+    std::vector<std::pair<juce::String, int>> undoAll()
+    {
+        host.state.copyState();
+        std::vector<std::pair<juce::String, int>> steps;
+
+        while (host.undoManager.canUndo())
+        {
+            const auto name = host.undoManager.getUndoDescription();
+            host.undoManager.undo();
+            steps.emplace_back (name, index());
+        }
+
+        return steps;
+    }
+
+    HistoryHost host;
+    controls_testing::ManualClock clock;
+    ShownSelector shown { host.choice, threeItems, "OS", &host.undoManager, clock.function() };
+};
+
+using RigAction = std::function<void (UndoRig&)>;
+
+RigAction click (int index)
+{
+    return [index] (UndoRig& r) { r.shown.click (r.shown.segmentCentre (index, 3), r.clock.nowMs); };
+}
+
+/** One wheel notch: +1 selects the next item. */
+RigAction notch (int direction)
+{
+    return [direction] (UndoRig& r)
+    { r.shown.wheel (r.overSelector(), -0.2f * (float) direction, false, r.clock.nowMs); };
+}
+
+/** A smooth-scrolling movement too small for a step. */
+RigAction nudge()
+{
+    return [] (UndoRig& r) { r.shown.wheel (r.overSelector(), -0.01f, true, r.clock.nowMs); };
+}
+
+RigAction arrow (int direction)
+{
+    return [direction] (UndoRig& r)
+    {
+        r.shown.peer().handleKeyPress (
+            juce::KeyPress (direction > 0 ? juce::KeyPress::rightKey : juce::KeyPress::leftKey));
+        };
+}
+
+RigAction wait (juce::uint32 ms)
+{
+    return [ms] (UndoRig& r) { r.clock.nowMs += ms; };
+}
+
+RigAction mouseOut()
+{
+    return [] (UndoRig& r) { r.shown.move ({ 5.0f, 5.0f }, r.clock.nowMs); };
+}
+
+RigAction focusElsewhere()
+{
+    return [] (UndoRig& r)
+    {
+        r.shown.selector.giveAwayKeyboardFocus();
+        r.shown.selector.grabKeyboardFocus();
+        };
+}
+
+RigAction host (int index)
+{
+    return [index] (UndoRig& r) { r.host.choice.setValueNotifyingHost (r.host.choice.convertTo0to1 ((float) index)); };
+}
+
+/** Another control's edit in an undo step of its own, still waiting for the tree to write it. */
+RigAction otherEdit (const char* name)
+{
+    return [name] (UndoRig& r)
+    {
+        r.host.undoManager.beginNewTransaction (name);
+        r.host.other.setValueNotifyingHost (r.host.other.getValue() + 0.1f);
+        };
+}
+} // namespace
+
+TEST (SegmentSelector, EachClickAndEachWheelOrArrowBurstIsOneUndoStep)
+{
+    const juce::String burst ("Adjust value");
+
+    const struct
+    {
+        const char* name;
+        std::vector<RigAction> actions;
+        std::vector<std::pair<juce::String, int>> history; // newest first
+    } cases[] = {
+        { "two clicks", { click (2), click (1) }, { { "", 2 }, { "", 0 } } },
+        { "a click on the selected item", { click (2), click (2) }, { { "", 0 } } },
+        { "a wheel burst", { notch (1), wait (300), notch (1), wait (300), notch (-1) }, { { burst, 0 } } },
+        { "400 ms of quiet ends it", { notch (1), wait (400), notch (1) }, { { burst, 1 }, { burst, 0 } } },
+        { "arrows and the wheel share a burst",
+          { arrow (1), wait (100), arrow (1), wait (100), notch (-1) },
+          { { burst, 0 } } },
+        { "steps against the end and small movements keep it going",
+          { notch (1), wait (300), notch (1), wait (300), notch (1), wait (300), nudge(), wait (300), notch (-1) },
+          { { burst, 0 } } },
+        { "leaving with the mouse ends it", { notch (1), mouseOut(), notch (1) }, { { burst, 1 }, { burst, 0 } } },
+        { "the focus going elsewhere ends it",
+          { arrow (1), focusElsewhere(), arrow (1) },
+          { { burst, 1 }, { burst, 0 } } },
+        { "a click ends it",
+          { notch (1), click (2), wait (100), notch (-1) },
+          { { burst, 2 }, { "", 1 }, { burst, 0 } } },
+        { "a change by the host opens none", { click (1), host (2) }, { { "", 0 } } },
+        { "other edits keep out of the step, and it out of theirs",
+          { otherEdit ("before"), click (1), otherEdit ("after") },
+          { { "after", 1 }, { "", 0 }, { "before", 0 } } },
+        { "and out of a burst's",
+          { otherEdit ("before"), notch (1), otherEdit ("after") },
+          { { "after", 1 }, { burst, 0 }, { "before", 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UndoRig rig;
+
+        // Keys take the window's path: only the focused selector gets them.
+        ASSERT_TRUE (testing_support::runMessageLoopUntil (
+            [&rig]
+            {
+            if (! rig.shown.selector.hasKeyboardFocus (false))
+                rig.shown.selector.grabKeyboardFocus();
+
+            return rig.shown.selector.hasKeyboardFocus (false);
+        }));
+
+        // What the tree wrote while the window came up is not part of the case.
+        rig.host.state.copyState();
+        rig.host.undoManager.clearUndoHistory();
+
+        for (const auto& action : c.actions)
+            action (rig);
+
+        EXPECT_EQ (rig.undoAll(), c.history);
+    }
 }
