@@ -212,6 +212,7 @@ private:
     void advanceBackgroundFade (float elapsedMs);
     void advanceAccentTransition (float elapsedMs);
     void finishAnimationsIfHidden();
+    void takeKeyboardFocusOnShow (float elapsedMs);
     void updateMeters();
     void updateHarmonicsGlow();
     void advanceSelectorAnimations();
@@ -262,6 +263,9 @@ private:
     juce::Image harmonicsImage;
     bool harmonicsImageDirty = true;
     float paintScale = 1.0f;
+    /** Whether the keyboard focus has been inside the editor yet, and how long the editor has been shown without. */
+    bool keyboardFocusTaken = false;
+    float msShownWithoutFocus = 0.0f;
 
     std::atomic<float>* harmInValue = nullptr;
     std::atomic<float>* harmInModeValue = nullptr;
