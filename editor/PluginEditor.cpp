@@ -47,6 +47,7 @@ QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcess
     addUpdateNotice();
     buildShortcutList();
     setTabOrder();
+    routeControlKeysToOpenEntry();
     setIdentityAndSize();
     startIntro();
     startFallbackFrameClock();
@@ -364,6 +365,20 @@ QuillfenAudioProcessorEditor::~QuillfenAudioProcessorEditor()
         juce::PopupMenu::dismissAllActiveMenus();
 
     setLookAndFeel (nullptr);
+}
+
+void QuillfenAudioProcessorEditor::routeControlKeysToOpenEntry()
+{
+    const std::function<void (juce::Component&)> listenOn = [this, &listenOn] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            child->addKeyListener (&openEntryKeys);
+            listenOn (*child);
+        }
+    };
+
+    listenOn (*this);
 }
 
 void QuillfenAudioProcessorEditor::setTabOrder()

@@ -126,6 +126,9 @@ private:
     void startIntro();
     void startFallbackFrameClock();
 
+    /** Puts openEntryKeys on every control the editor is built with. */
+    void routeControlKeysToOpenEntry();
+
     void buildBandControls (int band);
     void setupBandKnobFormats (BandControls& controls);
     void layoutBandBar (int band);
@@ -150,6 +153,30 @@ private:
 
     /** Toggles "on", "solo" or "mute" of the band on show as one gesture and one undo step. */
     void toggleSelectedBandFlag (const char* name);
+
+    /** Gives a key to the value box or crossover entry open for typing whose field does not hold the keyboard
+        focus; false when there is none (a field that holds the focus gets its keys first anyway). */
+    bool passKeyToOpenEntry (const juce::KeyPress& key);
+
+    /** Listens on every control, so that a key meets an open value box before the control that holds the focus
+        acts on it: inside a host's window the framework can hand the focus back to the control that had it when the
+        user last left the window, after the box's field took it. */
+    class OpenEntryKeys : public juce::KeyListener
+    {
+    public:
+        explicit OpenEntryKeys (QuillfenAudioProcessorEditor& e)
+            : editor (e)
+        {
+        }
+
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            return editor.passKeyToOpenEntry (key);
+        }
+
+    private:
+        QuillfenAudioProcessorEditor& editor;
+    };
 
     /** Sets a two-state parameter to its other state as one gesture and one undo step with this name. */
     void toggleParameterAsUndoStep (const juce::String& parameterID, const juce::String& transactionName);
@@ -193,6 +220,7 @@ private:
     void advanceBackgroundFade (float elapsedMs);
     void advanceAccentTransition (float elapsedMs);
     void finishAnimationsIfHidden();
+    void takeKeyboardFocusOnShow (float elapsedMs);
     void updateMeters();
     void updateHarmonicsGlow();
     void advanceSelectorAnimations();
@@ -210,6 +238,8 @@ private:
     QuillfenAudioProcessor& processorRef;
     qfnui::EditorSizeConstrainer sizeConstrainer;
     qfnui::QfLookAndFeel lookAndFeel;
+    /** Before the controls, which hold it as a key listener. */
+    OpenEntryKeys openEntryKeys { *this };
     ostryn4::ui::UiOptions uiOptions;
     ostryn4::ui::RendererChoice rendererChoice;
     ondrel::presets::PresetManager presetManager;
@@ -241,6 +271,9 @@ private:
     juce::Image harmonicsImage;
     bool harmonicsImageDirty = true;
     float paintScale = 1.0f;
+    /** Whether the keyboard focus has been inside the editor yet, and how long the editor has been shown without. */
+    bool keyboardFocusTaken = false;
+    float msShownWithoutFocus = 0.0f;
 
     std::atomic<float>* harmInValue = nullptr;
     std::atomic<float>* harmInModeValue = nullptr;

@@ -235,11 +235,42 @@ void QuillfenAudioProcessorEditor::redoLastEdit()
     processorRef.undoManager.redo();
 }
 
+namespace
+{
+ostryn4::ui::ParameterValueEntry* findOpenEntry (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* entry = dynamic_cast<ostryn4::ui::ParameterValueEntry*> (child);
+            entry != nullptr && entry->isEditing() && entry->isShowing())
+            return entry;
+
+        if (auto* entry = findOpenEntry (*child))
+            return entry;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+bool QuillfenAudioProcessorEditor::passKeyToOpenEntry (const juce::KeyPress& key)
+{
+    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+        return false;
+
+    auto* entry = findOpenEntry (*this);
+    return entry != nullptr && entry->passKeyToOpenField (key);
+}
+
 bool QuillfenAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     // Keys that reach us from a value box being typed in are the box's business.
     if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return false;
+
+    // So are those of a box open for typing whose field did not get the focus: no shortcut acts meanwhile.
+    if (passKeyToOpenEntry (key))
+        return true;
 
     if (shortcutSheet != nullptr && shortcutSheet->isVisible())
     {

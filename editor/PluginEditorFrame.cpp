@@ -49,6 +49,7 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
         return;
 
     const auto elapsedMs = std::max (deltaMs, 0.0f);
+    takeKeyboardFocusOnShow (elapsedMs);
     advanceIntro (elapsedMs);
     advanceBackgroundFade (elapsedMs);
     advanceAccentTransition (elapsedMs);
@@ -65,6 +66,34 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
 
     advanceSelectorAnimations();
     followProcessorState();
+}
+
+void QuillfenAudioProcessorEditor::takeKeyboardFocusOnShow (float elapsedMs)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == this || isParentOf (focused))
+    {
+        keyboardFocusTaken = true;
+        return;
+    }
+
+    // A window that gains the system's focus with nothing in it focused keeps the focus itself (the standalone
+    // window does); the keys are meant for the editor.
+    const auto onOwnWindow = focused != nullptr && focused->isParentOf (this);
+
+    // Until the focus first comes in, ask while nobody has it: on the first frames the window may not be mapped yet,
+    // and a host's window holds the system's focus outside the plug-in's. Later, nobody having it means the user is
+    // elsewhere.
+    constexpr auto askingMs = 2000.0f;
+
+    if (! keyboardFocusTaken)
+        msShownWithoutFocus += elapsedMs;
+
+    const auto firstMoments = ! keyboardFocusTaken && msShownWithoutFocus < askingMs;
+
+    if (onOwnWindow || (focused == nullptr && firstMoments))
+        grabKeyboardFocus();
 }
 
 void QuillfenAudioProcessorEditor::advanceIntro (float elapsedMs)

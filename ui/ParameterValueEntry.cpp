@@ -193,6 +193,34 @@ void ParameterValueEntry::showEditor()
     repaint();
 }
 
+bool ParameterValueEntry::passKeyToOpenField (const juce::KeyPress& key)
+{
+    if (! editing || ! editor.isShowing())
+        return false;
+
+    const juce::Component::SafePointer<juce::Component> safe (this);
+
+    if (! editor.hasKeyboardFocus (false))
+    {
+        // Gaining the focus selects the whole text; what was typed or selected before stays as it was.
+        const auto selection = editor.getHighlightedRegion();
+        const auto caret = editor.getCaretPosition();
+        editor.grabKeyboardFocus();
+
+        // The control that loses the focus may run code of its own.
+        if (safe == nullptr || ! editing)
+            return true;
+
+        if (selection.isEmpty())
+            editor.setCaretPosition (caret);
+        else
+            editor.setHighlightedRegion (selection);
+    }
+
+    editor.keyPressed (key);
+    return true;
+}
+
 //==============================================================================
 bool ParameterValueEntry::EntryField::continuesOpeningClick (const juce::MouseEvent& e) const
 {

@@ -53,6 +53,11 @@ public:
     void cancelEdit();
     void clearError();
 
+    /** While the box is open for typing, gives its field a key that reached another control first. The framework
+        can leave the keyboard focus elsewhere although the field asked for it (inside a host's window, or when the
+        window system keeps the focus); the field asks again, and gets the key either way. False when not open. */
+    bool passKeyToOpenField (const juce::KeyPress& key);
+
     /** Tells the owner an interaction starts; false when the owner refuses it or the box went away meanwhile. */
     bool prepareInteraction();
 

@@ -1,6 +1,7 @@
-// The editor worked with the keyboard alone, through the window's peer: Tab walks the harmonics row as it is laid
-// out and the selectors show their focus ring while they hold the focus, every crossover can be chosen and moved
-// from the display, Space presses a focused button and Escape closes the update card.
+// The editor worked with the keyboard alone, through the window's peer: the editor takes the focus as its window
+// shows, Tab walks the harmonics row as it is laid out and the selectors show their focus ring while they hold the
+// focus, every crossover can be chosen and moved from the display, Space presses a focused button and Escape closes
+// the update card.
 
 #include "EditorTestSupport.h"
 
@@ -75,6 +76,59 @@ bool drawnInAccent (SpectrumCrossoverDisplay& display, float hz)
     return false;
 }
 } // namespace
+
+TEST (EditorKeyboard, TheEditorTakesTheFocusAsItsWindowShows)
+{
+    // A standalone window that gains the system's focus with nothing in it focused keeps the focus itself; in a
+    // host's window nothing has it at first. Either way the keys are meant for the editor, but once the focus has
+    // been in, nobody having it means the user went elsewhere.
+    const struct
+    {
+        const char* name;
+        bool windowHoldsIt, focusWasIn;
+        float msShownWithout;
+        bool taken;
+    } cases[] {
+        { "the window holds it", true, false, 0.0f, true },
+        { "the window holds it again later", true, true, 0.0f, true },
+        { "nobody has it yet", false, false, 0.0f, true },
+        { "nobody has it after it was in", false, true, 0.0f, false },
+        { "nobody has had it for two seconds", false, false, 2000.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeyboardSession s;
+        auto& e = *s.editor;
+        auto& window = s.editor.window().getWindow();
+        Access::keyboardFocusTaken (e) = c.focusWasIn;
+        Access::msShownWithoutFocus (e) = c.msShownWithout;
+
+        if (c.windowHoldsIt)
+        {
+            window.setWantsKeyboardFocus (true);
+            ASSERT_TRUE (s.focus (window));
+        }
+        else
+        {
+            juce::Component::unfocusAllComponents();
+        }
+
+        // Frames by hand and no messages between them, so no focus event of the display (which other test programs
+        // share) moves the focus meanwhile.
+        for (int frame = 0; frame < 10; ++frame)
+            Access::onFrame (e, 16.0f);
+
+        EXPECT_EQ (e.hasKeyboardFocus (true), c.taken);
+
+        if (c.taken)
+        {
+            EXPECT_TRUE (s.key (juce::KeyPress ('3', {}, '3')));
+            EXPECT_EQ (Access::selectedBand (e), 2);
+        }
+    }
+}
 
 TEST (EditorKeyboard, TabWalksTheHarmonicsRowLeftToRightAndTheSelectorsShowTheirRing)
 {

@@ -4,7 +4,9 @@
 
 #include "EditorTestSupport.h"
 
+#include <functional>
 #include <map>
+#include <vector>
 
 using namespace editor_testing;
 
@@ -34,6 +36,19 @@ struct KeysSession
     bool key (const juce::KeyPress& k) { return editor.window().key (k); }
     float plain (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
     HostLog& log (const juce::String& id) { return *logs.at (id); }
+
+    /** Gives a component the keyboard focus, asking again while other test programs hold the display's focus. */
+    bool focus (juce::Component& c)
+    {
+        return testing_support::runMessageLoopUntil (
+            [&c]
+            {
+            if (! c.hasKeyboardFocus (false))
+                c.grabKeyboardFocus();
+
+            return c.hasKeyboardFocus (false);
+        });
+    }
 
     QuillfenAudioProcessor processor;
     EditorUnderTest editor { processor };
@@ -219,6 +234,128 @@ TEST (EditorKeys, AValueBoxBeingTypedInKeepsItsKeys)
 
     EXPECT_EQ (Access::shortcutSheet (*s.editor), nullptr);
     readout.cancelEdit();
+}
+
+TEST (EditorKeys, ABoxOpenForTypingWithoutTheFocusTakesEveryKey)
+{
+    // Inside a host's window: a control holds the focus when the user goes to the host's window. Back in ours, a
+    // click opens a value box whose field takes the focus; then the window hears that it has the system's focus
+    // again, and the framework hands the focus back to the control it remembers. The box stays open without it.
+    const auto returnKey = juce::KeyPress (juce::KeyPress::returnKey);
+    const auto escapeKey = juce::KeyPress (juce::KeyPress::escapeKey);
+    const auto left = juce::KeyPress (juce::KeyPress::leftKey);
+    const auto right = juce::KeyPress (juce::KeyPress::rightKey);
+    const auto down = juce::KeyPress (juce::KeyPress::downKey);
+    const auto backspace = juce::KeyPress (juce::KeyPress::backspaceKey);
+    const auto minus = juce::KeyPress ('-', {}, '-');
+
+    using Entry = ostryn4::ui::ParameterValueEntry;
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Component&(KeysSession&)> holder;
+        std::function<Entry&(KeysSession&)> box;
+        bool openByClick;
+        std::vector<juce::KeyPress> keys;
+        const char* id;
+        float after;
+    };
+
+    const auto threshold = [] (KeysSession& s) -> Entry& { return Access::band (*s.editor, 0).thresholdKnob->readout; };
+    const auto globalReadout = [] (int i)
+    {
+        return [i] (KeysSession& s) -> Entry& { return Access::globalKnobs (*s.editor)[(size_t) i]->readout; };
+    };
+
+    // Each first key is one the control holding the focus would act on; digits would choose bands.
+    const Case cases[] {
+        { "THRESHOLD, MIX's box holding the focus (Right would step MIX)",
+          [] (KeysSession& s) -> juce::Component& { return Access::globalKnobs (*s.editor)[3]->readout; },
+          threshold,
+          true,
+          { right, letter ('a', ctrl), minus, letter ('4'), left, letter ('2'), letter ('4'), backspace, returnKey },
+          "band1_thresh",
+          -24.0f },
+        { "MIX, THRESHOLD's dial holding the focus (Down would step THRESHOLD)",
+          [] (KeysSession& s) -> juce::Component& { return Access::band (*s.editor, 0).thresholdKnob->slider; },
+          globalReadout (3),
+          true,
+          { down, letter ('a', ctrl), letter ('5'), letter ('0'), returnKey },
+          "mix",
+          0.5f },
+        { "OUTPUT closed unchanged, SOLO holding the focus (Return would press it)",
+          [] (KeysSession& s) -> juce::Component& { return *Access::band (*s.editor, 0).soloButton; },
+          globalReadout (4),
+          true,
+          { returnKey },
+          "outputTrim",
+          0.0f },
+        { "crossover 2, the display holding the focus (Right would step the crossover)",
+          [] (KeysSession& s) -> juce::Component& { return Access::display (*s.editor); },
+          [] (KeysSession& s) -> Entry& { return Access::display (*s.editor).getCrossoverEntry (1); },
+          false,
+          { right, letter ('a', ctrl), letter ('5'), letter ('0'), letter ('0'), returnKey },
+          "xover2",
+          500.0f },
+        { "THRESHOLD cancelled, the editor holding the focus",
+          [] (KeysSession& s) -> juce::Component& { return *s.editor; },
+          threshold,
+          true,
+          { minus, letter ('3'), escapeKey },
+          "band1_thresh",
+          -18.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeysSession s;
+        auto& holder = c.holder (s);
+        auto& box = c.box (s);
+        auto& peer = s.editor.window().peer();
+
+        ASSERT_TRUE (s.focus (holder));
+        peer.handleFocusLoss();
+
+        if (c.openByClick)
+            s.editor.window().click (s.editor.centreOf (box));
+        else
+            Access::display (*s.editor).showCrossoverEntry (1);
+
+        peer.handleFocusGain();
+        ASSERT_TRUE (box.isEditing());
+        ASSERT_TRUE (holder.hasKeyboardFocus (false));
+        ASSERT_FALSE (box.getTextEditor().hasKeyboardFocus (false));
+
+        std::map<juce::String, float> before;
+
+        for (auto* p : s.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                before[ranged->getParameterID()] = s.plain (ranged->getParameterID());
+
+        for (const auto& k : c.keys)
+            EXPECT_TRUE (s.key (k)) << k.getTextDescription();
+
+        // The field tells of Return and Escape by message.
+        testing_support::runMessageLoopUntil ([&] { return ! box.isEditing(); }, 1000);
+        EXPECT_FALSE (box.isEditing());
+        EXPECT_FLOAT_EQ (s.plain (c.id), c.after);
+
+        // No shortcut and no control that held the focus acted: every other parameter, the band and the slot stay.
+        for (const auto& [id, value] : before)
+        {
+            if (id != c.id)
+            {
+                EXPECT_EQ (s.plain (id), value) << id;
+            }
+        }
+
+        EXPECT_EQ (Access::selectedBand (*s.editor), 0);
+        EXPECT_FALSE (s.processor.isUsingB());
+        EXPECT_EQ (Access::shortcutSheet (*s.editor), nullptr);
+        Access::display (*s.editor).cancelInteraction();
+    }
 }
 
 TEST (EditorKeys, SoloWhileDraggingAKnobIsItsOwnStepAndTheDragGoesOn)

@@ -71,6 +71,8 @@ struct QuillfenEditorTestAccess
     static double& lastFrameTime (Editor& e) { return e.lastFrameTime; }
     static double& lastAcceptedVBlank (Editor& e) { return e.lastAcceptedVBlank; }
     static ostryn4::ui::FrameWatchdog& frameWatchdog (Editor& e) { return e.frameWatchdog; }
+    static bool& keyboardFocusTaken (Editor& e) { return e.keyboardFocusTaken; }
+    static float& msShownWithoutFocus (Editor& e) { return e.msShownWithoutFocus; }
     static float harmonicsGlow (const Editor& e) { return e.harmonicsGlow; }
 
     static bool updateBandStatus (Editor& e) { return e.updateBandStatus(); }
