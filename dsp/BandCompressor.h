@@ -60,7 +60,7 @@ struct BandState
     float slope = -0.75f;
 
     /** The most bands that run side by side, one per lane. */
-    static constexpr int maxSideBySide = (int) Lanes::size();
+    static constexpr int maxSideBySide = numLanes;
 
     /** Sizes the ring for lookaheads up to maxLookaheadSeconds at this rate, then resets. Allocates. */
     void prepare (double newSampleRate);

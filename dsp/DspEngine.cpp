@@ -36,7 +36,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     dryBuffer.setSize (2, maxBlockSize);
     monoBuffer.setSize (1, maxBlockSize);
-    bandDryBuffer.setSize (4, maxBlockSize);
+    bandDryBuffer.setSize (numLanes, maxBlockSize);
 
     for (auto* b : { &dryBuffer, &monoBuffer, &bandDryBuffer })
         b->clear();

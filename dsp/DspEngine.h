@@ -120,7 +120,7 @@ private:
 
     std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
     juce::AudioBuffer<float> dryBuffer, monoBuffer;
-    juce::AudioBuffer<float> bandDryBuffer; // a pair of bands, left and right of each
+    juce::AudioBuffer<float> bandDryBuffer; // a pair of bands, left and right of each: one signal per lane
 
     // The drive stage runs two bands at a time: one oversampler per pair, {left, right} of both bands side by side.
     static_assert (numBands % 2 == 0, "the drive stage runs the bands in pairs");
