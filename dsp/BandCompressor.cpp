@@ -56,9 +56,9 @@ lanes::Mask maskOf (Lanes flags) noexcept { return Lanes::greaterThan (flags, La
 
 float softKneeGainDb (float overshootDb, float ratio, float kneeDb) noexcept
 {
-    const auto slope = 1.0f / std::max (ratio, 1.0001f) - 1.0f;
+    const auto slope = GainComputer::slope (ratio);
 
-    if (kneeDb < 0.01f)
+    if (GainComputer::isHardKnee (kneeDb))
         return overshootDb > 0.0f ? slope * overshootDb : 0.0f;
 
     if (2.0f * overshootDb < -kneeDb)
@@ -126,11 +126,11 @@ void BandState::setup (const BandSettings& band, float newDetectorWeight, float 
     driveMix = driveWetShare (detectorDrive / driveCurveScale, dspVersion);
 
     // The static curve is exactly 0 dB below the knee (downward) or above it (upward).
-    const auto hardKnee = knee < 0.01f;
+    const auto hardKnee = GainComputer::isHardKnee (knee);
     zeroGainBelow = dbToGain (thresh - (hardKnee ? 0.0f : knee * 0.5f));
     zeroGainAbove = dbToGain (thresh + (hardKnee ? 0.0f : knee * 0.5f));
     makeupGain = dbToGain (makeup);
-    slope = 1.0f / std::max (ratio, 1.0001f) - 1.0f;
+    slope = GainComputer::slope (ratio);
 }
 
 void BandState::delayFrame (float frame[2], int numChannels) noexcept
@@ -207,7 +207,7 @@ struct CompressorLanes
         gainCoef = get (&BandState::gainCoef);
         thresh = get (&BandState::thresh);
         knee = get (&BandState::knee);
-        hardKnee = Lanes::lessThan (knee, Lanes (0.01f));
+        hardKnee = Lanes::lessThan (knee, Lanes (GainComputer::minSoftKneeDb));
         slope = get (&BandState::slope);
         makeup = get (&BandState::makeup);
         negativeRange = lanes::negate (get (&BandState::range));
