@@ -35,9 +35,7 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
 {
     auto& dc = driveChunk;
 
-    driveRamp.setTargetValue (settings.harmIn);
-    dc.drive = driveRamp.getNextValue();
-    driveRamp.skip (n - 1);
+    dc.drive = valueForChunk (driveRamp, settings.harmIn, n);
 
     dc.k = driveCurveScale * dc.drive + 1.0f;
     dc.tk = lanes::tanh (dc.k);
