@@ -49,9 +49,9 @@ void crossoverSplit (benchmark::State& state)
     reportSamples (state);
 }
 
-// The six bands' compressors over a stereo chunk, as the engine runs them: four side by side, then two. The argument
-// selects the detector (0 RMS with a 120 Hz detector high-pass, 1 peak) so that both the plain and the heavier path
-// are measured; the threshold keeps the gain computer's curve working on every sample.
+// The six bands' compressors over a stereo chunk, as the engine runs them: one band per lane side by side, then the
+// rest. The argument selects the detector (0 RMS with a 120 Hz detector high-pass, 1 peak) so that both the plain and
+// the heavier path are measured; the threshold keeps the gain computer's curve working on every sample.
 void bandCompressors (benchmark::State& state)
 {
     BandSettings settings;
@@ -72,7 +72,7 @@ void bandCompressors (benchmark::State& state)
     juce::AudioBuffer<float> source (2 * numBands, chunkSize), work (2 * numBands, chunkSize);
     fillNoise (source, 2);
     std::array<float*, numBands> left {}, right {};
-    float changes[4];
+    float changes[BandState::maxSideBySide];
 
     for (auto _ : state)
     {
@@ -83,8 +83,9 @@ void bandCompressors (benchmark::State& state)
             right[(size_t) b] = work.getWritePointer (2 * b + 1);
         }
 
-        BandState::processSideBySide (pointers.data(), left.data(), right.data(), 4, chunkSize, 2, changes);
-        BandState::processSideBySide (pointers.data() + 4, left.data() + 4, right.data() + 4, 2, chunkSize, 2, changes);
+        for (int first = 0; first < numBands; first += BandState::maxSideBySide)
+            BandState::processSideBySide (pointers.data() + first, left.data() + first, right.data() + first,
+                                          std::min (BandState::maxSideBySide, numBands - first), chunkSize, 2, changes);
         benchmark::DoNotOptimize (changes[0]);
     }
 
@@ -127,7 +128,7 @@ void pairOversampler (benchmark::State& state)
         oversampler.processDown (frames.data(), chunkSize);
     }
 
-    reportSamples (state, 4);
+    reportSamples (state, numLanes);
 }
 
 // The dry path's lookahead delay of a stereo chunk, 5 ms at 48 kHz.

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "plugin/Parameters.h"
 #include "presets/AtomicFile.h"
 #include "presets/PresetFormat.h"
 #include "presets/PresetStore.h"
@@ -13,15 +14,15 @@ namespace
 namespace fs = std::filesystem;
 using namespace ondrel::presets;
 
-/** A preset like the product's: 92 parameters, no extras. */
+/** A preset like the product's: one value for each of its parameters, no extras. */
 PresetData typicalPreset (const std::string& name)
 {
     PresetData data;
     data.productCode = "Qfn2";
     data.name = name;
 
-    for (int i = 0; i < 92; ++i)
-        data.params.push_back ({ "band" + std::to_string (i % 6 + 1) + "_param" + std::to_string (i), 0.37f });
+    for (int i = 0; i < numParameters; ++i)
+        data.params.push_back ({ "band" + std::to_string (i % numBands + 1) + "_param" + std::to_string (i), 0.37f });
 
     return data;
 }

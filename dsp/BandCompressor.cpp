@@ -45,8 +45,8 @@ inline Lanes kneeGainDb (Lanes x, Lanes slope, Lanes knee, lanes::Mask hardKnee)
 // One value per lane from a member of each band; lanes without a band repeat the first band.
 template <typename Get> Lanes gather (BandState* const* bands, int numSideBySide, Get&& get) noexcept
 {
-    float v[4];
-    for (int l = 0; l < 4; ++l)
+    float v[numLanes];
+    for (int l = 0; l < numLanes; ++l)
         v[l] = get (*bands[l < numSideBySide ? l : 0]);
     return lanes::make (v[0], v[1], v[2], v[3]);
 }
@@ -56,9 +56,9 @@ lanes::Mask maskOf (Lanes flags) noexcept { return Lanes::greaterThan (flags, La
 
 float softKneeGainDb (float overshootDb, float ratio, float kneeDb) noexcept
 {
-    const auto slope = 1.0f / std::max (ratio, 1.0001f) - 1.0f;
+    const auto slope = GainComputer::slope (ratio);
 
-    if (kneeDb < 0.01f)
+    if (GainComputer::isHardKnee (kneeDb))
         return overshootDb > 0.0f ? slope * overshootDb : 0.0f;
 
     if (2.0f * overshootDb < -kneeDb)
@@ -126,11 +126,11 @@ void BandState::setup (const BandSettings& band, float newDetectorWeight, float 
     driveMix = driveWetShare (detectorDrive / driveCurveScale, dspVersion);
 
     // The static curve is exactly 0 dB below the knee (downward) or above it (upward).
-    const auto hardKnee = knee < 0.01f;
+    const auto hardKnee = GainComputer::isHardKnee (knee);
     zeroGainBelow = dbToGain (thresh - (hardKnee ? 0.0f : knee * 0.5f));
     zeroGainAbove = dbToGain (thresh + (hardKnee ? 0.0f : knee * 0.5f));
     makeupGain = dbToGain (makeup);
-    slope = 1.0f / std::max (ratio, 1.0001f) - 1.0f;
+    slope = GainComputer::slope (ratio);
 }
 
 void BandState::delayFrame (float frame[2], int numChannels) noexcept
@@ -207,7 +207,7 @@ struct CompressorLanes
         gainCoef = get (&BandState::gainCoef);
         thresh = get (&BandState::thresh);
         knee = get (&BandState::knee);
-        hardKnee = Lanes::lessThan (knee, Lanes (0.01f));
+        hardKnee = Lanes::lessThan (knee, Lanes (GainComputer::minSoftKneeDb));
         slope = get (&BandState::slope);
         makeup = get (&BandState::makeup);
         negativeRange = lanes::negate (get (&BandState::range));
@@ -231,9 +231,9 @@ struct CompressorLanes
 
     void storeRunningValues (BandState* const* bands, int numSideBySide, float* gainChangesDb) const noexcept
     {
-        alignas (16) float v[8][4];
         const Lanes values[] { meanSquare, envelope, gain, hpfX1[0], hpfX1[1], hpfY1[0], hpfY1[1], gainChangeDb };
-        for (size_t i = 0; i < 8; ++i)
+        alignas (16) float v[std::size (values)][numLanes];
+        for (size_t i = 0; i < std::size (values); ++i)
             values[i].copyToRawArray (v[i]);
 
         for (int b = 0; b < numSideBySide; ++b)
@@ -323,18 +323,18 @@ void BandState::processSideBySide (BandState* const* bands, float* const* channe
         constexpr bool Stereo = decltype (stereo)::value;
         CompressorLanes state (bands, numSideBySide);
         constexpr int piece = 64;
-        alignas (16) float gains[4][piece];
+        alignas (16) float gains[maxSideBySide][piece];
 
         for (int start = 0; start < numSamples; start += piece)
         {
             const auto n = std::min (piece, numSamples - start);
 
-            for (int i = 0; i < n; i += 4)
+            for (int i = 0; i < n; i += numLanes)
             {
-                const auto count = std::min (4, n - i);
-                Lanes left[4], right[4];
+                const auto count = std::min (numLanes, n - i);
+                Lanes left[maxSideBySide], right[maxSideBySide];
 
-                for (int b = 0; b < 4; ++b)
+                for (int b = 0; b < maxSideBySide; ++b)
                 {
                     left[b] = b < numSideBySide ? lanes::loadSome (channel0[b] + start + i, count) : Lanes (0.0f);
                     right[b] =
@@ -345,7 +345,7 @@ void BandState::processSideBySide (BandState* const* bands, float* const* channe
                 if constexpr (Stereo)
                     lanes::transpose (right[0], right[1], right[2], right[3]);
 
-                Lanes sampleGains[4] {};
+                Lanes sampleGains[numLanes] {};
                 for (int k = 0; k < count; ++k)
                 {
                     state.template step<Stereo> (left[k], right[k]);

@@ -7,8 +7,23 @@
 #include <cmath>
 #include <vector>
 
+/** The gain computer's limits, shared by the single-band curve and the kernel that runs bands side by side. */
+namespace GainComputer
+{
+/** A ratio below this acts as this, so that the curve above the threshold always has a slope. */
+inline constexpr float minRatio = 1.0001f;
+
+/** A knee narrower than this (dB) is hard. */
+inline constexpr float minSoftKneeDb = 0.01f;
+
+/** The curve's slope above the knee, below 0. */
+inline float slope (float ratio) noexcept { return 1.0f / std::max (ratio, minRatio) - 1.0f; }
+
+inline bool isHardKnee (float kneeDb) noexcept { return kneeDb < minSoftKneeDb; }
+} // namespace GainComputer
+
 /** Static curve of the gain computer: the gain change in dB (<= 0) for a level that exceeds the threshold by
-    overshootDb. A ratio below 1.0001 acts as 1.0001; a knee narrower than 0.01 dB is hard.
+    overshootDb, within the limits above.
 */
 float softKneeGainDb (float overshootDb, float ratio, float kneeDb) noexcept;
 
@@ -60,7 +75,7 @@ struct BandState
     float slope = -0.75f;
 
     /** The most bands that run side by side, one per lane. */
-    static constexpr int maxSideBySide = (int) Lanes::size();
+    static constexpr int maxSideBySide = numLanes;
 
     /** Sizes the ring for lookaheads up to maxLookaheadSeconds at this rate, then resets. Allocates. */
     void prepare (double newSampleRate);

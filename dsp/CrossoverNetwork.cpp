@@ -29,6 +29,45 @@ template <typename State, typename Coefs> inline Lanes runAllpass (State& s, con
     const auto y = runSection (s, k, x);
     return y.low - r2 * y.band + y.high;
 }
+
+// Runs numStages stages over a piece, each stage one sample behind the stage before it, so that the stages of one
+// iteration are independent and run side by side instead of waiting on each other. Iteration i runs stage s on sample
+// i - s; only the first and last few iterations have stages outside the piece.
+template <typename Stage> forcedinline void runStaggered (int numStages, int numSamples, Stage&& stage) noexcept
+{
+    const auto iteration = [&] (int i, bool checked)
+    {
+#pragma GCC unroll 8
+        for (int s = numStages - 1; s >= 0; --s)
+            if (! checked || (i - s >= 0 && i - s < numSamples))
+                stage (s, i - s);
+    };
+
+    const auto steadyFrom = std::min (numStages - 1, numSamples);
+    for (int i = 0; i < steadyFrom; ++i)
+        iteration (i, true);
+    for (int i = steadyFrom; i < numSamples; ++i)
+        iteration (i, false);
+    for (int i = std::max (steadyFrom, numSamples); i < numSamples + numStages - 1; ++i)
+        iteration (i, true);
+}
+
+// Band b at sample j from lanes 0-1 (or 2-3) of a register.
+template <bool Stereo> struct BandWriter
+{
+    const std::array<float*, numBands>& left;
+    const std::array<float*, numBands>& right;
+
+    forcedinline void write (size_t band, int j, Lanes pair, bool upperLanes) const noexcept
+    {
+        alignas (16) float v[numLanes];
+        pair.copyToRawArray (v);
+        const auto lane = upperLanes ? 2 : 0;
+        left[band][j] = v[lane];
+        if constexpr (Stereo)
+            right[band][j] = v[lane + 1];
+    }
+};
 } // namespace
 
 void CrossoverNetwork::prepare (const juce::dsp::ProcessSpec& spec)
@@ -120,7 +159,10 @@ void CrossoverNetwork::split (const juce::AudioBuffer<float>& input, juce::Audio
             outRight[b] = stereo ? right[b] + start : nullptr;
         }
 
-        splitPiece (inLeft, inRight, outLeft, outRight, piece);
+        if (stereo)
+            splitPiece<true> (inLeft, inRight, outLeft, outRight, piece);
+        else
+            splitPiece<false> (inLeft, inRight, outLeft, outRight, piece);
     }
 
     for (auto* set : { &firstSections, &secondSections })
@@ -134,126 +176,101 @@ void CrossoverNetwork::split (const juce::AudioBuffer<float>& input, juce::Audio
         s = { lanes::snapToZero (s.s1), lanes::snapToZero (s.s2) };
 }
 
+template <bool Stereo>
 void CrossoverNetwork::splitPiece (const float* left, const float* right, std::array<float*, numBands> leftOut,
                                    std::array<float*, numBands> rightOut, int numSamples) noexcept
 {
-    const auto stereo = right != nullptr;
-
-    // Band b at sample j from lanes 0-1 (or 2-3) of a register.
-    const auto emit = [&] (size_t band, int j, Lanes pair, bool upperLanes)
-    {
-        alignas (16) float v[4];
-        pair.copyToRawArray (v);
-        const auto lane = upperLanes ? 2 : 0;
-        leftOut[band][j] = v[lane];
-        if (stereo)
-            rightOut[band][j] = v[lane + 1];
-    };
-
-    // Every stage below runs one sample behind the stage before it, so that the stages of one iteration are
-    // independent and run side by side instead of waiting on each other. Iteration i runs stage s on sample i - s;
-    // only the first and last few iterations have stages outside the piece.
-    const auto runStages = [numSamples] (int numStages, auto&& stage)
-    {
-        const auto iteration = [&] (int i, bool checked)
-        {
-#pragma GCC unroll 8
-            for (int s = numStages - 1; s >= 0; --s)
-                if (! checked || (i - s >= 0 && i - s < numSamples))
-                    stage (s, i - s);
-        };
-
-        const auto steadyFrom = std::min (numStages - 1, numSamples);
-        for (int i = 0; i < steadyFrom; ++i)
-            iteration (i, true);
-        for (int i = steadyFrom; i < numSamples; ++i)
-            iteration (i, false);
-        for (int i = std::max (steadyFrom, numSamples); i < numSamples + numStages - 1; ++i)
-            iteration (i, true);
-    };
-
-    // The states are worked on as locals: the band outputs are plain floats, which the compiler must otherwise
+    // Each chain works on its states as locals: the band outputs are plain floats, which the compiler must otherwise
     // assume may overwrite them.
+    runCrossoverChain<Stereo> (left, right, leftOut, rightOut, numSamples);
+    runAllpassChains<Stereo> (leftOut, rightOut, numSamples);
+}
 
-    // The crossover chain: crossover k takes the remainder above crossover k - 1. Every register holds
-    // {low-pass left, right, high-pass left, right}; a crossover's outputs are {band k, remainder}.
-    {
-        auto first = firstSections;
-        auto second = secondSections;
-        const auto coefficients = crossoverCoefficients;
-        std::array<Lanes, numCrossovers> remainder {};
+// The crossover chain: crossover k takes the remainder above crossover k - 1. Every register holds
+// {low-pass left, right, high-pass left, right}; a crossover's outputs are {band k, remainder}.
+template <bool Stereo>
+void CrossoverNetwork::runCrossoverChain (const float* left, const float* right, std::array<float*, numBands> leftOut,
+                                          std::array<float*, numBands> rightOut, int numSamples) noexcept
+{
+    const BandWriter<Stereo> out { leftOut, rightOut };
+    auto first = firstSections;
+    auto second = secondSections;
+    const auto coefficients = crossoverCoefficients;
+    std::array<Lanes, numCrossovers> remainder {};
 
-        runStages (numCrossovers,
-                   [&] (int k, int j)
-                   {
-            const auto x = k == 0 ? lanes::make (left[j], stereo ? right[j] : 0.0f, left[j], stereo ? right[j] : 0.0f)
-                                  : remainder[(size_t) k];
-            const auto& c = coefficients[(size_t) k];
-            const auto y1 = runSection (first[(size_t) k], c, x);
-            const auto y2 = runSection (second[(size_t) k], c, lanes::select (lowLanes, y1.low, y1.high));
-            const auto out = lanes::select (lowLanes, y2.low, y2.high);
+    runStaggered (numCrossovers, numSamples,
+                  [&] (int k, int j)
+                  {
+        const auto x = k == 0 ? lanes::make (left[j], Stereo ? right[j] : 0.0f, left[j], Stereo ? right[j] : 0.0f)
+                              : remainder[(size_t) k];
+        const auto& c = coefficients[(size_t) k];
+        const auto y1 = runSection (first[(size_t) k], c, x);
+        const auto y2 = runSection (second[(size_t) k], c, lanes::select (lowLanes, y1.low, y1.high));
+        const auto y = lanes::select (lowLanes, y2.low, y2.high);
 
-            if (k + 1 < numCrossovers)
-            {
-                crossoverOutputs[(size_t) j][(size_t) k] = out;
-                remainder[(size_t) k + 1] = lanes::highHalfTwice (out);
-            }
-            else
-            {
-                emit (numBands - 2, j, out, false);
-                emit (numBands - 1, j, out, true);
-            }
-        });
+        if (k + 1 < numCrossovers)
+        {
+            crossoverOutputs[(size_t) j][(size_t) k] = y;
+            remainder[(size_t) k + 1] = lanes::highHalfTwice (y);
+        }
+        else
+        {
+            out.write (numBands - 2, j, y, false);
+            out.write (numBands - 1, j, y, true);
+        }
+    });
 
-        firstSections = first;
-        secondSections = second;
-    }
+    firstSections = first;
+    secondSections = second;
+}
 
-    // An all-pass at each higher crossover puts each band back in phase with the ones above it. Bands 0 and 1 share
-    // a register (four steps), as do bands 2 and 3 (two steps); a band whose chain has ended leaves before the last
-    // step, which then runs its lanes on silence.
-    {
-        auto low = lowChain;
-        auto high = highChain;
-        const auto lowCoefficients = lowChainCoefficients;
-        const auto highCoefficients = highChainCoefficients;
-        std::array<Lanes, lowChainSteps> lowCarry {};
-        Lanes highCarry (0.0f);
+// An all-pass at each higher crossover puts each band back in phase with the ones above it. Bands 0 and 1 share a
+// register (four steps), as do bands 2 and 3 (two steps); a band whose chain has ended leaves before the last step,
+// which then runs its lanes on silence. The chain of bands 2 and 3 runs alongside the first two steps of the other.
+template <bool Stereo>
+void CrossoverNetwork::runAllpassChains (std::array<float*, numBands> leftOut, std::array<float*, numBands> rightOut,
+                                         int numSamples) noexcept
+{
+    const BandWriter<Stereo> out { leftOut, rightOut };
+    auto low = lowChain;
+    auto high = highChain;
+    const auto lowCoefficients = lowChainCoefficients;
+    const auto highCoefficients = highChainCoefficients;
+    std::array<Lanes, lowChainSteps> lowCarry {};
+    Lanes highCarry (0.0f);
 
-        // The chain of bands 2 and 3 runs alongside the first two steps of the chain of bands 0 and 1.
-        runStages (lowChainSteps,
-                   [&] (int step, int j)
-                   {
-            const auto& rows = crossoverOutputs[(size_t) j];
-            auto x = step == 0 ? lanes::lowHalves (rows[0], rows[1]) : lowCarry[(size_t) step];
-            if (step == lowChainSteps - 1)
-                x = x & lowLanes;
+    runStaggered (lowChainSteps, numSamples,
+                  [&] (int step, int j)
+                  {
+        const auto& rows = crossoverOutputs[(size_t) j];
+        auto x = step == 0 ? lanes::lowHalves (rows[0], rows[1]) : lowCarry[(size_t) step];
+        if (step == lowChainSteps - 1)
+            x = x & lowLanes;
 
-            const auto y = runAllpass (low[(size_t) step], lowCoefficients[(size_t) step], x);
+        const auto y = runAllpass (low[(size_t) step], lowCoefficients[(size_t) step], x);
 
-            if (step == lowChainSteps - 2)
-                emit (1, j, y, true);
+        if (step == lowChainSteps - 2)
+            out.write (1, j, y, true);
 
-            if (step == lowChainSteps - 1)
-                emit (0, j, y, false);
-            else
-                lowCarry[(size_t) step + 1] = y;
+        if (step == lowChainSteps - 1)
+            out.write (0, j, y, false);
+        else
+            lowCarry[(size_t) step + 1] = y;
 
-            if (step == 0)
-            {
-                const auto z = runAllpass (high[0], highCoefficients[0], lanes::lowHalves (rows[2], rows[3]));
-                emit (3, j, z, true);
-                highCarry = z;
-            }
-            else if (step == 1)
-            {
-                emit (2, j, runAllpass (high[1], highCoefficients[1], highCarry & lowLanes), false);
-            }
-        });
+        if (step == 0)
+        {
+            const auto z = runAllpass (high[0], highCoefficients[0], lanes::lowHalves (rows[2], rows[3]));
+            out.write (3, j, z, true);
+            highCarry = z;
+        }
+        else if (step == 1)
+        {
+            out.write (2, j, runAllpass (high[1], highCoefficients[1], highCarry & lowLanes), false);
+        }
+    });
 
-        lowChain = low;
-        highChain = high;
-    }
+    lowChain = low;
+    highChain = high;
 }
 
 void CrossoverNetwork::reset() noexcept

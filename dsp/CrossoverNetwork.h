@@ -80,8 +80,17 @@ private:
     static constexpr int pieceLength = 64;
     std::array<std::array<Lanes, numCrossovers - 1>, pieceLength> crossoverOutputs {};
 
+    // A piece and its steps: the crossover chain fills the top two bands and crossoverOutputs, the all-pass chains
+    // take the other four bands from there. The right channel's pointers are null in mono.
+    template <bool Stereo>
     void splitPiece (const float* left, const float* right, std::array<float*, numBands> leftOut,
                      std::array<float*, numBands> rightOut, int numSamples) noexcept;
+    template <bool Stereo>
+    void runCrossoverChain (const float* left, const float* right, std::array<float*, numBands> leftOut,
+                            std::array<float*, numBands> rightOut, int numSamples) noexcept;
+    template <bool Stereo>
+    void runAllpassChains (std::array<float*, numBands> leftOut, std::array<float*, numBands> rightOut,
+                           int numSamples) noexcept;
 
     std::array<float, numCrossovers> frequenciesHz = crossoverDefaultsHz;
     double sampleRate = 44100.0;

@@ -10,9 +10,9 @@ void applyDriveShaper (float* samples, int count, float k, float tk, float u) no
 
     const auto wet = Lanes (u);
 
-    for (int i = 0; i < count; i += 4)
+    for (int i = 0; i < count; i += numLanes)
     {
-        const auto n = std::min (4, count - i);
+        const auto n = std::min (numLanes, count - i);
         const auto x = lanes::loadSome (samples + i, n);
         const auto shaped = lanes::divide (lanes::tanh (Lanes (k) * x), Lanes (tk));
         lanes::storeSome (samples + i, n, u >= 1.0f ? shaped : x + (shaped - x) * wet);

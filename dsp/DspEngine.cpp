@@ -21,6 +21,26 @@ constexpr double soloMuteFadeSeconds = 0.01;
 constexpr double dcBlockerHz = 5.0;
 
 int roundHalfEven (double x) noexcept { return (int) std::nearbyint (x); }
+
+// NaN and infinity become silence; anything beyond the ceiling counts as the ceiling.
+void scrubInput (juce::AudioBuffer<float>& chunk, int nch, int n) noexcept
+{
+    for (int c = 0; c < nch; ++c)
+    {
+        auto* x = chunk.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            x[i] = std::isfinite (x[i]) ? std::clamp (x[i], -DspEngine::inputCeiling, DspEngine::inputCeiling) : 0.0f;
+    }
+}
+
+void mixToMono (const juce::AudioBuffer<float>& chunk, float* mono, int nch, int n) noexcept
+{
+    const auto* left = chunk.getReadPointer (0);
+    const auto* right = chunk.getReadPointer (nch - 1);
+
+    for (int i = 0; i < n; ++i)
+        mono[i] = nch > 1 ? (left[i] + right[i]) / 2.0f : left[i];
+}
 } // namespace
 
 DspEngine::DspEngine() = default;
@@ -36,7 +56,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     dryBuffer.setSize (2, maxBlockSize);
     monoBuffer.setSize (1, maxBlockSize);
-    bandDryBuffer.setSize (4, maxBlockSize);
+    bandDryBuffer.setSize (numLanes, maxBlockSize);
 
     for (auto* b : { &dryBuffer, &monoBuffer, &bandDryBuffer })
         b->clear();
@@ -184,13 +204,19 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     if (resetRequested.exchange (false, std::memory_order_acq_rel))
         reset();
 
-    for (int c = 0; c < nch; ++c)
-    {
-        auto* x = chunk.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            x[i] = std::isfinite (x[i]) ? std::clamp (x[i], -inputCeiling, inputCeiling) : 0.0f;
-    }
+    scrubInput (chunk, nch, n);
+    const auto latency = updateLatency (settings);
+    takeInput (chunk, latency, nch, n);
+    splitBands (chunk, settings, n);
+    setupDriveStage (settings, n);
+    runBands (settings, nch, n);
+    sumBands (chunk, settings, nch, n);
+    runExciter (chunk, settings.harmOut, nch, n);
+    mixAndOutput (chunk, settings, nch, n);
+}
 
+int DspEngine::updateLatency (const DspSettings& settings) noexcept
+{
     const auto latency = getLatencySamples (settings);
 
     if (latency != latencySamples.load (std::memory_order_relaxed))
@@ -199,110 +225,103 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
         latencyChanged.store (true);
     }
 
-    // Dry delay, the mono input for the display and the input figures.
+    return latency;
+}
+
+// The dry delay, the mono input for the display and the chunk's input figures.
+void DspEngine::takeInput (const juce::AudioBuffer<float>& chunk, int latency, int nch, int n) noexcept
+{
     dryDelay.setDelay (std::min (latency, dryDelay.getMaximumDelay()));
 
+    auto peak = 0.0f;
+    auto energy = 0.0;
+
+    for (int c = 0; c < nch; ++c)
     {
-        auto* mono = monoBuffer.getWritePointer (0);
-        auto peak = 0.0f;
-        auto energy = 0.0;
-
-        for (int c = 0; c < nch; ++c)
-        {
-            const auto* in = chunk.getReadPointer (c);
-            auto* dry = dryBuffer.getWritePointer (c);
-
-            dryDelay.process (c, in, dry, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                peak = std::max (peak, std::abs (in[i]));
-                energy += (double) in[i] * (double) in[i];
-            }
-        }
-
-        const auto* left = chunk.getReadPointer (0);
-        const auto* right = chunk.getReadPointer (nch - 1);
+        const auto* in = chunk.getReadPointer (c);
+        dryDelay.process (c, in, dryBuffer.getWritePointer (c), n);
 
         for (int i = 0; i < n; ++i)
-            mono[i] = nch > 1 ? (left[i] + right[i]) / 2.0f : left[i];
-
-        preFifo.push (mono, n);
-
-        chunkInput = { peak, energy };
-        inputPeakDb.store (levelToDb (peak), std::memory_order_relaxed);
-        inputRmsDb.store (levelToDb ((float) std::sqrt (energy / std::max (1, n * nch))), std::memory_order_relaxed);
+        {
+            peak = std::max (peak, std::abs (in[i]));
+            energy += (double) in[i] * (double) in[i];
+        }
     }
 
-    // Crossovers move once per chunk along their glide.
+    auto* mono = monoBuffer.getWritePointer (0);
+    mixToMono (chunk, mono, nch, n);
+    preFifo.push (mono, n);
+
+    chunkInput = { peak, energy };
+    inputPeakDb.store (levelToDb (peak), std::memory_order_relaxed);
+    inputRmsDb.store (levelToDb ((float) std::sqrt (energy / std::max (1, n * nch))), std::memory_order_relaxed);
+}
+
+// Crossovers move once per chunk along their glide.
+void DspEngine::splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int n) noexcept
+{
     float crossoverHz[numCrossovers];
 
     for (size_t i = 0; i < (size_t) numCrossovers; ++i)
-    {
-        crossoverRamps[i].setTargetValue (settings.xover[i]);
-        crossoverHz[i] = crossoverRamps[i].getNextValue();
-        crossoverRamps[i].skip (n - 1);
-    }
+        crossoverHz[i] = valueForChunk (crossoverRamps[i], settings.xover[i], n);
 
     crossovers.setFrequencies (crossoverHz);
     crossovers.split (chunk, bandBuffers.data(), n);
+}
 
-    setupDriveStage (settings, n);
+// The drive stage and each band's settings, then the active bands' compressors side by side.
+void DspEngine::runBands (const DspSettings& settings, int nch, int n) noexcept
+{
+    ActiveBands active;
+    setUpBands (settings, nch, n, active);
+    runCompressors (active, nch, n);
+}
 
+// Every band's drive stage and detector weight; an active band takes its settings, a band that is off only delays.
+void DspEngine::setUpBands (const DspSettings& settings, int nch, int n, ActiveBands& active) noexcept
+{
     const auto lookahead = getLookaheadSamples (settings);
     const auto detectorDrive =
         settings.harmInMode == HarmInMode::detectorOnly ? driveCurveScale * driveChunk.drive : 0.0f;
-
-    // The drive stage and each band's settings, then the active bands' compressors side by side.
-    std::array<BandState*, numBands> active {};
-    std::array<float*, numBands> activeLeft {}, activeRight {};
-    std::array<int, numBands> activeIndex {};
-    auto numActive = 0;
 
     for (int b = 0; b < numBands; ++b)
     {
         const auto& band = settings.bands[(size_t) b];
         auto& state = bandStates[(size_t) b];
-        auto& buffer = bandBuffers[(size_t) b];
-        auto* right = nch > 1 ? buffer.getWritePointer (1) : nullptr;
+        auto* left = bandBuffers[(size_t) b].getWritePointer (0);
+        auto* right = nch > 1 ? bandBuffers[(size_t) b].getWritePointer (1) : nullptr;
 
         if (driveChunk.stageRuns && b % 2 == 0)
             runDriveStage (b, nch, n, settings.harmOs);
 
-        auto& weightRamp = detectorWeightRamps[(size_t) b];
-        weightRamp.setTargetValue (band.detector == Detector::peak ? 1.0f : 0.0f);
-        const auto weight = weightRamp.getNextValue();
-        weightRamp.skip (n - 1);
+        const auto weight =
+            valueForChunk (detectorWeightRamps[(size_t) b], band.detector == Detector::peak ? 1.0f : 0.0f, n);
 
         if (band.on)
         {
             state.setup (band, weight, detectorDrive, settings.dspVersion, lookahead);
-            active[(size_t) numActive] = &state;
-            activeLeft[(size_t) numActive] = buffer.getWritePointer (0);
-            activeRight[(size_t) numActive] = right;
-            activeIndex[(size_t) numActive++] = b;
+            active.add (b, state, left, right);
         }
         else
         {
-            state.processDelayOnly (buffer.getWritePointer (0), right, n, nch, lookahead);
+            state.processDelayOnly (left, right, n, nch, lookahead);
             bandGainChangeDb[(size_t) b].store (0.0f, std::memory_order_relaxed);
         }
     }
+}
 
-    for (int first = 0; first < numActive; first += BandState::maxSideBySide)
+void DspEngine::runCompressors (const ActiveBands& active, int nch, int n) noexcept
+{
+    for (int first = 0; first < active.count; first += BandState::maxSideBySide)
     {
-        const auto count = std::min (BandState::maxSideBySide, numActive - first);
+        const auto count = std::min (BandState::maxSideBySide, active.count - first);
         float changes[BandState::maxSideBySide] {};
-        BandState::processSideBySide (active.data() + first, activeLeft.data() + first, activeRight.data() + first,
-                                      count, n, nch, changes);
+        BandState::processSideBySide (active.states.data() + first, active.left.data() + first,
+                                      active.right.data() + first, count, n, nch, changes);
 
         for (int i = 0; i < count; ++i)
-            bandGainChangeDb[(size_t) activeIndex[(size_t) (first + i)]].store (changes[i], std::memory_order_relaxed);
+            bandGainChangeDb[(size_t) active.index[(size_t) (first + i)]].store (changes[i], std::memory_order_relaxed);
     }
-
-    sumBands (chunk, settings, nch, n);
-    runExciter (chunk, settings.harmOut, nch, n);
-    mixAndOutput (chunk, settings, nch, n);
 }
 
 void DspEngine::processHostBlock (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept

@@ -95,8 +95,32 @@ private:
         double energy = 0.0; // sum of squares
     };
 
+    // The bands whose compressors run in this chunk, low to high.
+    struct ActiveBands
+    {
+        std::array<BandState*, numBands> states {};
+        std::array<float*, numBands> left {}, right {};
+        std::array<int, numBands> index {};
+        int count = 0;
+
+        void add (int band, BandState& state, float* leftChannel, float* rightChannel) noexcept
+        {
+            states[(size_t) count] = &state;
+            left[(size_t) count] = leftChannel;
+            right[(size_t) count] = rightChannel;
+            index[(size_t) count++] = band;
+        }
+    };
+
+    // One chunk and its steps, in order.
     void processChunk (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept;
+    int updateLatency (const DspSettings& settings) noexcept;
+    void takeInput (const juce::AudioBuffer<float>& chunk, int latency, int numChannels, int numSamples) noexcept;
+    void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
+    void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
+    void setUpBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
+    void runCompressors (const ActiveBands& active, int numChannels, int numSamples) noexcept;
     void runDriveStage (int firstBand, int numChannels, int numSamples, int harmOs) noexcept;
     void sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                    int numSamples) noexcept;
@@ -111,6 +135,16 @@ private:
     std::array<BandState, numBands> bandStates;
 
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // A setting that moves once per chunk: the ramp's next value, then the ramp moves on over the rest of the chunk.
+    static float valueForChunk (Ramp& ramp, float target, int numSamples) noexcept
+    {
+        ramp.setTargetValue (target);
+        const auto value = ramp.getNextValue();
+        ramp.skip (numSamples - 1);
+        return value;
+    }
+
     std::array<Ramp, numCrossovers> crossoverRamps;
     std::array<Ramp, numBands> detectorWeightRamps;
     Ramp driveRamp, exciterRamp, trimRamp, mixRamp, outputGainRamp, audibleRamp;
@@ -120,7 +154,7 @@ private:
 
     std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
     juce::AudioBuffer<float> dryBuffer, monoBuffer;
-    juce::AudioBuffer<float> bandDryBuffer; // a pair of bands, left and right of each
+    juce::AudioBuffer<float> bandDryBuffer; // a pair of bands, left and right of each: one signal per lane
 
     // The drive stage runs two bands at a time: one oversampler per pair, {left, right} of both bands side by side.
     static_assert (numBands % 2 == 0, "the drive stage runs the bands in pairs");

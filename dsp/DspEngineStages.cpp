@@ -35,9 +35,7 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
 {
     auto& dc = driveChunk;
 
-    driveRamp.setTargetValue (settings.harmIn);
-    dc.drive = driveRamp.getNextValue();
-    driveRamp.skip (n - 1);
+    dc.drive = valueForChunk (driveRamp, settings.harmIn, n);
 
     dc.k = driveCurveScale * dc.drive + 1.0f;
     dc.tk = lanes::tanh (dc.k);
@@ -75,8 +73,8 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
     if (dc.oversample)
     {
         auto& os = (harmOs == HarmOs::x2 ? oversamplers2x : oversamplers4x)[(size_t) firstBand / 2];
-        const float* in[4] { bandDryBuffer.getReadPointer (0), bandDryBuffer.getReadPointer (nch > 1 ? 1 : 0),
-                             bandDryBuffer.getReadPointer (2), bandDryBuffer.getReadPointer (nch > 1 ? 3 : 2) };
+        const float* in[numLanes] { bandDryBuffer.getReadPointer (0), bandDryBuffer.getReadPointer (nch > 1 ? 1 : 0),
+                                    bandDryBuffer.getReadPointer (2), bandDryBuffer.getReadPointer (nch > 1 ? 3 : 2) };
         const auto stereo = nch > 1;
 
         for (int i = 0; i < n; ++i)
@@ -86,10 +84,10 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
         // Four signals side by side: the shaper sees them as one run of floats.
         auto* up = os.processUp (pairFrames.data(), n);
         const auto upFrames = n * (harmOs == HarmOs::x2 ? 2 : 4);
-        applyDriveShaper (reinterpret_cast<float*> (up), 4 * upFrames, dc.k, dc.tk, dc.wetShare);
+        applyDriveShaper (reinterpret_cast<float*> (up), numLanes * upFrames, dc.k, dc.tk, dc.wetShare);
         os.processDown (pairFrames.data(), n);
 
-        alignas (16) float v[4];
+        alignas (16) float v[numLanes];
         for (int i = 0; i < n; ++i)
         {
             pairFrames[(size_t) i].copyToRawArray (v);
@@ -212,9 +210,9 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
     // The curve's residue tanh (k x) / tanh (k) - x, four samples at a time, into the drive stage's dry buffer.
     float* residue[2] { bandDryBuffer.getWritePointer (0), bandDryBuffer.getWritePointer (1) };
 
-    for (int i = 0; i < n; i += 4)
+    for (int i = 0; i < n; i += numLanes)
     {
-        const auto count = std::min (4, n - i);
+        const auto count = std::min (numLanes, n - i);
         const auto h = lanes::loadSome (amount + i, count);
         const auto k = Lanes (12.0f) * h * h + Lanes (1.0f);
         const auto tk = lanes::tanh (k);

@@ -18,6 +18,9 @@
 using Lanes = juce::dsp::SIMDRegister<float>;
 static_assert (Lanes::size() == 4, "the kernels are laid out for four lanes");
 
+/** Floats in one register, as a count of samples. */
+inline constexpr int numLanes = (int) Lanes::size();
+
 namespace lanes
 {
 using Mask = Lanes::vMaskType;
@@ -40,16 +43,16 @@ inline Lanes make (float a, float b, float c, float d) noexcept
     return Lanes::fromRawArray (v);
 }
 
-/** The first count (1 to 4) floats at p; missing lanes read 0. */
+/** The first count (1 to numLanes) floats at p; missing lanes read 0. */
 inline Lanes loadSome (const float* p, int count) noexcept;
 
-/** The first count (1 to 4) lanes to p. */
+/** The first count (1 to numLanes) lanes to p. */
 inline void storeSome (float* p, int count, Lanes x) noexcept;
 
 #if JUCE_USE_SSE_INTRINSICS
 inline Lanes loadSome (const float* p, int count) noexcept
 {
-    if (count >= 4)
+    if (count >= numLanes)
         return _mm_loadu_ps (p);
 
     return make (p[0], count > 1 ? p[1] : 0.0f, count > 2 ? p[2] : 0.0f, 0.0f);
@@ -57,10 +60,10 @@ inline Lanes loadSome (const float* p, int count) noexcept
 
 inline void storeSome (float* p, int count, Lanes x) noexcept
 {
-    if (count >= 4)
+    if (count >= numLanes)
         return _mm_storeu_ps (p, x.value);
 
-    alignas (16) float v[4];
+    alignas (16) float v[numLanes];
     x.copyToRawArray (v);
     std::copy (v, v + count, p);
 }
@@ -109,7 +112,7 @@ inline void storeSome (float* p, int count, Lanes x) noexcept
 
 template <typename Fn> inline Lanes eachLane (Lanes a, Fn&& fn) noexcept
 {
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < Lanes::size(); ++i)
         a.set (i, fn (a.get (i), i));
     return a;
 }

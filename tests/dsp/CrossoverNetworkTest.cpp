@@ -157,8 +157,16 @@ TEST (CrossoverNetwork, ClampsAndSpacesTheFrequencies)
 
 TEST (CrossoverNetwork, MatchesTheFrameworkFiltersToTheBit)
 {
-    // Gliding frequencies, odd chunk sizes and a signal that decays into the range where states snap to zero.
-    for (const auto rate : { 22050.0, 48000.0, 192000.0 })
+    // Gliding frequencies, odd chunk sizes and a signal that decays into the range where states snap to zero, in
+    // stereo and in mono, which the split runs on a path of its own.
+    struct Case
+    {
+        double rate;
+        int channels;
+    };
+
+    for (const auto [rate, channels] : { Case { 22050.0, 2 }, Case { 48000.0, 2 }, Case { 192000.0, 2 },
+                                         Case { 22050.0, 1 }, Case { 48000.0, 1 }, Case { 192000.0, 1 } })
     {
         CrossoverNetwork network;
         network.prepare ({ rate, 512, 2 });
@@ -172,7 +180,7 @@ TEST (CrossoverNetwork, MatchesTheFrameworkFiltersToTheBit)
 
         std::minstd_rand random (11);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-        juce::AudioBuffer<float> input (2, 512);
+        juce::AudioBuffer<float> input (channels, 512);
         const int chunkSizes[] { 1, 7, 512, 300, 64, 1, 511 };
         float maxDifference = 0.0f;
         float scale = 1.0f;
@@ -187,7 +195,7 @@ TEST (CrossoverNetwork, MatchesTheFrameworkFiltersToTheBit)
             network.setFrequencies (requested.data());
             reference.setFrequencies (network.getFrequencies());
 
-            for (int c = 0; c < 2; ++c)
+            for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)
                     input.setSample (c, i, round < 60 ? noise (random) * scale : 0.0f);
             scale *= 0.7f;
@@ -196,13 +204,13 @@ TEST (CrossoverNetwork, MatchesTheFrameworkFiltersToTheBit)
             reference.split (input, theirs, n);
 
             for (size_t b = 0; b < 6; ++b)
-                for (int c = 0; c < 2; ++c)
+                for (int c = 0; c < channels; ++c)
                     for (int i = 0; i < n; ++i)
                         maxDifference =
                             std::max (maxDifference, std::abs (ours[b].getSample (c, i) - theirs[b].getSample (c, i)));
         }
 
-        EXPECT_EQ (maxDifference, 0.0f) << "at " << rate << " Hz";
+        EXPECT_EQ (maxDifference, 0.0f) << "at " << rate << " Hz, " << channels << " channels";
     }
 }
 
