@@ -20,9 +20,9 @@ class CrossoverNetwork
 {
 public:
     /** Lowest crossover and the smallest gap between neighbours, in Hz. */
-    static constexpr float minFrequencyHz = 20.0f;
+    static constexpr float minFrequencyHz = audibleLowHz;
     static constexpr float minSpacingHz = 20.0f;
-    static constexpr float maxRequestedHz = 20000.0f;
+    static constexpr float maxRequestedHz = audibleHighHz;
 
     /** Highest cutoff as a share of the sample rate; the filters lose their meaning at half the rate. */
     static constexpr double maxShareOfSampleRate = 0.49;

@@ -30,7 +30,7 @@ std::optional<float> crossoverEntryParse (const juce::String& text, CrossoverLim
 
     const auto hz = *number * factor;
 
-    if (! (hz >= 20.0f && hz <= 20000.0f) || ! limits.hasRoom())
+    if (! (hz >= audibleLowHz && hz <= audibleHighHz) || ! limits.hasRoom())
         return std::nullopt;
 
     return std::clamp (hz, (float) limits.lo, (float) limits.hi);

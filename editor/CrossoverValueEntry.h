@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BandLayout.h"
 #include "ui/ParameterValueEntry.h"
 
 #include <optional>
@@ -7,8 +8,8 @@
 /** How far one crossover may move: at least 5 % away from each neighbour, in whole hertz. lo > hi: no room. */
 struct CrossoverLimits
 {
-    int lo = 20;
-    int hi = 20000;
+    int lo = (int) audibleLowHz;
+    int hi = (int) audibleHighHz;
 
     bool hasRoom() const noexcept { return lo <= hi; }
 };
