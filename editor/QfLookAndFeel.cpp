@@ -1,5 +1,6 @@
 #include "editor/QfLookAndFeel.h"
 
+#include "ui/MenuClickShield.h"
 #include "ui/UiText.h"
 #include "ui/glass/GlassPalette.h"
 #include "ui/glass/GlassSurfaces.h"
@@ -56,6 +57,12 @@ void QfLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.setColour (accentLight);
     g.setFont (ostryn4::ui::makeUiFont (13.5f, true));
     g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), 1);
+}
+
+void QfLookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    GlassLookAndFeel::preparePopupMenuWindow (newWindow);
+    ostryn4::ui::MenuClickShield::guard (newWindow);
 }
 
 void QfLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -2,7 +2,9 @@
 
 // The editor's look-and-feel: the glass look with the plug-in's two knob styles (a fine, technical drawing for the
 // precision knobs, slightly larger utility knobs), an accent glow on hovered knobs and a lit value label while its
-// slider is dragged. Also the warm-hue correction applied to band colours before they tint glass.
+// slider is dragged. Every pop-up menu drawn with it (the editor's menus, its text fields' menus) closes on a click
+// outside without that click acting on what lies under it. Also the warm-hue correction applied to band colours
+// before they tint glass.
 
 #include "ui/glass/GlassLookAndFeel.h"
 
@@ -18,6 +20,7 @@ public:
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
                            float endAngle, juce::Slider& slider) override;
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
 
 private:
     void drawPrecisionKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,

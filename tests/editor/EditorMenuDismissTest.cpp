@@ -1,0 +1,345 @@
+// A click outside an open menu of the editor only closes the menu. The clicks go through the display server, as a
+// person's do, to whichever window lies under the pointer, menus included.
+
+#include "EditorTestSupport.h"
+
+#include "support/DisplayPointer.h"
+
+#include "plugin/Parameters.h"
+
+#include <filesystem>
+
+using namespace editor_testing;
+
+namespace
+{
+/** The open pop-up menu in front (a sub-menu while one is open), found as assistive technology finds it. */
+juce::Component* openMenu()
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    auto* handler = modal != nullptr ? modal->getAccessibilityHandler() : nullptr;
+    return handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu ? modal : nullptr;
+}
+
+juce::Component* menuItem (juce::Component& menu, const juce::String& title)
+{
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == title)
+            return child;
+
+    return nullptr;
+}
+
+enum class Menu
+{
+    presets,
+    presetSubMenu,
+    options,
+    valueBoxText
+};
+
+const char* nameOf (Menu menu)
+{
+    switch (menu)
+    {
+        case Menu::presets:
+            return "preset menu";
+        case Menu::presetSubMenu:
+            return "preset menu's sub-menu";
+        case Menu::options:
+            return "options menu";
+        case Menu::valueBoxText:
+            return "value box's text menu";
+    }
+
+    return "";
+}
+
+/** The editor in a window with one saved user preset, the intro over and the keyboard focus on band 1's RATIO. */
+struct MenuEditor
+{
+    QuillfenAudioProcessor processor;
+    EditorUnderTest editor { processor };
+    std::filesystem::path folder;
+
+    MenuEditor()
+    {
+        editor.show();
+        Access::finishIntro (*editor);
+        folder = Access::presetManager (*editor).getPresetFolders().folders.front();
+        std::filesystem::remove_all (folder);
+        Access::presetManager (*editor).saveWithName ("Kept");
+        ratio().slider.grabKeyboardFocus();
+    }
+
+    ~MenuEditor()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        editor.close();
+        testing_support::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+        std::filesystem::remove_all (folder);
+    }
+
+    qfnui::PrecisionKnob& ratio() { return *Access::band (*editor, 0).getKnobs()[1]; }
+    SpectrumCrossoverDisplay& display() { return Access::display (*editor); }
+    juce::Component& presetBox() { return Access::presetBox (*editor); }
+    juce::Component& optionsButton() { return *Access::headerButtons (*editor)[6]; }
+
+    float soloOfBand1() { return processor.apvts.getRawParameterValue (bandParameterId (0, "solo"))->load(); }
+
+    static juce::Point<int> onScreen (const juce::Component& c, juce::Point<float> local)
+    {
+        return c.localPointToGlobal (local).roundToInt();
+    }
+
+    static juce::Point<int> centreOnScreen (const juce::Component& c)
+    {
+        return onScreen (c, c.getLocalBounds().getCentre().toFloat());
+    }
+
+    juce::Point<int> soloBadgeOfBand1()
+    {
+        return onScreen (display(), display().getBadgeBounds (0, false).getCentre());
+    }
+
+    /** The middle of band 3's area, low in the plot, clear of its handles and badges. */
+    juce::Point<int> areaOfBand3()
+    {
+        auto& d = display();
+        const auto plot = d.getPlot();
+        const auto y = plot.height - 6.0f;
+        const SpectrumCrossoverDisplay::HitTarget band3 { SpectrumCrossoverDisplay::band, 2 };
+        float left = -1.0f, right = -1.0f;
+
+        for (float x = plot.left; x < plot.left + plot.width; x += 1.0f)
+        {
+            if (d.getHitAt ({ x, y }) == band3)
+            {
+                left = left < 0.0f ? x : left;
+                right = x;
+            }
+        }
+
+        EXPECT_GE (left, 0.0f) << "no free point in band 3";
+        return onScreen (d, { (left + right) * 0.5f, y });
+    }
+
+    /** Clicks there through the display; the program has handled the click and what it set off on return. */
+    static void clickAt (juce::Point<int> screenPosition, int button = 1)
+    {
+        ASSERT_TRUE (testing_support::clickOnDisplay (screenPosition, button));
+    }
+
+    /** A click at the same place soon after another would count as its double-click. */
+    static void waitOutDoubleClick()
+    {
+        testing_support::runMessageLoopFor (juce::MouseEvent::getDoubleClickTimeout() + 100);
+    }
+
+    /** Opens the menu as a person does, and returns its window once it is showing. */
+    juce::Component* open (Menu menu)
+    {
+        switch (menu)
+        {
+            case Menu::presets:
+            case Menu::presetSubMenu:
+                clickAt (centreOnScreen (presetBox()));
+                break;
+            case Menu::options:
+                clickAt (centreOnScreen (optionsButton()));
+                break;
+            case Menu::valueBoxText:
+                ratio().readout.showEditor();
+                clickAt (centreOnScreen (ratio().readout.getTextEditor()), 3);
+                break;
+        }
+
+        if (! testing_support::runMessageLoopUntil ([] { return openMenu() != nullptr; }, 2000))
+            return nullptr;
+
+        if (menu != Menu::presetSubMenu)
+            return openMenu();
+
+        // The pointer resting on the item opens the sub-menu.
+        auto* root = openMenu();
+        auto* item = menuItem (*root, "Rename preset");
+
+        if (item == nullptr || ! testing_support::movePointerOnDisplay (centreOnScreen (*item)))
+            return nullptr;
+
+        testing_support::runMessageLoopUntil ([root] { return openMenu() != nullptr && openMenu() != root; }, 2000);
+        return openMenu() != root ? openMenu() : nullptr;
+    }
+
+    /** The control whose click opened the menu: a click on it while the menu is open does not open it again. */
+    juce::Component& ownerOf (Menu menu) { return menu == Menu::options ? optionsButton() : presetBox(); }
+};
+
+/** Whether a window of an open menu lies over that point of the screen. */
+bool menuWindowsCover (juce::Point<int> screenPosition)
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+    {
+        auto& window = juce::ComponentPeer::getPeer (i)->getComponent();
+        auto* handler = window.getAccessibilityHandler();
+
+        if (handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu && window.isVisible() &&
+            window.getScreenBounds().contains (screenPosition))
+            return true;
+    }
+
+    return false;
+}
+
+/** No menu nor anything else modal is left once the menu has closed. */
+bool nothingModal()
+{
+    return testing_support::runMessageLoopUntil (
+        [] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);
+}
+} // namespace
+
+TEST (EditorMenuDismiss, TheClickThatClosesAMenuDoesNothingElse)
+{
+    enum class Target
+    {
+        soloBadgeOfBand1,
+        areaOfBand3,
+        menuOwner
+    };
+
+    struct Case
+    {
+        Menu menu;
+        Target target;
+    };
+
+    const Case cases[] {
+        { Menu::presets, Target::soloBadgeOfBand1 },
+        { Menu::presets, Target::areaOfBand3 },
+        { Menu::presets, Target::menuOwner },
+        { Menu::presetSubMenu, Target::soloBadgeOfBand1 },
+        { Menu::presetSubMenu, Target::menuOwner },
+        { Menu::options, Target::soloBadgeOfBand1 },
+        { Menu::options, Target::areaOfBand3 },
+        { Menu::options, Target::menuOwner },
+        { Menu::valueBoxText, Target::soloBadgeOfBand1 },
+        { Menu::valueBoxText, Target::areaOfBand3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const char* targetNames[] { "band 1's S badge", "band 3's area", "the menu's own control" };
+        SCOPED_TRACE (juce::String (nameOf (c.menu)) + ", closed by a click on " + targetNames[(int) c.target]);
+        MenuEditor m;
+
+        auto* menu = m.open (c.menu);
+        ASSERT_NE (menu, nullptr);
+        const auto programBefore = m.processor.getCurrentProgram();
+        auto* focusBefore = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focusBefore, nullptr);
+
+        const auto target = c.target == Target::soloBadgeOfBand1 ? m.soloBadgeOfBand1()
+                            : c.target == Target::areaOfBand3    ? m.areaOfBand3()
+                                                                 : MenuEditor::centreOnScreen (m.ownerOf (c.menu));
+
+        ASSERT_FALSE (menuWindowsCover (target)) << "the click would land on the menu";
+
+        if (c.target == Target::menuOwner)
+            MenuEditor::waitOutDoubleClick();
+
+        MenuEditor::clickAt (target);
+
+        EXPECT_EQ (openMenu(), nullptr);
+        EXPECT_TRUE (nothingModal());
+        EXPECT_EQ (m.soloOfBand1(), 0.0f);
+        EXPECT_EQ (Access::selectedBand (*m.editor), 0);
+        EXPECT_EQ (m.display().getSelectedBand(), 0);
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focusBefore);
+        EXPECT_EQ (m.processor.getCurrentProgram(), programBefore);
+
+        // The next click acts as usual.
+        MenuEditor::waitOutDoubleClick();
+        MenuEditor::clickAt (target);
+
+        switch (c.target)
+        {
+            case Target::soloBadgeOfBand1:
+                EXPECT_EQ (m.soloOfBand1(), 1.0f);
+                break;
+            case Target::areaOfBand3:
+                EXPECT_EQ (Access::selectedBand (*m.editor), 2);
+                break;
+            case Target::menuOwner:
+                EXPECT_TRUE (testing_support::runMessageLoopUntil ([] { return openMenu() != nullptr; }, 2000));
+                break;
+        }
+    }
+}
+
+TEST (EditorMenuDismiss, AMenuClosedAnyOtherWayLeavesNothingInTheWay)
+{
+    enum class Way
+    {
+        escape,
+        itemChosen,
+        editorDeleted
+    };
+
+    struct Case
+    {
+        Menu menu;
+        Way way;
+        const char* item;
+    };
+
+    const Case cases[] {
+        { Menu::presets, Way::escape, nullptr },
+        { Menu::presets, Way::itemChosen, "Vocal De-Ess" },
+        { Menu::presets, Way::editorDeleted, nullptr },
+        { Menu::presetSubMenu, Way::escape, nullptr },
+        { Menu::options, Way::escape, nullptr },
+        { Menu::options, Way::itemChosen, "Low Latency (suppress input OS)" },
+        { Menu::options, Way::editorDeleted, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const char* wayNames[] { "Escape", "an item chosen", "the editor deleted" };
+        SCOPED_TRACE (juce::String (nameOf (c.menu)) + ", closed by " + wayNames[(int) c.way]);
+        MenuEditor m;
+
+        auto* menu = m.open (c.menu);
+        ASSERT_NE (menu, nullptr);
+
+        switch (c.way)
+        {
+            case Way::escape:
+                m.editor.window().key (juce::KeyPress (juce::KeyPress::escapeKey));
+                break;
+
+            case Way::itemChosen:
+            {
+                // A menu takes no choice in its first quarter second, as a person's hand could not make one.
+                testing_support::runMessageLoopFor (300);
+                auto* item = menuItem (*menu, c.item);
+                ASSERT_NE (item, nullptr) << c.item;
+                MenuEditor::clickAt (MenuEditor::centreOnScreen (*item));
+                break;
+            }
+
+            case Way::editorDeleted:
+                m.editor.close();
+                break;
+        }
+
+        EXPECT_TRUE (nothingModal());
+
+        if (c.way == Way::editorDeleted)
+            continue;
+
+        // The first click after acts at once.
+        MenuEditor::clickAt (m.soloBadgeOfBand1());
+        EXPECT_EQ (m.soloOfBand1(), 1.0f);
+    }
+}

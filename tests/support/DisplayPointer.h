@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace testing_support
+{
+/** Moves the virtual display's pointer to a point of the screen, in the framework's logical pixels, through the
+    display server's XTEST extension: the windows there get the crossing and motion events a person's mouse makes.
+    Returns once the program has seen the pointer there; false when there is no display, no XTEST, or no window
+    of the program under that point. */
+bool movePointerOnDisplay (juce::Point<int> screenPosition);
+
+/** Moves the pointer there and clicks a button (1 left, 2 middle, 3 right): the press and the release go to
+    whichever window is there on screen, a menu's window included. Like a person's, each step reaches the program
+    and is handled before the next is made. */
+bool clickOnDisplay (juce::Point<int> screenPosition, int button = 1);
+} // namespace testing_support

@@ -1,0 +1,119 @@
+#include "ui/MenuClickShield.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ostryn4::ui
+{
+namespace
+{
+/** Whether a button is down as far as the framework has handled the mouse: the release of the click that closed
+    the menu has not been dispatched yet while its source still reports dragging. */
+bool isAnyMouseButtonDown()
+{
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            return true;
+
+    return false;
+}
+
+class Shield final : public juce::Component, private juce::ComponentListener, private juce::Timer
+{
+public:
+    Shield()
+    {
+        setInterceptsMouseClicks (false, false);
+        setAccessible (false);
+    }
+
+    ~Shield() override
+    {
+        for (auto& window : windows)
+            if (window != nullptr)
+                window->removeComponentListener (this);
+
+        if (current == this)
+            current = nullptr;
+    }
+
+    /** The shield of the menu opened last, while it exists. */
+    static Shield* current;
+
+    void watch (juce::Component& window)
+    {
+        const auto gone = [] (const juce::Component::SafePointer<juce::Component>& w) { return w == nullptr; };
+        windows.erase (std::remove_if (windows.begin(), windows.end(), gone), windows.end());
+        windows.emplace_back (&window);
+        window.addComponentListener (this);
+    }
+
+    bool isMenuOpen() const noexcept { return ! menuClosed; }
+
+    void inputAttemptWhenModal() override
+    {
+        // Only reached once no menu is modal in front of the shield: a new click, which goes through.
+        leave();
+    }
+
+private:
+    void componentVisibilityChanged (juce::Component&) override { checkMenu (nullptr); }
+    void componentBeingDeleted (juce::Component& window) override { checkMenu (&window); }
+
+    // Closing hides the menu's window; choosing an item leaves it shown until the framework deletes it.
+    void checkMenu (const juce::Component* goingAway)
+    {
+        const auto onScreen = [goingAway] (const juce::Component::SafePointer<juce::Component>& window)
+        { return window != nullptr && window.getComponent() != goingAway && window->isVisible(); };
+
+        if (menuClosed || std::any_of (windows.begin(), windows.end(), onScreen))
+            return;
+
+        menuClosed = true;
+
+        if (isAnyMouseButtonDown())
+            startTimer (10);
+        else
+            leave();
+    }
+
+    void timerCallback() override
+    {
+        if (! isAnyMouseButtonDown())
+            leave();
+    }
+
+    void leave()
+    {
+        menuClosed = true;
+        stopTimer();
+
+        if (isCurrentlyModal (false))
+            exitModalState (0);
+    }
+
+    std::vector<juce::Component::SafePointer<juce::Component>> windows;
+    bool menuClosed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Shield)
+};
+
+Shield* Shield::current = nullptr;
+} // namespace
+
+void MenuClickShield::guard (juce::Component& menuWindow)
+{
+    if (Shield::current != nullptr && Shield::current->isMenuOpen())
+    {
+        Shield::current->watch (menuWindow);
+        return;
+    }
+
+    // Modal before the menu's window is, so it stays behind the menu; the framework deletes it once it has left.
+    auto* shield = new Shield();
+    shield->watch (menuWindow);
+    Shield::current = shield;
+    shield->enterModalState (false, nullptr, true);
+}
+
+} // namespace ostryn4::ui

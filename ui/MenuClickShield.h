@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ostryn4::ui
+{
+
+/** Keeps the click that closes a pop-up menu from also acting on what lies under it.
+
+    The framework closes an open menu on a mouse-down outside it and then hands that same mouse-down on to the
+    component under the pointer. A shield is an invisible modal component that goes modal just below a menu as the
+    menu opens. When the click closes the menu the shield is still modal, so the framework blocks the rest of that
+    click: its down, its drags and its up. The shield leaves as soon as the menu has closed with no mouse button
+    held (an item chosen, Escape, focus lost to another program), else when the button is released, or at the next
+    click that reaches it; the framework then deletes it. Message thread only. */
+struct MenuClickShield
+{
+    /** Called with each menu window as the framework makes it (LookAndFeel::preparePopupMenuWindow): the window of
+        a menu gets a shield of its own, the windows of its sub-menus join that shield. */
+    static void guard (juce::Component& menuWindow);
+};
+
+} // namespace ostryn4::ui
