@@ -18,6 +18,9 @@ public:
     /** Millisecond counter the quiet time is measured on; wraps like juce::Time::getMillisecondCounter. */
     using MillisecondClock = std::function<juce::uint32()>;
 
+    /** The quiet time that ends a burst. */
+    static constexpr int burstQuietMs = 400;
+
     GestureCoalescer();
 
     /** Measures the quiet time on the given clock instead of the framework's millisecond counter. */
@@ -66,7 +69,7 @@ public:
         juce::RangedAudioParameter* parameter = nullptr;
         juce::RangedAudioParameter* gestureParameter = nullptr;
         std::function<void()> onGestureStart;
-        int idleMs = 400;
+        int idleMs = burstQuietMs;
         int depth = 0;
         bool enabled = true;
         bool gestureOpen = false;

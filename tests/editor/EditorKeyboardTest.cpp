@@ -37,19 +37,6 @@ struct KeyboardSession
         return used;
     }
 
-    /** Gives a component the keyboard focus, asking again while other test programs hold the display's focus. */
-    bool focus (juce::Component& c)
-    {
-        return testing_support::runMessageLoopUntil (
-            [&c]
-            {
-            if (! c.hasKeyboardFocus (false))
-                c.grabKeyboardFocus();
-
-            return c.hasKeyboardFocus (false);
-        });
-    }
-
     float plain (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
 
     QuillfenAudioProcessor processor;
@@ -108,7 +95,7 @@ TEST (EditorKeyboard, TheEditorTakesTheFocusAsItsWindowShows)
         if (c.windowHoldsIt)
         {
             window.setWantsKeyboardFocus (true);
-            ASSERT_TRUE (s.focus (window));
+            ASSERT_TRUE (testing_support::takeKeyboardFocus (window));
         }
         else
         {
@@ -152,7 +139,7 @@ TEST (EditorKeyboard, TabWalksTheHarmonicsRowLeftToRightAndTheSelectorsShowTheir
     os->setCachedComponentImage (osProbe);
 
     // From the last stop inside IN DRIVE: MODE, OS, COMP, then OUT EXCITER.
-    ASSERT_TRUE (s.focus (inDrive->readout));
+    ASSERT_TRUE (testing_support::takeKeyboardFocus (inDrive->readout));
 
     const auto focused = [] { return juce::Component::getCurrentlyFocusedComponent(); };
     const std::function<bool (juce::Component*)> expected[] {
@@ -188,7 +175,7 @@ TEST (EditorKeyboard, EveryCrossoverCanBeChosenAndMovedFromTheDisplay)
     const auto& header = Access::headerButtons (e);
 
     // The display follows the header: Tab enters it at crossover 1, which it marks.
-    ASSERT_TRUE (s.focus (*header[6]));
+    ASSERT_TRUE (testing_support::takeKeyboardFocus (*header[6]));
     ASSERT_TRUE (s.tab());
     ASSERT_TRUE (display.hasKeyboardFocus (false));
     EXPECT_EQ (display.getKeyboardCrossover(), 0);
@@ -264,7 +251,7 @@ TEST (EditorKeyboard, SpacePressesTheFocusedButton)
     for (const auto& c : cases)
     {
         const auto before = c.pressed();
-        ASSERT_TRUE (s.focus (*c.button)) << c.name;
+        ASSERT_TRUE (testing_support::takeKeyboardFocus (*c.button)) << c.name;
         EXPECT_TRUE (s.key (space)) << c.name;
         EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return c.pressed() != before; }, 2000)) << c.name;
     }
@@ -277,7 +264,7 @@ TEST (EditorKeyboard, EscapeClosesTheUpdateCardAndGivesTheFocusBack)
     auto* notice = Access::updateNotice (e);
     ASSERT_NE (notice, nullptr);
     auto& linkAll = *Access::headerButtons (e)[5];
-    ASSERT_TRUE (s.focus (linkAll));
+    ASSERT_TRUE (testing_support::takeKeyboardFocus (linkAll));
 
     notice->openCard();
     ASSERT_TRUE (notice->isCardOpen());

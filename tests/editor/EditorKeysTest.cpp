@@ -37,19 +37,6 @@ struct KeysSession
     float plain (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
     HostLog& log (const juce::String& id) { return *logs.at (id); }
 
-    /** Gives a component the keyboard focus, asking again while other test programs hold the display's focus. */
-    bool focus (juce::Component& c)
-    {
-        return testing_support::runMessageLoopUntil (
-            [&c]
-            {
-            if (! c.hasKeyboardFocus (false))
-                c.grabKeyboardFocus();
-
-            return c.hasKeyboardFocus (false);
-        });
-    }
-
     QuillfenAudioProcessor processor;
     EditorUnderTest editor { processor };
     std::map<juce::String, std::unique_ptr<HostLog>> logs;
@@ -315,7 +302,7 @@ TEST (EditorKeys, ABoxOpenForTypingWithoutTheFocusTakesEveryKey)
         auto& box = c.box (s);
         auto& peer = s.editor.window().peer();
 
-        ASSERT_TRUE (s.focus (holder));
+        ASSERT_TRUE (testing_support::takeKeyboardFocus (holder));
         peer.handleFocusLoss();
 
         if (c.openByClick)

@@ -276,15 +276,7 @@ TEST (GlassGallery, SegmentSelectors)
     window.addToDesktop (0);
     window.setVisible (true);
     testing_support::runMessageLoopUntil ([&] { return window.isShowing(); }, 2000);
-    testing_support::runMessageLoopUntil (
-        [&]
-        {
-        if (! focused.hasKeyboardFocus (false))
-            focused.grabKeyboardFocus();
-
-        return focused.hasKeyboardFocus (false);
-        },
-        2000);
+    testing_support::takeKeyboardFocus (focused, 2000);
 
     // Disabled: OS as in Detector Only mode, and the DETECT and MODE pair of a band switched off (its parent).
     glass::SegmentSelector osOff (osHost.getChoice(), { "OFF", "2X", "4X" }, false, "OS");

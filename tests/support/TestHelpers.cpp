@@ -55,6 +55,19 @@ bool bringProgramToFront (juce::Component& window, int timeoutMilliseconds)
         timeoutMilliseconds);
 }
 
+bool takeKeyboardFocus (juce::Component& component, int timeoutMilliseconds)
+{
+    return runMessageLoopUntil (
+        [&]
+        {
+        if (! component.hasKeyboardFocus (false))
+            component.grabKeyboardFocus();
+
+        return component.hasKeyboardFocus (false);
+        },
+        timeoutMilliseconds);
+}
+
 juce::File galleryFolder()
 {
     const auto* buildDir = std::getenv ("QUILLFEN_BUILD_DIR");

@@ -27,6 +27,10 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMil
     menus and tooltips only open while the program is in front. Returns whether it got there in time. */
 bool bringProgramToFront (juce::Component& window, int timeoutMilliseconds = 2000);
 
+/** Gives a component the keyboard focus, asking again while other test programs hold the display's focus. Returns
+    whether it has the focus in time. */
+bool takeKeyboardFocus (juce::Component& component, int timeoutMilliseconds = 5000);
+
 /** How many requests this process has sent to the window system's server so far (X11; 0 elsewhere). Each one is
     work for both sides, and many are round trips that wait for the answer. */
 juce::uint64 windowSystemRequestsSent();

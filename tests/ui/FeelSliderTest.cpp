@@ -200,14 +200,7 @@ TEST_F (FeelSliderTest, KeysAndTheWheelDuringADragLeaveTheDragAsTheOnlyGesture)
         setUnit (0.5f);
         shown->press (at());
         shown->drag (at (0, -25));
-        ASSERT_TRUE (testing_support::runMessageLoopUntil (
-            [this]
-            {
-            if (! slider.hasKeyboardFocus (false))
-                slider.grabKeyboardFocus();
-
-            return slider.hasKeyboardFocus (false);
-        })) << c.name;
+        ASSERT_TRUE (testing_support::takeKeyboardFocus (slider)) << c.name;
 
         c.interrupt();
 

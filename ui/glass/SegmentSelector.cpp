@@ -92,7 +92,8 @@ void SegmentSelector::selectAsGesture (int index, bool opensStep, const juce::St
 bool SegmentSelector::continueBurst()
 {
     const auto now = clock ? clock() : juce::Time::getMillisecondCounter();
-    burstOpen = burstOpen && (juce::uint32) (now - lastBurstActivityMs) < burstQuietMs;
+    burstOpen =
+        burstOpen && (juce::uint32) (now - lastBurstActivityMs) < (juce::uint32) ui::GestureCoalescer::burstQuietMs;
     lastBurstActivityMs = now;
     return burstOpen;
 }

@@ -62,8 +62,6 @@ private:
     bool continueBurst();
     void recordChanges();
 
-    static constexpr juce::uint32 burstQuietMs = 400;
-
     juce::StringArray items;
     bool vertical = false;
     juce::String title;

@@ -242,14 +242,7 @@ TEST (SegmentSelector, FocusedSelectorTakesKeysAndShowsItsRingInsideItsBounds)
     EXPECT_FALSE (rightEdge());
 
     // Other test programs may hold the display's focus for a moment; ask again until it arrives, then act at once.
-    ASSERT_TRUE (testing_support::runMessageLoopUntil (
-        [&]
-        {
-        if (! selector.hasKeyboardFocus (false))
-            selector.grabKeyboardFocus();
-
-        return selector.hasKeyboardFocus (false);
-    }));
+    ASSERT_TRUE (testing_support::takeKeyboardFocus (selector));
     EXPECT_TRUE (rightEdge()) << "the focus ring is drawn where it can be seen";
 
     GestureRecorder recorder (host.getChoice());
@@ -561,14 +554,7 @@ TEST (SegmentSelector, EachClickAndEachWheelOrArrowBurstIsOneUndoStep)
         UndoRig rig;
 
         // Keys take the window's path: only the focused selector gets them.
-        ASSERT_TRUE (testing_support::runMessageLoopUntil (
-            [&rig]
-            {
-            if (! rig.shown.selector.hasKeyboardFocus (false))
-                rig.shown.selector.grabKeyboardFocus();
-
-            return rig.shown.selector.hasKeyboardFocus (false);
-        }));
+        ASSERT_TRUE (testing_support::takeKeyboardFocus (rig.shown.selector));
 
         // What the tree wrote while the window came up is not part of the case.
         rig.host.state.copyState();
