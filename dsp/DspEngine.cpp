@@ -87,6 +87,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     const auto maxLookahead = (int) std::ceil (sampleRate * BandState::maxLookaheadSeconds);
     dryDelay.prepare (latency4x + maxLookahead + 8, maxBlockSize);
+    inPhaseDryDelay.prepare (dryDelay.getMaximumDelay(), maxBlockSize);
 
     // Both rings hold 16383 samples whatever the block size, so that the display always finds whole analysis windows
     // of consecutive audio, also at small blocks and high rates.
@@ -128,6 +129,7 @@ void DspEngine::reset() noexcept
             os.reset();
 
     dryDelay.reset();
+    inPhaseDryDelay.reset();
 
     std::fill (std::begin (exciterLowpass), std::end (exciterLowpass), 0.0f);
     autoMatchGain = 1.0f;
@@ -208,6 +210,10 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     const auto latency = updateLatency (settings);
     takeInput (chunk, latency, nch, n);
     splitBands (chunk, settings, n);
+
+    if (settings.dspVersion >= DspVersion::inPhaseDry)
+        takeInPhaseDry (latency, nch, n);
+
     setupDriveStage (settings, n);
     runBands (settings, nch, n);
     sumBands (chunk, settings, nch, n);
@@ -228,7 +234,8 @@ int DspEngine::updateLatency (const DspSettings& settings) noexcept
     return latency;
 }
 
-// The dry delay, the mono input for the display and the chunk's input figures.
+// The input's delay, the mono input for the display and the chunk's input figures. The input's delay runs in every
+// version, so that the host's bypass continues from the input's own history.
 void DspEngine::takeInput (const juce::AudioBuffer<float>& chunk, int latency, int nch, int n) noexcept
 {
     dryDelay.setDelay (std::min (latency, dryDelay.getMaximumDelay()));
@@ -267,6 +274,24 @@ void DspEngine::splitBands (const juce::AudioBuffer<float>& chunk, const DspSett
 
     crossovers.setFrequencies (crossoverHz);
     crossovers.split (chunk, bandBuffers.data(), n);
+}
+
+// MIX's dry signal: the bands' sum straight after the split, before anything changes them, is the crossover's all-pass
+// response of the input, which the processed bands stay in phase with; it is delayed as the input would be.
+void DspEngine::takeInPhaseDry (int latency, int nch, int n) noexcept
+{
+    inPhaseDryDelay.setDelay (std::min (latency, inPhaseDryDelay.getMaximumDelay()));
+
+    for (int c = 0; c < nch; ++c)
+    {
+        auto* dry = dryBuffer.getWritePointer (c);
+        juce::FloatVectorOperations::copy (dry, bandBuffers[0].getReadPointer (c), n);
+
+        for (size_t b = 1; b < (size_t) numBands; ++b)
+            juce::FloatVectorOperations::add (dry, bandBuffers[b].getReadPointer (c), n);
+
+        inPhaseDryDelay.process (c, dry, dry, n);
+    }
 }
 
 // The drive stage and each band's settings, then the active bands' compressors side by side.

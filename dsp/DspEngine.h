@@ -117,6 +117,7 @@ private:
     int updateLatency (const DspSettings& settings) noexcept;
     void takeInput (const juce::AudioBuffer<float>& chunk, int latency, int numChannels, int numSamples) noexcept;
     void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
+    void takeInPhaseDry (int latency, int numChannels, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
     void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
     void setUpBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
@@ -164,7 +165,8 @@ private:
     int latency2x = 0;
     int latency4x = 0;
 
-    BlockDelay dryDelay;
+    BlockDelay dryDelay;        // the input, for the host's bypass and the original MIX
+    BlockDelay inPhaseDryDelay; // the sum of the split bands, for MIX since DspVersion::inPhaseDry
 
     std::vector<float> audibleValues, trimValues;
 

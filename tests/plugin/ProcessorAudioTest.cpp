@@ -123,31 +123,44 @@ TEST (ProcessorAudio, HostBlocksAreCutIntoChunksOfThePreparedSize)
     }
 }
 
-TEST (ProcessorAudio, MixZeroGivesTheDelayedDryInputTimesTheOutputGain)
+TEST (ProcessorAudio, MixZeroGivesTheDelayedDrySignalTimesTheOutputGain)
 {
-    Rig rig (44100.0, 512);
-    rig.set (ParamIDs::mix, 0.0f);
-    rig.set (ParamIDs::outputTrim, -6.0f);
-    rig.set (ParamIDs::lookaheadMs, 10.0f);
-    rig.set (ParamIDs::harmIn, 0.8f);
-    rig.set (ParamIDs::harmInMode, 1.0f);
-    rig.set (ParamIDs::harmOs, 2.0f);
-    rig.set (ParamIDs::harmOut, 0.7f);
-    rig.setAllBands ("thresh", -50.0f);
-    rig.settle();
-
+    // The dry signal is the sum of the split bands (the crossovers' all-pass response of the input), or the input
+    // itself in a session saved before that; either way nothing the bands, the drive or the exciter do reaches it.
     const auto x = dsp_test::noise (8192, 0.8f, 8);
-    const auto y = rig.run (x);
-    const auto latency = (size_t) rig.p.engine.latencySamples.load();
-    const auto gain = std::pow (10.0f, -6.0f / 20.0f);
+    const std::vector<double> crossovers { 120, 350, 1000, 3500, 10000 };
+    const auto bandSum = dsp_test::crossoverAllPass (x, crossovers, 44100.0);
 
-    ASSERT_EQ (latency, 441 + (size_t) oversamplerLatency4x());
+    for (const auto version : { DspVersion::fadedDrive, DspVersion::inPhaseDry })
+    {
+        SCOPED_TRACE (testing::Message() << "version " << version);
 
-    for (size_t i = 0; i < latency; ++i)
-        ASSERT_EQ (y[i], 0.0f) << i;
+        Rig rig (44100.0, 512);
+        rig.reloadAsDspVersion (version);
+        rig.set (ParamIDs::mix, 0.0f);
+        rig.set (ParamIDs::outputTrim, -6.0f);
+        rig.set (ParamIDs::lookaheadMs, 10.0f);
+        rig.set (ParamIDs::harmIn, 0.8f);
+        rig.set (ParamIDs::harmInMode, 1.0f);
+        rig.set (ParamIDs::harmOs, 2.0f);
+        rig.set (ParamIDs::harmOut, 0.7f);
+        rig.setAllBands ("thresh", -50.0f);
+        rig.settle();
 
-    for (size_t i = latency; i < y.size(); ++i)
-        ASSERT_EQ (y[i], x[i - latency] * gain) << i;
+        const auto y = rig.run (x);
+        const auto latency = (size_t) rig.p.engine.latencySamples.load();
+        const auto gain = std::pow (10.0f, -6.0f / 20.0f);
+        const auto& dry = version == DspVersion::inPhaseDry ? bandSum : x;
+        const auto tolerance = version == DspVersion::inPhaseDry ? 1.0e-5f : 0.0f;
+
+        ASSERT_EQ (latency, 441 + (size_t) oversamplerLatency4x());
+
+        for (size_t i = 0; i < latency; ++i)
+            ASSERT_EQ (y[i], 0.0f) << i;
+
+        for (size_t i = latency; i < y.size(); ++i)
+            ASSERT_NEAR (y[i], dry[i - latency] * gain, tolerance) << i;
+    }
 }
 
 TEST (ProcessorAudio, MixBlendsTheDryAndTheProcessedSignal)
