@@ -80,6 +80,9 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     for (auto& os : oversamplers4x)
         os.prepare (2, maxBlockSize);
 
+    dryOversampler2x.prepare (1, maxBlockSize);
+    dryOversampler4x.prepare (2, maxBlockSize);
+
     pairFrames.assign ((size_t) maxBlockSize, Lanes (0.0f));
 
     latency2x = roundHalfEven (PairOversampler::latencyInSamples (1));
@@ -128,6 +131,9 @@ void DspEngine::reset() noexcept
         for (auto& os : *set)
             os.reset();
 
+    dryOversampler2x.reset();
+    dryOversampler4x.reset();
+
     dryDelay.reset();
     inPhaseDryDelay.reset();
 
@@ -137,6 +143,9 @@ void DspEngine::reset() noexcept
     for (size_t b = 0; b < (size_t) numBands; ++b)
         for (size_t c = 0; c < 2; ++c)
             dcX1[b][c] = dcY1[b][c] = 0.0f;
+
+    for (size_t c = 0; c < 2; ++c)
+        dryDcX1[c] = dryDcY1[c] = 0.0f;
 }
 
 int DspEngine::getLookaheadSamples (const DspSettings& settings) const noexcept
@@ -210,11 +219,11 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     const auto latency = updateLatency (settings);
     takeInput (chunk, latency, nch, n);
     splitBands (chunk, settings, n);
+    setupDriveStage (settings, n);
 
     if (settings.dspVersion >= DspVersion::inPhaseDry)
-        takeInPhaseDry (latency, nch, n);
+        takeInPhaseDry (settings, latency, nch, n);
 
-    setupDriveStage (settings, n);
     runBands (settings, nch, n);
     sumBands (chunk, settings, nch, n);
     runExciter (chunk, settings.harmOut, nch, n);
@@ -274,24 +283,6 @@ void DspEngine::splitBands (const juce::AudioBuffer<float>& chunk, const DspSett
 
     crossovers.setFrequencies (crossoverHz);
     crossovers.split (chunk, bandBuffers.data(), n);
-}
-
-// MIX's dry signal: the bands' sum straight after the split, before anything changes them, is the crossover's all-pass
-// response of the input, which the processed bands stay in phase with; it is delayed as the input would be.
-void DspEngine::takeInPhaseDry (int latency, int nch, int n) noexcept
-{
-    inPhaseDryDelay.setDelay (std::min (latency, inPhaseDryDelay.getMaximumDelay()));
-
-    for (int c = 0; c < nch; ++c)
-    {
-        auto* dry = dryBuffer.getWritePointer (c);
-        juce::FloatVectorOperations::copy (dry, bandBuffers[0].getReadPointer (c), n);
-
-        for (size_t b = 1; b < (size_t) numBands; ++b)
-            juce::FloatVectorOperations::add (dry, bandBuffers[b].getReadPointer (c), n);
-
-        inPhaseDryDelay.process (c, dry, dry, n);
-    }
 }
 
 // The drive stage and each band's settings, then the active bands' compressors side by side.

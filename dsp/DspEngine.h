@@ -117,8 +117,9 @@ private:
     int updateLatency (const DspSettings& settings) noexcept;
     void takeInput (const juce::AudioBuffer<float>& chunk, int latency, int numChannels, int numSamples) noexcept;
     void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
-    void takeInPhaseDry (int latency, int numChannels, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
+    void takeInPhaseDry (const DspSettings& settings, int latency, int numChannels, int numSamples) noexcept;
+    int filterDryAsTheDriveStage (const DspSettings& settings, int numChannels, int numSamples) noexcept;
     void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
     void setUpBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
     void runCompressors (const ActiveBands& active, int numChannels, int numSamples) noexcept;
@@ -162,6 +163,10 @@ private:
     static constexpr int numBandPairs = numBands / 2;
     std::array<PairOversampler, numBandPairs> oversamplers2x, oversamplers4x;
     std::vector<Lanes> pairFrames;
+
+    // The in-phase dry signal's own pass through the drive stage's filters (its left and right in the first lanes).
+    PairOversampler dryOversampler2x, dryOversampler4x;
+    float dryDcX1[2] {}, dryDcY1[2] {};
     int latency2x = 0;
     int latency4x = 0;
 

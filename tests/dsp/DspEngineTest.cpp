@@ -258,17 +258,28 @@ TEST (DspEngine, WetPathIsAnAllPassAlignedWithTheReportedLatency)
 
 TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
 {
-    // The processed bands sum to an all-pass of the input whose phase turns through -180 degrees at each crossover;
-    // a dry signal out of phase with them would cancel there. Tones at each crossover and between them, with no band
-    // changing its level, keep their level at every share of dry signal.
+    // The processed bands sum to an all-pass of the input whose phase turns through -180 degrees at each crossover,
+    // and the oversampler turns it further near the top of the range; a dry signal out of phase with them would
+    // cancel there. Tones at each crossover and between them, with no band changing its level, keep their level at
+    // every share of dry signal.
     struct Case
     {
         double rate;
         int channels;
         float lookaheadMs;
+        int harmInMode = HarmInMode::detectorOnly, harmOs = HarmOs::off;
     };
-    const Case cases[] { { 44100, 2, 0 }, { 44100, 1, 0 },  { 48000, 2, 5 },
-                         { 48000, 1, 5 }, { 96000, 2, 10 }, { 96000, 1, 10 } };
+    const Case cases[] {
+        { 44100, 2, 0 },
+        { 44100, 1, 0 },
+        { 48000, 2, 5 },
+        { 48000, 1, 5 },
+        { 96000, 2, 10 },
+        { 96000, 1, 10 },
+        { 44100, 2, 0, HarmInMode::audiblePreSat, HarmOs::x2 },
+        { 48000, 1, 5, HarmInMode::audiblePreSat, HarmOs::x4 },
+        { 96000, 2, 10, HarmInMode::audiblePreSat, HarmOs::off },
+    };
     const double tonesHz[] { 60, 120, 205, 350, 592, 1000, 1871, 3500, 5916, 10000, 14000 };
 
     for (const auto& c : cases)
@@ -285,13 +296,50 @@ TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
                 Rig rig (c.rate);
                 rig.makeTransparent();
                 rig.settings.lookaheadMs = c.lookaheadMs;
+                rig.settings.harmInMode = c.harmInMode;
+                rig.settings.harmOs = c.harmOs;
                 rig.settings.mix = mix;
 
                 const auto y = c.channels == 1 ? rig.runMono (x) : rig.run (x);
                 EXPECT_NEAR (toneLevelDb (y, hz, c.rate, from), inputDb, 0.05)
                     << hz << " Hz at " << c.rate << " Hz, " << c.channels << " channel(s), lookahead " << c.lookaheadMs
-                    << " ms, mix " << mix;
+                    << " ms, drive mode " << c.harmInMode << ", oversampling " << c.harmOs << ", mix " << mix;
             }
+        }
+    }
+}
+
+TEST (DspEngine, MixLeavingFullUnderOversamplingBlendsInTheDrySignalAsItWasAllAlong)
+{
+    // While MIX is at 100 % the dry signal is not heard, yet it must be ready when MIX moves: the blend after the move
+    // is exactly the glide between the dry-only and the fully processed output of engines that never moved.
+    for (const auto harmOs : { HarmOs::x2, HarmOs::x4 })
+    {
+        const auto x = dsp_test::sine (15000.0, 48000.0, 9600, 0.5f);
+        const Signal before (x.begin(), x.begin() + 4800), after (x.begin() + 4800, x.end());
+        Signal outputs[3];
+        const float mixes[3][2] { { 1.0f, 0.5f }, { 0.0f, 0.0f }, { 1.0f, 1.0f } };
+
+        for (size_t k = 0; k < 3; ++k)
+        {
+            Rig rig (48000.0, 256);
+            rig.makeTransparent();
+            rig.settings.harmInMode = HarmInMode::audiblePreSat;
+            rig.settings.harmOs = harmOs;
+            rig.settings.lookaheadMs = 5.0f;
+            rig.settings.mix = mixes[k][0];
+            rig.settle();
+            rig.run (before);
+            rig.settings.mix = mixes[k][1];
+            outputs[k] = rig.run (after);
+        }
+
+        constexpr int glideSteps = 960;
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            const auto m = 1.0f - 0.5f * (float) std::min ((int) i + 1, glideSteps) / glideSteps;
+            ASSERT_NEAR (outputs[0][i], (1.0f - m) * outputs[1][i] + m * outputs[2][i], 1.0e-5f)
+                << "oversampling " << harmOs << ", sample " << i;
         }
     }
 }
