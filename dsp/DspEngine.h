@@ -163,12 +163,12 @@ private:
     static constexpr int numBandPairs = numBands / 2;
     std::array<PairOversampler, numBandPairs> oversamplers2x, oversamplers4x;
     std::vector<Lanes> pairFrames;
+    int latency2x = 0;
+    int latency4x = 0;
 
     // The in-phase dry signal's own pass through the drive stage's filters (its left and right in the first lanes).
     PairOversampler dryOversampler2x, dryOversampler4x;
     float dryDcX1[2] {}, dryDcY1[2] {};
-    int latency2x = 0;
-    int latency4x = 0;
 
     BlockDelay dryDelay;        // the input, for the host's bypass and the original MIX
     BlockDelay inPhaseDryDelay; // the sum of the split bands, for MIX since DspVersion::inPhaseDry

@@ -163,22 +163,15 @@ int DspEngine::filterDryAsTheDriveStage (const DspSettings& settings, int nch, i
     const auto& dc = driveChunk;
     float* dry[2] { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (nch - 1) };
 
-    for (int c = 0; c < nch; ++c)
-        bandDryBuffer.copyFrom (c, 0, dryBuffer, c, 0, n);
-
     if (dc.oversample)
     {
         auto& os = settings.harmOs == HarmOs::x2 ? dryOversampler2x : dryOversampler4x;
 
         for (int i = 0; i < n; ++i)
-            pairFrames[(size_t) i] = lanes::make (dry[0][i], nch > 1 ? dry[1][i] : 0.0f, 0.0f, 0.0f);
+            pairFrames[(size_t) i] = lanes::make (dry[0][i], dry[1][i], 0.0f, 0.0f);
 
         os.processUp (pairFrames.data(), n);
         os.processDown (pairFrames.data(), n);
-
-        for (int c = 0; c < nch; ++c)
-            for (int i = 0; i < n; ++i)
-                dry[c][i] = pairFrames[(size_t) i].get ((size_t) c);
     }
 
     // The DC blocker and the crossfade from the stage's input, without the level trim of the curve.
@@ -187,16 +180,17 @@ int DspEngine::filterDryAsTheDriveStage (const DspSettings& settings, int nch, i
 
     for (int c = 0; c < nch; ++c)
     {
-        const auto* input = bandDryBuffer.getReadPointer (c);
         auto x1 = dryDcX1[c];
         auto y1 = dryDcY1[c];
 
         for (int i = 0; i < n; ++i)
         {
-            const auto y = dry[c][i] - x1 + pole * y1;
-            x1 = dry[c][i];
+            const auto input = dry[c][i];
+            const auto x = dc.oversample ? pairFrames[(size_t) i].get ((size_t) c) : input;
+            const auto y = x - x1 + pole * y1;
+            x1 = x;
             y1 = y;
-            dry[c][i] = input[i] + (y - input[i]) * audible[i];
+            dry[c][i] = input + (y - input) * audible[i];
         }
 
         dryDcX1[c] = x1;
