@@ -80,6 +80,9 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     for (auto& os : oversamplers4x)
         os.prepare (2, maxBlockSize);
 
+    dryOversampler2x.prepare (1, maxBlockSize);
+    dryOversampler4x.prepare (2, maxBlockSize);
+
     pairFrames.assign ((size_t) maxBlockSize, Lanes (0.0f));
 
     latency2x = roundHalfEven (PairOversampler::latencyInSamples (1));
@@ -87,6 +90,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     const auto maxLookahead = (int) std::ceil (sampleRate * BandState::maxLookaheadSeconds);
     dryDelay.prepare (latency4x + maxLookahead + 8, maxBlockSize);
+    inPhaseDryDelay.prepare (dryDelay.getMaximumDelay(), maxBlockSize);
 
     // Both rings hold 16383 samples whatever the block size, so that the display always finds whole analysis windows
     // of consecutive audio, also at small blocks and high rates.
@@ -127,7 +131,11 @@ void DspEngine::reset() noexcept
         for (auto& os : *set)
             os.reset();
 
+    dryOversampler2x.reset();
+    dryOversampler4x.reset();
+
     dryDelay.reset();
+    inPhaseDryDelay.reset();
 
     std::fill (std::begin (exciterLowpass), std::end (exciterLowpass), 0.0f);
     autoMatchGain = 1.0f;
@@ -135,6 +143,9 @@ void DspEngine::reset() noexcept
     for (size_t b = 0; b < (size_t) numBands; ++b)
         for (size_t c = 0; c < 2; ++c)
             dcX1[b][c] = dcY1[b][c] = 0.0f;
+
+    for (size_t c = 0; c < 2; ++c)
+        dryDcX1[c] = dryDcY1[c] = 0.0f;
 }
 
 int DspEngine::getLookaheadSamples (const DspSettings& settings) const noexcept
@@ -209,6 +220,10 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     takeInput (chunk, latency, nch, n);
     splitBands (chunk, settings, n);
     setupDriveStage (settings, n);
+
+    if (settings.dspVersion >= DspVersion::inPhaseDry)
+        takeInPhaseDry (settings, latency, nch, n);
+
     runBands (settings, nch, n);
     sumBands (chunk, settings, nch, n);
     runExciter (chunk, settings.harmOut, nch, n);
@@ -228,7 +243,8 @@ int DspEngine::updateLatency (const DspSettings& settings) noexcept
     return latency;
 }
 
-// The dry delay, the mono input for the display and the chunk's input figures.
+// The input's delay, the mono input for the display and the chunk's input figures. The input's delay runs in every
+// version, so that the host's bypass continues from the input's own history.
 void DspEngine::takeInput (const juce::AudioBuffer<float>& chunk, int latency, int nch, int n) noexcept
 {
     dryDelay.setDelay (std::min (latency, dryDelay.getMaximumDelay()));

@@ -118,6 +118,8 @@ private:
     void takeInput (const juce::AudioBuffer<float>& chunk, int latency, int numChannels, int numSamples) noexcept;
     void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
+    void takeInPhaseDry (const DspSettings& settings, int latency, int numChannels, int numSamples) noexcept;
+    int filterDryAsTheDriveStage (const DspSettings& settings, int numChannels, int numSamples) noexcept;
     void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
     void setUpBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
     void runCompressors (const ActiveBands& active, int numChannels, int numSamples) noexcept;
@@ -164,7 +166,12 @@ private:
     int latency2x = 0;
     int latency4x = 0;
 
-    BlockDelay dryDelay;
+    // The in-phase dry signal's own pass through the drive stage's filters (its left and right in the first lanes).
+    PairOversampler dryOversampler2x, dryOversampler4x;
+    float dryDcX1[2] {}, dryDcY1[2] {};
+
+    BlockDelay dryDelay;        // the input, for the host's bypass and the original MIX
+    BlockDelay inPhaseDryDelay; // the sum of the split bands, for MIX since DspVersion::inPhaseDry
 
     std::vector<float> audibleValues, trimValues;
 

@@ -134,6 +134,73 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
 }
 
 //==============================================================================
+// MIX's dry signal: the bands' sum straight after the split, the crossovers' all-pass response of the input, through
+// the drive stage's filters as the bands go through them, then delayed as the input would be. The bands stay in phase
+// with it, so that no share of it cancels them.
+void DspEngine::takeInPhaseDry (const DspSettings& settings, int latency, int nch, int n) noexcept
+{
+    for (int c = 0; c < nch; ++c)
+    {
+        auto* dry = dryBuffer.getWritePointer (c);
+        juce::FloatVectorOperations::copy (dry, bandBuffers[0].getReadPointer (c), n);
+
+        for (size_t b = 1; b < (size_t) numBands; ++b)
+            juce::FloatVectorOperations::add (dry, bandBuffers[b].getReadPointer (c), n);
+    }
+
+    const auto delayTakenOver = driveChunk.stageRuns ? filterDryAsTheDriveStage (settings, nch, n) : 0;
+    inPhaseDryDelay.setDelay (std::min (latency - delayTakenOver, inPhaseDryDelay.getMaximumDelay()));
+
+    for (int c = 0; c < nch; ++c)
+        inPhaseDryDelay.process (c, dryBuffer.getReadPointer (c), dryBuffer.getWritePointer (c), n);
+}
+
+// The drive stage without its curve: the bands' oversampler turns their phase near the top of the range and their DC
+// blocker near the bottom. The oversampler then delays the dry signal as it delays the bands; this returns how many
+// whole samples of the latency that takes.
+int DspEngine::filterDryAsTheDriveStage (const DspSettings& settings, int nch, int n) noexcept
+{
+    const auto& dc = driveChunk;
+    float* dry[2] { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (nch - 1) };
+
+    if (dc.oversample)
+    {
+        auto& os = settings.harmOs == HarmOs::x2 ? dryOversampler2x : dryOversampler4x;
+
+        for (int i = 0; i < n; ++i)
+            pairFrames[(size_t) i] = lanes::make (dry[0][i], dry[1][i], 0.0f, 0.0f);
+
+        os.processUp (pairFrames.data(), n);
+        os.processDown (pairFrames.data(), n);
+    }
+
+    // The DC blocker and the crossfade from the stage's input, without the level trim of the curve.
+    const auto pole = dc.dspVersion >= DspVersion::fadedDrive ? dcCoefficient : originalDcPole;
+    const auto* audible = audibleValues.data();
+
+    for (int c = 0; c < nch; ++c)
+    {
+        auto x1 = dryDcX1[c];
+        auto y1 = dryDcY1[c];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto input = dry[c][i];
+            const auto x = dc.oversample ? pairFrames[(size_t) i].get ((size_t) c) : input;
+            const auto y = x - x1 + pole * y1;
+            x1 = x;
+            y1 = y;
+            dry[c][i] = input + (y - input) * audible[i];
+        }
+
+        dryDcX1[c] = x1;
+        dryDcY1[c] = y1;
+    }
+
+    return ! dc.oversample ? 0 : settings.harmOs == HarmOs::x2 ? latency2x : latency4x;
+}
+
+//==============================================================================
 void DspEngine::sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int nch, int n) noexcept
 {
     auto anySolo = false;

@@ -25,11 +25,14 @@ enum Factor : int
 };
 } // namespace HarmOs
 
-/** Values of DspSettings::dspVersion. States saved before version 2 existed load as version 1, which differs only in
-    how the drive acts: the audible stage runs only while the drive is above 0.0001 (so at no drive its bands skip the
-    oversampler whose latency is still reported), the audible curve and the detector's saturation are fully wet at any
-    drive where version 2 fades them in up to a drive of 0.1, and the stage's DC blocker pole is 0.995 per sample
-    where version 2 holds 5 Hz at every rate.
+/** Values of DspSettings::dspVersion: the engine behaviour a saved state asks for, so that a session sounds as it did
+    when it was saved. States saved before version 2 existed load as version 1, which differs only in how the drive
+    acts: the audible stage runs only while the drive is above 0.0001 (so at no drive its bands skip the oversampler
+    whose latency is still reported), the audible curve and the detector's saturation are fully wet at any drive where
+    later versions fade them in up to a drive of 0.1, and the stage's DC blocker pole is 0.995 per sample where later
+    versions hold 5 Hz at every rate. Versions 1 and 2 blend the input itself as MIX's dry signal, out of phase with
+    the bands around each crossover, so that a MIX between 0 and 100 % notches every crossover; version 3 blends the
+    sum of the split bands instead, which the bands stay in phase with.
 */
 namespace DspVersion
 {
@@ -37,7 +40,8 @@ enum Number : int
 {
     original = 1,
     fadedDrive = 2, // the drive fades in, its stage always runs and its DC blocker holds 5 Hz
-    current = fadedDrive
+    inPhaseDry = 3, // MIX blends the sum of the split bands as its dry signal
+    current = inPhaseDry
 };
 } // namespace DspVersion
 

@@ -42,17 +42,44 @@ struct Rig
     Stereo run (const Stereo& in, int hostBlock = 512)
     {
         Stereo out = in;
-        for (size_t start = 0; start < in.left.size(); start += (size_t) hostBlock)
-        {
-            const auto n = (int) std::min ((size_t) hostBlock, in.left.size() - start);
-            float* channels[2] { out.left.data() + start, out.right.data() + start };
-            juce::AudioBuffer<float> block (channels, 2, n);
-            engine.processHostBlock (block, settings);
-        }
+        process ({ out.left.data(), out.right.data() }, out.left.size(), hostBlock);
         return out;
     }
 
     Signal run (const Signal& mono) { return run (Stereo { mono, mono }).left; }
+
+    // One channel only, as a mono bus gives it.
+    Signal runMono (const Signal& in, int hostBlock = 512)
+    {
+        Signal out = in;
+        process ({ out.data() }, out.size(), hostBlock);
+        return out;
+    }
+
+    Signal runBypassed (const Signal& in, int hostBlock = 512)
+    {
+        Stereo out { in, in };
+        process ({ out.left.data(), out.right.data() }, in.size(), hostBlock, true);
+        return out.left;
+    }
+
+private:
+    void process (std::vector<float*> channels, size_t length, int hostBlock, bool bypassed = false)
+    {
+        for (size_t start = 0; start < length; start += (size_t) hostBlock)
+        {
+            const auto n = (int) std::min ((size_t) hostBlock, length - start);
+            juce::AudioBuffer<float> block (channels.data(), (int) channels.size(), n);
+
+            if (bypassed)
+                engine.processHostBlockBypassed (block);
+            else
+                engine.processHostBlock (block, settings);
+
+            for (auto& c : channels)
+                c += n;
+        }
+    }
 };
 
 Signal impulse (int length)
@@ -84,6 +111,22 @@ int latency4x()
     DspEngine e;
     e.prepare (44100.0, 64);
     return e.getOversamplerLatency4x();
+}
+
+// Amplitude of a steady tone in dB, from a Hann-windowed DFT over the signal from a sample on.
+double toneLevelDb (const Signal& x, double toneHz, double rate, size_t from)
+{
+    std::complex<double> sum {};
+    double weights = 0.0;
+
+    for (size_t n = from; n < x.size(); ++n)
+    {
+        const auto w = 0.5 - 0.5 * std::cos (2.0 * M_PI * (double) (n - from) / (double) (x.size() - from - 1));
+        sum += w * (double) x[n] * std::polar (1.0, -2.0 * M_PI * toneHz * (double) n / rate);
+        weights += w;
+    }
+
+    return dsp_test::toDb (2.0 * std::abs (sum) / weights);
 }
 
 // Energy of the third harmonic of a tone relative to the tone, in dB.
@@ -210,6 +253,177 @@ TEST (DspEngine, WetPathIsAnAllPassAlignedWithTheReportedLatency)
                 worstDb = std::max (worstDb, std::abs (dsp_test::magnitudeDb (y, f, c.rate)));
             EXPECT_LT (worstDb, 0.1);
         }
+    }
+}
+
+TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
+{
+    // The processed bands sum to an all-pass of the input whose phase turns through -180 degrees at each crossover,
+    // and the oversampler turns it further near the top of the range; a dry signal out of phase with them would
+    // cancel there. Tones at each crossover and between them, with no band changing its level, keep their level at
+    // every share of dry signal.
+    struct Case
+    {
+        double rate;
+        int channels;
+        float lookaheadMs;
+        int harmInMode = HarmInMode::detectorOnly, harmOs = HarmOs::off;
+    };
+    const Case cases[] {
+        { 44100, 2, 0 },
+        { 44100, 1, 0 },
+        { 48000, 2, 5 },
+        { 48000, 1, 5 },
+        { 96000, 2, 10 },
+        { 96000, 1, 10 },
+        { 44100, 2, 0, HarmInMode::audiblePreSat, HarmOs::x2 },
+        { 48000, 1, 5, HarmInMode::audiblePreSat, HarmOs::x4 },
+        { 96000, 2, 10, HarmInMode::audiblePreSat, HarmOs::off },
+    };
+    const double tonesHz[] { 60, 120, 205, 350, 592, 1000, 1871, 3500, 5916, 10000, 14000 };
+
+    for (const auto& c : cases)
+    {
+        for (const auto hz : tonesHz)
+        {
+            const auto length = (int) (c.rate * 0.3);
+            const auto from = (size_t) (c.rate * 0.15);
+            const auto x = dsp_test::sine (hz, c.rate, length, 0.5f);
+            const auto inputDb = toneLevelDb (x, hz, c.rate, from);
+
+            for (const auto mix : { 0.0f, 0.25f, 0.5f })
+            {
+                Rig rig (c.rate);
+                rig.makeTransparent();
+                rig.settings.lookaheadMs = c.lookaheadMs;
+                rig.settings.harmInMode = c.harmInMode;
+                rig.settings.harmOs = c.harmOs;
+                rig.settings.mix = mix;
+
+                const auto y = c.channels == 1 ? rig.runMono (x) : rig.run (x);
+                EXPECT_NEAR (toneLevelDb (y, hz, c.rate, from), inputDb, 0.05)
+                    << hz << " Hz at " << c.rate << " Hz, " << c.channels << " channel(s), lookahead " << c.lookaheadMs
+                    << " ms, drive mode " << c.harmInMode << ", oversampling " << c.harmOs << ", mix " << mix;
+            }
+        }
+    }
+}
+
+TEST (DspEngine, MixLeavingFullUnderOversamplingBlendsInTheDrySignalAsItWasAllAlong)
+{
+    // While MIX is at 100 % the dry signal is not heard, yet it must be ready when MIX moves: the blend after the move
+    // is exactly the glide between the dry-only and the fully processed output of engines that never moved.
+    for (const auto harmOs : { HarmOs::x2, HarmOs::x4 })
+    {
+        const auto x = dsp_test::sine (15000.0, 48000.0, 9600, 0.5f);
+        const Signal before (x.begin(), x.begin() + 4800), after (x.begin() + 4800, x.end());
+        Signal outputs[3];
+        const float mixes[3][2] { { 1.0f, 0.5f }, { 0.0f, 0.0f }, { 1.0f, 1.0f } };
+
+        for (size_t k = 0; k < 3; ++k)
+        {
+            Rig rig (48000.0, 256);
+            rig.makeTransparent();
+            rig.settings.harmInMode = HarmInMode::audiblePreSat;
+            rig.settings.harmOs = harmOs;
+            rig.settings.lookaheadMs = 5.0f;
+            rig.settings.mix = mixes[k][0];
+            rig.settle();
+            rig.run (before);
+            rig.settings.mix = mixes[k][1];
+            outputs[k] = rig.run (after);
+        }
+
+        constexpr int glideSteps = 960;
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            const auto m = 1.0f - 0.5f * (float) std::min ((int) i + 1, glideSteps) / glideSteps;
+            ASSERT_NEAR (outputs[0][i], (1.0f - m) * outputs[1][i] + m * outputs[2][i], 1.0e-5f)
+                << "oversampling " << harmOs << ", sample " << i;
+        }
+    }
+}
+
+TEST (DspEngine, MixAtOrAboveFullSoundsTheSameInEveryVersion)
+{
+    // The dry signal's share is 0 there, so the version that blends the bands' sum changes nothing.
+    struct Case
+    {
+        float mix;
+        int harmInMode, harmOs;
+    };
+    const Case cases[] { { 1.0f, 0, 0 }, { 1.5f, 1, 2 }, { 2.0f, 1, 1 } };
+    const auto x = dsp_test::noise (8192, 0.7f, 5);
+
+    for (const auto& c : cases)
+    {
+        Signal outputs[2];
+
+        for (const auto version : { 2, 3 })
+        {
+            Rig rig (48000.0, 256);
+            rig.settings.dspVersion = version;
+            rig.settings.mix = c.mix;
+            rig.settings.harmIn = 0.4f;
+            rig.settings.harmInMode = c.harmInMode;
+            rig.settings.harmOs = c.harmOs;
+            rig.settings.harmOut = 0.3f;
+            rig.settings.lookaheadMs = 3.0f;
+            for (auto& b : rig.settings.bands)
+                b.thresh = -30.0f;
+
+            rig.settle();
+            outputs[version - 2] = rig.run (x);
+        }
+
+        EXPECT_EQ (outputs[0], outputs[1]) << "mix " << c.mix << ", mode " << c.harmInMode << ", os " << c.harmOs;
+    }
+}
+
+TEST (DspEngine, EarlierVersionsBlendTheDelayedInputAsTheDrySignal)
+{
+    // A session saved before the in-phase dry signal keeps its sound: half the input, delayed by the latency, and half
+    // the processed signal.
+    const auto x = dsp_test::noise (8192, 0.5f, 9);
+    Signal half, full;
+
+    for (auto* out : { &half, &full })
+    {
+        Rig rig (48000.0, 256);
+        rig.settings.dspVersion = DspVersion::fadedDrive;
+        rig.settings.mix = out == &half ? 0.5f : 1.0f;
+        rig.settings.lookaheadMs = 2.0f;
+        for (auto& b : rig.settings.bands)
+            b.thresh = -30.0f;
+
+        rig.settle();
+        *out = rig.run (x);
+    }
+
+    constexpr size_t latency = 96;
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (half[i], 0.5f * (i >= latency ? x[i - latency] : 0.0f) + 0.5f * full[i]) << i;
+}
+
+TEST (DspEngine, BypassDelaysTheInputItselfFromTheFirstSample)
+{
+    // The delay the host's bypass runs through holds the input as it was while processing, so that the bypassed
+    // output is the input delayed by the latency from the switch on, in every version.
+    for (const auto version : { 2, 3 })
+    {
+        Rig rig (44100.0, 256);
+        rig.settings.dspVersion = version;
+        rig.settings.mix = 0.5f;
+        rig.settings.lookaheadMs = 10.0f;
+
+        const auto x = dsp_test::noise (4096, 0.5f, 3);
+        const Signal processed (x.begin(), x.begin() + 2048), bypassed (x.begin() + 2048, x.end());
+        rig.run (processed);
+        const auto y = rig.runBypassed (bypassed);
+
+        constexpr size_t latency = 441;
+        for (size_t i = 0; i < y.size(); ++i)
+            ASSERT_EQ (y[i], x[2048 + i - latency]) << "version " << version << ", sample " << i;
     }
 }
 

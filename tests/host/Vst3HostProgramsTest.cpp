@@ -185,7 +185,7 @@ TEST_F (HostedPlugin, StateWithSlotsAndFlagsRestoresInAnotherInstance)
 
     EXPECT_EQ (b->getStringAttribute ("usingB"), "1");
     EXPECT_EQ (b->getStringAttribute ("linkAll"), "1");
-    EXPECT_EQ (b->getStringAttribute ("dspVersion"), "2");
+    EXPECT_EQ (b->getStringAttribute ("dspVersion"), "3");
     EXPECT_EQ (parameterIn (*b, "SLOT_A", "band1_ratio")->getDoubleAttribute ("value"), 7.5);
     EXPECT_EQ (parameterIn (*b, "SLOT_B", "band2_knee")->getDoubleAttribute ("value"), 3.0);
     EXPECT_TRUE (a->isEquivalentTo (b.get(), false)) << a->toString() << "\n" << b->toString();

@@ -25,18 +25,10 @@ void putTonesInTheTopBand (Rig& rig)
         rig.set (crossoverParameterId (i), 20.0f);
 }
 
-// Loads the rig's own state without its behaviour version, as a state saved before version 2 existed loads.
+// Loads the rig's own state as a state saved before version 2 existed loads.
 void loadAsVersionOne (Rig& rig)
 {
-    juce::MemoryBlock saved;
-    rig.p.getStateInformation (saved);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    ASSERT_NE (xml, nullptr);
-    xml->removeAttribute ("dspVersion");
-
-    juce::MemoryBlock old;
-    juce::AudioProcessor::copyXmlToBinary (*xml, old);
-    rig.p.setStateInformation (old.getData(), (int) old.getSize());
+    rig.reloadAsDspVersion (DspVersion::original);
     ASSERT_EQ (rig.p.getDspVersion(), 1);
 }
 

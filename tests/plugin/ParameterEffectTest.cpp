@@ -146,7 +146,8 @@ TEST (ParameterEffect, SteadyLevelOfBandThreeFollowsTheStaticCurve)
     // A steady stimulus in band 3, which spans 40 Hz to 12 kHz: its output level against the one the formulas give.
     // The band's detector sees the stimulus through the band filter and the detector high-pass; its level is the
     // largest sample (peak) or the root mean square (RMS); the static curve at that level plus the makeup gives the
-    // band's gain g; the output is trim x (dry share x input + mix x (all bands + (g - 1) x band 3)).
+    // band's gain g; the output is trim x (dry share x all bands + mix x (all bands + (g - 1) x band 3)), since the dry
+    // signal is the sum of the bands as the split leaves them.
     //
     // Tolerance: with 0.1 ms attack and 2 s release the peak envelope rests within 0.02 dB of the largest sample, and
     // an RMS detector's 50 ms average of a 500 Hz crest stimulus ripples by a few hundredths of a dB.
@@ -248,7 +249,8 @@ TEST (ParameterEffect, SteadyLevelOfBandThreeFollowsTheStaticCurve)
             const auto wet =
                 sumOfBands (allBands(), t.hz, wideBand3) + (g - 1.0) * bandResponse (band3, t.hz, wideBand3);
             inputPower += t.amplitude * t.amplitude;
-            outputPower += std::norm (t.amplitude * fromDb (c.outputTrim) * (dryShare + (double) c.mix * wet));
+            const auto dry = sumOfBands (allBands(), t.hz, wideBand3);
+            outputPower += std::norm (t.amplitude * fromDb (c.outputTrim) * (dryShare * dry + (double) c.mix * wet));
         }
         const auto expectedDb = 10.0 * std::log10 (outputPower / inputPower);
 
@@ -534,26 +536,62 @@ TEST (ParameterEffect, EachBandReadsItsOwnSettings)
 TEST (ParameterEffect, MixGlidesToItsNewValueIn20Ms)
 {
     // Mix moves from 1 to 0.25 at the start of a block. With y = (1 - m) x dry + m x processed, the processed share m
-    // read from the output, the dry input and the fully processed output glides there in a straight line over 20 ms
-    // (640 samples).
+    // read from the output, the dry signal (the output at mix 0) and the fully processed output glides there in a
+    // straight line over 20 ms (640 samples).
     const auto x = synthesise ({ { 1000.0, 0.3 }, { 3100.0, 0.2 } }, 3200);
-    Rig rig (rate, hostBlock), processed (rate, hostBlock);
-    rig.settle (false);
-    processed.settle (false);
+    Rig rig (rate, hostBlock), processed (rate, hostBlock), dryOnly (rate, hostBlock);
+    dryOnly.set (ParamIDs::mix, 0.0f);
+
+    for (auto* r : { &rig, &processed, &dryOnly })
+        r->settle (false);
 
     rig.set (ParamIDs::mix, 0.25f);
     const auto y = rig.run (x);
     const auto wet = processed.run (x);
+    const auto dry = dryOnly.run (x);
 
     constexpr int steps = 640;
     for (size_t i = 0; i < x.size(); ++i)
     {
-        if (std::abs (wet[i] - x[i]) < 0.05f)
+        if (std::abs (wet[i] - dry[i]) < 0.05f)
             continue;
 
-        const auto m = (y[i] - x[i]) / (wet[i] - x[i]);
+        const auto m = (y[i] - dry[i]) / (wet[i] - dry[i]);
         const auto expected = i < steps ? 1.0f + (0.25f - 1.0f) * (float) (i + 1) / steps : 0.25f;
         ASSERT_NEAR (m, expected, 1.0e-3f) << "sample " << i;
+    }
+}
+
+TEST (ParameterEffect, MixAtHalfNotchesTheCrossoversOnlyInSessionsSavedBeforeTheInPhaseDrySignal)
+{
+    // Nothing compresses: half the dry signal and half the bands. A session saved before version 3 keeps blending the
+    // input itself, which cancels half the bands' sum where it is out of phase (at each crossover); since then the
+    // blend keeps the level. Saving keeps the version the session was loaded with.
+    struct Case
+    {
+        int version;
+        double lowestDb, highestDb;
+    };
+    const Case cases[] { { DspVersion::fadedDrive, -40.0, -10.0 }, { DspVersion::inPhaseDry, -0.1, 0.1 } };
+    constexpr int length = (int) rate / 2;
+    constexpr size_t tailFrom = (size_t) rate / 4;
+
+    for (const auto& c : cases)
+    {
+        Rig rig (rate, hostBlock);
+        rig.reloadAsDspVersion (c.version);
+        setCrossoversAndOpenBands (rig, defaultCrossovers);
+        rig.set (ParamIDs::mix, 0.5f);
+        rig.settle (false);
+
+        const auto x = synthesise ({ { 1000.0, 0.5 } }, length);
+        const auto levelDb = dsp_test::toDb (dsp_test::rms (rig.run (x), tailFrom) / dsp_test::rms (x, tailFrom));
+        EXPECT_GT (levelDb, c.lowestDb) << "version " << c.version;
+        EXPECT_LT (levelDb, c.highestDb) << "version " << c.version;
+
+        QuillfenAudioProcessor reopened;
+        state_testing::load (reopened, state_testing::save (rig.p));
+        EXPECT_EQ (reopened.getDspVersion(), c.version);
     }
 }
 

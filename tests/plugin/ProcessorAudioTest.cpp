@@ -123,31 +123,73 @@ TEST (ProcessorAudio, HostBlocksAreCutIntoChunksOfThePreparedSize)
     }
 }
 
-TEST (ProcessorAudio, MixZeroGivesTheDelayedDryInputTimesTheOutputGain)
+TEST (ProcessorAudio, MixZeroGivesTheDelayedDrySignalTimesTheOutputGain)
 {
-    Rig rig (44100.0, 512);
-    rig.set (ParamIDs::mix, 0.0f);
-    rig.set (ParamIDs::outputTrim, -6.0f);
-    rig.set (ParamIDs::lookaheadMs, 10.0f);
-    rig.set (ParamIDs::harmIn, 0.8f);
-    rig.set (ParamIDs::harmInMode, 1.0f);
-    rig.set (ParamIDs::harmOs, 2.0f);
-    rig.set (ParamIDs::harmOut, 0.7f);
-    rig.setAllBands ("thresh", -50.0f);
-    rig.settle();
-
+    // Nothing the bands' compressors, the drive's curve or the exciter do reaches the dry signal. It is the sum of the
+    // split bands (the crossovers' all-pass response of the input), through the audible drive's oversampler and DC
+    // blocker when the bands go through them; a session saved before that blends the input itself.
     const auto x = dsp_test::noise (8192, 0.8f, 8);
-    const auto y = rig.run (x);
-    const auto latency = (size_t) rig.p.engine.latencySamples.load();
-    const auto gain = std::pow (10.0f, -6.0f / 20.0f);
+    const std::vector<double> crossovers { 120, 350, 1000, 3500, 10000 };
+    const auto bandSum = dsp_test::crossoverAllPass (x, crossovers, 44100.0);
 
-    ASSERT_EQ (latency, 441 + (size_t) oversamplerLatency4x());
+    // The same drive mode with nothing that changes the sound: the drive stage's filters alone.
+    const auto filteredOnly = [&] (int harmInMode)
+    {
+        Rig rig (44100.0, 512);
+        rig.set (ParamIDs::mix, 0.0f);
+        rig.set (ParamIDs::lookaheadMs, 10.0f);
+        rig.set (ParamIDs::harmInMode, (float) harmInMode);
+        rig.set (ParamIDs::harmOs, 2.0f);
+        rig.settle();
+        return rig.run (x);
+    };
 
-    for (size_t i = 0; i < latency; ++i)
-        ASSERT_EQ (y[i], 0.0f) << i;
+    struct Case
+    {
+        int version, harmInMode;
+    };
+    const Case cases[] { { DspVersion::fadedDrive, 1 }, { DspVersion::inPhaseDry, 0 }, { DspVersion::inPhaseDry, 1 } };
 
-    for (size_t i = latency; i < y.size(); ++i)
-        ASSERT_EQ (y[i], x[i - latency] * gain) << i;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "version " << c.version << ", drive mode " << c.harmInMode);
+
+        Rig rig (44100.0, 512);
+        rig.reloadAsDspVersion (c.version);
+        rig.set (ParamIDs::mix, 0.0f);
+        rig.set (ParamIDs::outputTrim, -6.0f);
+        rig.set (ParamIDs::lookaheadMs, 10.0f);
+        rig.set (ParamIDs::harmIn, 0.8f);
+        rig.set (ParamIDs::harmInMode, (float) c.harmInMode);
+        rig.set (ParamIDs::harmOs, 2.0f);
+        rig.set (ParamIDs::harmOut, 0.7f);
+        rig.setAllBands ("thresh", -50.0f);
+        rig.settle();
+
+        const auto y = rig.run (x);
+        const auto latency = (size_t) rig.p.engine.latencySamples.load();
+        const auto gain = std::pow (10.0f, -6.0f / 20.0f);
+
+        ASSERT_EQ (latency, 441 + (c.harmInMode == 1 ? (size_t) oversamplerLatency4x() : 0));
+
+        if (c.version == DspVersion::inPhaseDry && c.harmInMode == 1)
+        {
+            const auto filtered = filteredOnly (c.harmInMode);
+            for (size_t i = 0; i < y.size(); ++i)
+                ASSERT_EQ (y[i], filtered[i] * gain) << i;
+
+            continue;
+        }
+
+        const auto& dry = c.version == DspVersion::inPhaseDry ? bandSum : x;
+        const auto tolerance = c.version == DspVersion::inPhaseDry ? 1.0e-5f : 0.0f;
+
+        for (size_t i = 0; i < latency; ++i)
+            ASSERT_EQ (y[i], 0.0f) << i;
+
+        for (size_t i = latency; i < y.size(); ++i)
+            ASSERT_NEAR (y[i], dry[i - latency] * gain, tolerance) << i;
+    }
 }
 
 TEST (ProcessorAudio, MixBlendsTheDryAndTheProcessedSignal)

@@ -51,7 +51,7 @@ TEST (Processor, StartsWithDefaultsFlagsAndSlots)
     QuillfenAudioProcessor p;
     EXPECT_FALSE (p.isUsingB());
     EXPECT_FALSE (p.isLinkAll());
-    EXPECT_EQ (p.getDspVersion(), 2);
+    EXPECT_EQ (p.getDspVersion(), DspVersion::current);
     EXPECT_EQ (p.getCurrentProgram(), 0);
 
     for (int b = 0; b < numBands; ++b)

@@ -166,7 +166,7 @@ std::string inconsistencyOf (QuillfenAudioProcessor& p, QuillfenAudioProcessor& 
             return "parameter " + ranged->paramID.toStdString() + " holds " + std::to_string (raw);
     }
 
-    if (p.getDspVersion() < 1 || p.getDspVersion() > 2)
+    if (p.getDspVersion() < DspVersion::original || p.getDspVersion() > DspVersion::current)
         return "dspVersion " + std::to_string (p.getDspVersion());
 
     if (! p.getSlotA().hasType ("PARAMETERS") || ! p.getSlotB().hasType ("PARAMETERS") ||

@@ -43,7 +43,7 @@ TEST (SavedState, RoundTripKeepsParametersFlagsAndSlots)
     EXPECT_EQ (held (second), held (first));
     EXPECT_TRUE (second.isUsingB());
     EXPECT_TRUE (second.isLinkAll());
-    EXPECT_EQ (second.getDspVersion(), 2);
+    EXPECT_EQ (second.getDspVersion(), DspVersion::current);
     EXPECT_EQ (second.getCurrentProgram(), 5);
     EXPECT_EQ (valuesOf (second.getSlotA())["band1_ratio"], 7.5f);
     EXPECT_EQ (valuesOf (second.getSlotB())["band4_knee"], 3.0f);
@@ -58,7 +58,7 @@ TEST (SavedState, NewProcessorRoundTripsToDefaults)
     load (second, save (first));
 
     EXPECT_EQ (held (second), fresh);
-    EXPECT_EQ (second.getDspVersion(), 2);
+    EXPECT_EQ (second.getDspVersion(), DspVersion::current);
     EXPECT_FALSE (second.isLinkAll());
     EXPECT_FALSE (second.isUsingB());
 }
@@ -77,7 +77,7 @@ TEST (SavedState, BlockFramingAndTree)
     const auto text = textOf (block);
     EXPECT_TRUE (text.startsWith ("<?xml"));
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
-    EXPECT_TRUE (text.contains ("<OSTRYN4_QFN_STATE dspVersion=\"2\" linkAll=\"0\" usingB=\"0\" program=\"0\">"))
+    EXPECT_TRUE (text.contains ("<OSTRYN4_QFN_STATE dspVersion=\"3\" linkAll=\"0\" usingB=\"0\" program=\"0\">"))
         << text;
 
     const auto xml = juce::parseXML (text);
@@ -234,16 +234,21 @@ TEST (SavedState, ParametersASetLeavesOutTakeTheirDefaults)
     EXPECT_EQ (value (second, "band3_knee"), 6.0f);
 }
 
-TEST (SavedState, DspVersionIsKeptWithinOneAndTwo)
+TEST (SavedState, DspVersionIsKeptWithinTheKnownVersions)
 {
     struct Case
     {
         const char* attribute;
         int expected;
     };
-    const Case cases[] { { R"(dspVersion="7")", 2 },          { R"(dspVersion="2")", 2 },  { R"(dspVersion="1")", 1 },
-                         { R"(dspVersion="0")", 1 },          { R"(dspVersion="-3")", 1 }, { "", 1 },
-                         { R"(dspVersion="99999999999")", 2 } };
+    const Case cases[] { { R"(dspVersion="7")", 3 },
+                         { R"(dspVersion="3")", 3 },
+                         { R"(dspVersion="2")", 2 },
+                         { R"(dspVersion="1")", 1 },
+                         { R"(dspVersion="0")", 1 },
+                         { R"(dspVersion="-3")", 1 },
+                         { "", 1 },
+                         { R"(dspVersion="99999999999")", 3 } };
 
     for (const auto& c : cases)
     {

@@ -160,15 +160,15 @@ TEST (AudioThread, ProcessorCallbacksNeitherAllocateLockNorSleep)
     }
 }
 
-TEST (AudioThread, EngineRunsBothBehaviourVersionsWithoutAllocating)
+TEST (AudioThread, EngineRunsEveryBehaviourVersionWithoutAllocating)
 {
-    // The processor always runs the newest behaviour; the older one is reached through the engine's settings.
+    // A new processor runs the newest behaviour; the older ones are reached through the engine's settings.
     DspEngine engine;
     engine.prepare (44100.0, 128);
     juce::AudioBuffer<float> buffer (2, 300);
     const auto signal = dsp_test::noise (300, 0.7f, 3);
 
-    for (const auto version : { 1, 2 })
+    for (int version = DspVersion::original; version <= DspVersion::current; ++version)
     {
         for (const auto& mode : everyMode())
         {

@@ -45,6 +45,24 @@ struct ProcessorRig
             setBand (b, name, plainValue);
     }
 
+    // Reloads the rig's own state as a session saved with an earlier engine behaviour loads: marked with that
+    // version, or without a mark for the first one.
+    void reloadAsDspVersion (int version)
+    {
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+
+        if (version == DspVersion::original)
+            xml->removeAttribute ("dspVersion");
+        else
+            xml->setAttribute ("dspVersion", version);
+
+        juce::MemoryBlock old;
+        juce::AudioProcessor::copyXmlToBinary (*xml, old);
+        p.setStateInformation (old.getData(), (int) old.getSize());
+    }
+
     // Lets every ramp and fade reach its target, then clears the signal state (which also brings every band's
     // solo/mute gain back to 1).
     void settle (bool thenReset = true)
