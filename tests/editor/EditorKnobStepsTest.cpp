@@ -39,7 +39,8 @@ std::string walkToTheEnd (juce::RangedAudioParameter& p, int direction, const st
     }
 
     if (heldValue (p) != end)
-        return "no end after " + std::to_string (mostSteps) + " steps, at " + juce::String (heldValue (p)).toStdString();
+        return "no end after " + std::to_string (mostSteps) + " steps, at " +
+               juce::String (heldValue (p)).toStdString();
 
     step();
     return heldValue (p) == end ? std::string() : "left the end for " + juce::String (heldValue (p)).toStdString();
@@ -52,10 +53,10 @@ struct Input
 };
 
 const Input inputs[] {
-    { "dial arrows", false, false, false },   { "dial Shift+arrows", false, false, true },
-    { "dial wheel", false, true, false },     { "dial Shift+wheel", false, true, true },
-    { "box arrows", true, false, false },     { "box Shift+arrows", true, false, true },
-    { "box wheel", true, true, false },       { "box Shift+wheel", true, true, true },
+    { "dial arrows", false, false, false }, { "dial Shift+arrows", false, false, true },
+    { "dial wheel", false, true, false },   { "dial Shift+wheel", false, true, true },
+    { "box arrows", true, false, false },   { "box Shift+arrows", true, false, true },
+    { "box wheel", true, true, false },     { "box Shift+wheel", true, true, true },
 };
 } // namespace
 
@@ -101,14 +102,13 @@ TEST (EditorKnobSteps, EveryStepMovesTheHeldValueUntilTheEndOfTheRange)
                     }
                     else
                     {
-                        target.keyPressed (juce::KeyPress (direction > 0 ? juce::KeyPress::upKey
-                                                                         : juce::KeyPress::downKey,
-                                                           shift, 0));
+                        target.keyPressed (
+                            juce::KeyPress (direction > 0 ? juce::KeyPress::upKey : juce::KeyPress::downKey, shift, 0));
                     }
                 };
 
-                SCOPED_TRACE (testing::Message() << knob->getLabel().getText() << " from " << juce::String (start)
-                                                 << ", " << input.name);
+                SCOPED_TRACE (testing::Message()
+                              << knob->getLabel().getText() << " from " << juce::String (start) << ", " << input.name);
                 ASSERT_TRUE (Access::finishPendingEdits (*editor));
                 setHeldValue (parameter, start);
 
