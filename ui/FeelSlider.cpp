@@ -1,6 +1,5 @@
 #include "ui/FeelSlider.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace ostryn4::ui
