@@ -35,6 +35,25 @@ bool QuillfenAudioProcessorEditor::finishPendingEdits()
             return false;
     }
 
+    std::vector<ostryn4::glass::SegmentSelector*> selectors { harmInModeSelector.get(), harmOsSelector.get() };
+
+    for (auto& band : bandControls)
+    {
+        selectors.push_back (band.detectSelector.get());
+        selectors.push_back (band.modeSelector.get());
+    }
+
+    for (auto* selector : selectors)
+    {
+        if (selector == nullptr)
+            continue;
+
+        selector->endBurst();
+
+        if (self == nullptr)
+            return false;
+    }
+
     return true;
 }
 

@@ -457,26 +457,11 @@ void SpectrumCrossoverDisplay::stepCrossover (int index, int direction, int coun
     if (parameter == nullptr)
         return;
 
-    // The parameter holds whole hertz, finer than a 10-cent step only above about 170 Hz: a step whose grid point
-    // rounds back to the value it started from goes on to the next point, so that every step moves.
-    const auto& range = parameter->getNormalisableRange();
-    const auto held = [&range] (double v) { return range.snapToLegalValue ((float) v); };
     auto hz = (double) crossoverHz (index);
 
     for (int i = 0; i < count; ++i)
-    {
-        const auto before = held (hz);
-
-        for (int guard = 0; guard < 64; ++guard)
-        {
-            const auto next = ostryn4::ui::stepOnGrid (hz, direction, crossoverFeel, fine, limits.lo, limits.hi);
-            const auto atBound = next == hz;
-            hz = next;
-
-            if (atBound || held (hz) != before)
-                break;
-        }
-    }
+        hz = ostryn4::ui::stepHeldValue (hz, direction, crossoverFeel, fine, parameter->getNormalisableRange(),
+                                         limits.lo, limits.hi);
 
     wheelCoalescer.setParameter (parameter);
 
@@ -552,12 +537,18 @@ void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const 
         if (safe == nullptr)
             return;
 
+        auto* parameter = thresholdParameters[(size_t) target.index];
+
+        if (parameter == nullptr)
+            return;
+
         auto dB = (double) thresholdDb (target.index);
 
         for (int i = 0; i < count; ++i)
-            dB = ostryn4::ui::stepOnGrid (dB, direction, thresholdFeel, fine, -60.0, 0.0);
+            dB = ostryn4::ui::stepHeldValue (dB, direction, thresholdFeel, fine, parameter->getNormalisableRange(),
+                                             -60.0, 0.0);
 
-        wheelCoalescer.setParameter (thresholdParameters[(size_t) target.index]);
+        wheelCoalescer.setParameter (parameter);
 
         if (safe == nullptr)
             return;

@@ -1,6 +1,5 @@
 #include "ui/FeelSlider.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace ostryn4::ui
@@ -110,30 +109,29 @@ void FeelSlider::stepBy (int steps, bool fine)
     if (! isTimerRunning())
         startTimer (tickIntervalMs);
 
-    const auto range = getRange();
+    auto value = getValue();
+
+    if (getMaximum() > getMinimum())
+        value = stepHeldValues (value, steps, fine);
+
+    setValue (value, juce::sendNotificationSync);
+}
+
+double FeelSlider::stepHeldValues (double value, int steps, bool fine)
+{
+    // The slider's own view of its range: proportional grids are regular along its length, and values are held on its
+    // interval, as the slider (and an attached parameter) holds them.
+    juce::NormalisableRange<double> range (
+        getMinimum(), getMaximum(), [this] (double, double, double p) { return proportionOfLengthToValue (p); },
+        [this] (double, double, double v) { return valueToProportionOfLength (v); });
+    range.interval = getInterval();
+
     const auto direction = steps > 0 ? 1 : -1;
     const auto count = std::abs ((juce::int64) steps);
-    auto value = getValue();
 
     for (juce::int64 i = 0; i < count; ++i)
     {
-        auto next = value;
-
-        if (feel.gridKind != KnobFeel::proportionalGrid)
-        {
-            next = stepOnGrid (value, direction, feel, fine, range.getStart(), range.getEnd());
-        }
-        else
-        {
-            const auto s = fine ? feel.fineStep : feel.step;
-
-            if (s <= 0.0)
-                break;
-
-            // Proportional grids are regular along the slider's length, i.e. in the parameter's normalised range.
-            const auto proportion = stepGridIndex (valueToProportionOfLength (value) / s, direction) * s;
-            next = proportionOfLengthToValue (std::clamp (proportion, 0.0, 1.0));
-        }
+        const auto next = stepHeldValue (value, direction, feel, fine, range, range.start, range.end);
 
         // Each step depends only on the value, so once it stops moving (at a bound) the rest change nothing.
         if (next == value)
@@ -142,7 +140,7 @@ void FeelSlider::stepBy (int steps, bool fine)
         value = next;
     }
 
-    setValue (value, juce::sendNotificationSync);
+    return value;
 }
 
 void FeelSlider::endWheelGesture()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/GestureCoalescer.h"
 #include "ui/KnobFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,8 @@ namespace ostryn4::ui
 
 /** The toolkit's slider: a framework slider that drags, steps, snaps and resets by its KnobFeel. Fine drags scale the
     mouse movement, the host's reset modifier resets with a click, and each burst of wheel or arrow steps reaches the
-    parameter attachment as one drag (one host gesture) that closes after 400 ms without a step. Message thread only. */
+    parameter attachment as one drag (one host gesture) that closes after the bursts' quiet time without a step.
+    Message thread only. */
 class FeelSlider : public juce::Slider, private juce::Timer
 {
 public:
@@ -85,11 +87,12 @@ protected:
     /** The framework slider saw the current press; only then do its drags and its release go to the framework. */
     bool frameworkPress = false;
     juce::uint32 lastWheelMs = 0;
-    int wheelIdleMs = 400;
+    int wheelIdleMs = GestureCoalescer::burstQuietMs;
     juce::int64 lastWheelEventTime = 0;
 
 private:
     void timerCallback() override;
+    double stepHeldValues (double value, int steps, bool fine);
     void forwardPressToFramework (const juce::MouseEvent& e);
     void releaseFrameworkPress (const juce::MouseEvent& e);
 

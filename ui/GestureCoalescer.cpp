@@ -27,7 +27,7 @@ void GestureCoalescer::State::timerCallback()
     if (self == nullptr)
         return;
 
-    if ((juce::uint32) (now() - lastActivityMs) >= (juce::uint32) idleMs)
+    if (quietTimeElapsed())
         endInternal();
 }
 
@@ -73,7 +73,12 @@ void GestureCoalescer::State::flushPendingEnd()
         closeOpenGesture();
 }
 
-void GestureCoalescer::State::keepAlive()
+bool GestureCoalescer::State::quietTimeElapsed() const
+{
+    return (juce::uint32) (now() - lastActivityMs) >= (juce::uint32) idleMs;
+}
+
+void GestureCoalescer::State::restartQuietTime()
 {
     if (! enabled || ! gestureOpen || endPending)
         return;
@@ -82,6 +87,15 @@ void GestureCoalescer::State::keepAlive()
 
     if (! isTimerRunning())
         startTimer (tickIntervalMs);
+}
+
+void GestureCoalescer::State::keepAlive()
+{
+    // The timer ticks late when the message thread is busy; a burst that is already over stays over.
+    if (gestureOpen && depth == 0 && quietTimeElapsed())
+        endInternal();
+    else
+        restartQuietTime();
 }
 
 void GestureCoalescer::State::setValue (float plainValue)
@@ -96,6 +110,15 @@ void GestureCoalescer::State::setValue (float plainValue)
     // Values that arrive while we are inside our own callbacks are dropped, never queued.
     if (! enabled || parameter != p || depth > 0 || endPending)
         return;
+
+    // A change after the quiet time starts a gesture of its own, even when the timer has not ended the last one yet.
+    if (gestureOpen && quietTimeElapsed())
+    {
+        endInternal();
+
+        if (! enabled || parameter != p || endPending)
+            return;
+    }
 
     if (! gestureOpen)
     {
@@ -125,7 +148,7 @@ void GestureCoalescer::State::setValue (float plainValue)
             return;
     }
 
-    keepAlive();
+    restartQuietTime();
 
     if (gestureParameter == p)
     {
@@ -152,24 +175,7 @@ void GestureCoalescer::State::stepBy (int steps, const KnobFeel& feel, bool fine
 
     for (juce::int64 i = 0; i < count; ++i)
     {
-        double next = value;
-
-        if (feel.gridKind != KnobFeel::proportionalGrid)
-        {
-            next = stepOnGrid (value, direction, feel, fine, range.start, range.end);
-        }
-        else
-        {
-            // Proportional grids are regular in the parameter's normalised (skewed) range.
-            const auto s = fine ? feel.fineStep : feel.step;
-
-            if (s <= 0.0)
-                break;
-
-            const double q = range.convertTo0to1 (range.snapToLegalValue ((float) value));
-            const auto stepped = std::clamp (stepGridIndex (q / s, direction) * s, 0.0, 1.0);
-            next = range.snapToLegalValue (range.convertFrom0to1 ((float) stepped));
-        }
+        const auto next = stepHeldValue (value, direction, feel, fine, range, range.start, range.end);
 
         // Each step depends only on the value, so once it stops moving (at a bound) the rest change nothing.
         if (next == value)

@@ -11,7 +11,7 @@ namespace ostryn4::ui
 {
 
 /** Turns a burst of value changes on one parameter (wheel notches, arrow keys) into one host change gesture: the
-    first change begins it, 400 ms without a change ends it. Message thread only. */
+    first change begins it, the quiet time burstQuietMs without a change ends it. Message thread only. */
 class GestureCoalescer
 {
 public:
@@ -64,6 +64,8 @@ public:
         void setValue (float plainValue);
         void stepBy (int steps, const KnobFeel& feel, bool fine);
         void keepAlive();
+        void restartQuietTime();
+        bool quietTimeElapsed() const;
         juce::uint32 now() const;
 
         juce::RangedAudioParameter* parameter = nullptr;

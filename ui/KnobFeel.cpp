@@ -57,6 +57,66 @@ double stepOnGrid (double value, int direction, const KnobFeel& feel, bool fine,
     return x < lo ? lo : std::min (hi, x);
 }
 
+namespace
+{
+// Far more grid points than any feel puts within one held value; only bounds the work of a degenerate feel.
+constexpr int maxGridPointsPerStep = 1000;
+
+template <typename ValueType>
+double stepHeldValueOn (double value, int direction, const KnobFeel& feel, bool fine,
+                        const juce::NormalisableRange<ValueType>& range, double boundA, double boundB)
+{
+    const auto lo = std::min (boundA, boundB);
+    const auto hi = std::max (boundA, boundB);
+    const auto hold = [&range] (double x) { return (double) range.snapToLegalValue ((ValueType) x); };
+    const auto s = fine ? feel.fineStep : feel.step;
+
+    const auto nextGridPoint = [&] (double x)
+    {
+        if (feel.gridKind != KnobFeel::proportionalGrid)
+            return stepOnGrid (x, direction, feel, fine, lo, hi);
+
+        if (s <= 0.0)
+            return x;
+
+        const auto proportion =
+            std::clamp (stepGridIndex ((double) range.convertTo0to1 ((ValueType) x) / s, direction) * s, 0.0, 1.0);
+        return std::clamp ((double) range.convertFrom0to1 ((ValueType) proportion), lo, hi);
+    };
+
+    const auto from = hold (value);
+    auto x = from;
+
+    for (int i = 0; i < maxGridPointsPerStep; ++i)
+    {
+        const auto next = nextGridPoint (x);
+
+        // A point that does not lie further on is the end of the grid (a bound, or a grid that cannot step).
+        if (! (direction > 0 ? next > x : next < x))
+            break;
+
+        x = next;
+
+        if (const auto held = hold (x); held != from)
+            return held;
+    }
+
+    return from;
+}
+} // namespace
+
+double stepHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
+                      const juce::NormalisableRange<float>& range, double boundA, double boundB)
+{
+    return stepHeldValueOn (value, direction, feel, fine, range, boundA, boundB);
+}
+
+double stepHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
+                      const juce::NormalisableRange<double>& range, double boundA, double boundB)
+{
+    return stepHeldValueOn (value, direction, feel, fine, range, boundA, boundB);
+}
+
 double applyMagneticSnap (double value, const KnobFeel& feel) noexcept
 {
     if (feel.snapInterval <= 0.0)

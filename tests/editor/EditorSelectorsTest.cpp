@@ -85,7 +85,9 @@ TEST (EditorSelectors, DisabledSelectorsIgnoreClicksTheWheelAndKeys)
         expected += c.enabled ? keyStep : 0;
         EXPECT_EQ (plain(), expected);
 
-        EXPECT_EQ (log.count (HostLog::begin), c.enabled ? 3 : 0);
+        // The click is a gesture of its own, the wheel and key steps one burst that an editor action ends.
+        EXPECT_EQ (log.count (HostLog::begin), c.enabled ? 2 : 0);
+        ASSERT_TRUE (Access::finishPendingEdits (*editor));
         EXPECT_TRUE (log.gesturesBalanced());
         EXPECT_EQ (selector->getSelectedIndex(), plain());
     }

@@ -306,7 +306,7 @@ TEST (EditorUndoSteps, AWheelBurstOnASelectorIsOneAdjustValueStep)
         EXPECT_EQ (s.processor.undoManager.getUndoDescription(), "");
         testing_support::runMessageLoopFor (pauseMs);
 
-        // Three notches, up, up and down: 4X, 2X, OFF, 2X; the host still hears each change as a gesture.
+        // Three notches, up, up and down: 4X, 2X, OFF, 2X; the host hears the burst as one gesture.
         HostLog log (*s.processor.apvts.getParameter ("harmOs"));
         const auto over = s.editor->getLocalPoint (os, segmentCentre (*os, 1)).toFloat();
 
@@ -314,8 +314,8 @@ TEST (EditorUndoSteps, AWheelBurstOnASelectorIsOneAdjustValueStep)
             s.editor.window().wheel (over, delta);
 
         EXPECT_FLOAT_EQ (s.value ("harmOs"), 1.0f);
-        EXPECT_EQ (log.count (HostLog::begin), 3);
-        EXPECT_TRUE (log.gesturesBalanced());
+        EXPECT_EQ (log.count (HostLog::begin), 1);
+        EXPECT_EQ (log.count (HostLog::value), 3);
         testing_support::runMessageLoopFor (pauseMs);
 
         s.processor.apvts.copyState();
@@ -335,5 +335,9 @@ TEST (EditorUndoSteps, AWheelBurstOnASelectorIsOneAdjustValueStep)
         }
 
         EXPECT_FALSE (s.processor.undoManager.canRedo());
+
+        // UNDO ended the burst first, if its quiet time had not.
+        EXPECT_EQ (log.count (HostLog::begin), 1);
+        EXPECT_TRUE (log.gesturesBalanced());
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace spectrum_testing;
 using controls_testing::HostLog;
@@ -523,4 +524,109 @@ TEST_F (SpectrumInteractionTest, ACrossoverBoxTakesATypedFrequencyAndClosesAtThe
     display.updateFrame (16.0f);
     EXPECT_FALSE (entry.isVisible());
     EXPECT_EQ (SpectrumDisplayTestAccess::openEntry (display), -1);
+}
+
+TEST_F (SpectrumInteractionTest, EveryWheelNotchAndArrowMovesAHandleUntilItsLimit)
+{
+    // Steps until the end; empty when each step moved the value strictly that way and one more left it there.
+    const auto walk = [this] (const juce::String& id, float end, int direction,
+                              const std::function<void()>& step) -> std::string
+    {
+        for (int i = 0; i < 2000 && getPlain (processor, id) != end; ++i)
+        {
+            const auto before = getPlain (processor, id);
+            step();
+
+            if ((float) direction * (getPlain (processor, id) - before) <= 0.0f)
+                return "stuck at " + juce::String (before).toStdString();
+        }
+
+        if (getPlain (processor, id) != end)
+            return "no end, at " + juce::String (getPlain (processor, id)).toStdString();
+
+        step();
+        return getPlain (processor, id) == end ? "" : "left the end";
+    };
+
+    const struct
+    {
+        const char* name;
+        bool keys, fine;
+    } inputs[] { { "wheel", false, false },
+                 { "Shift+wheel", false, true },
+                 { "arrows", true, false },
+                 { "Shift+arrows", true, true } };
+
+    // A threshold line follows the wheel through its whole range, in whole or tenth decibels; the pointer stays
+    // clear of the band's badges.
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto id = bandParameterId (b, "thresh");
+        const auto lowHz = b == 0 ? audibleLowHz : crossoverDefaultsHz[(size_t) b - 1];
+        const auto highHz = b == numBands - 1 ? audibleHighHz : crossoverDefaultsHz[(size_t) b];
+        const auto x = display.getPlot().xForHz (lowHz) * 0.8f + display.getPlot().xForHz (highHz) * 0.2f;
+
+        for (const auto fine : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << id << (fine ? ", Shift+wheel" : ", wheel"));
+            setUp ({ { id.toRawUTF8(), -18.0f } });
+
+            const auto step = [&] (int direction)
+            {
+                shown->holdKeys (juce::ModifierKeys (fine ? juce::ModifierKeys::shiftModifier : 0));
+                shown->wheel (at ({ x, yOf (value (id.toRawUTF8())) }), 0.42f * (float) direction);
+                shown->holdKeys ({});
+            };
+
+            EXPECT_EQ (walk (id, 0.0f, 1, [&] { step (1); }), "") << "upwards";
+            EXPECT_EQ (walk (id, -60.0f, -1, [&] { step (-1); }), "") << "downwards";
+            display.cancelInteraction();
+        }
+    }
+
+    const auto crossoversAtTheirDefaults = [this]
+    {
+        const auto& hz = crossoverDefaultsHz;
+        setUp ({ { "xover1", hz[0] },
+                 { "xover2", hz[1] },
+                 { "xover3", hz[2] },
+                 { "xover4", hz[3] },
+                 { "xover5", hz[4] } });
+    };
+
+    // Each crossover between its neighbours' margins, by the wheel and by the keys.
+    for (int i = 0; i < numCrossovers; ++i)
+    {
+        const auto id = crossoverParameterId (i);
+
+        for (const auto& input : inputs)
+        {
+            SCOPED_TRACE (testing::Message() << id << ", " << input.name);
+            crossoversAtTheirDefaults();
+            const auto shift = input.fine ? juce::ModifierKeys::shiftModifier : 0;
+
+            // A press on the handle selects it for the arrows and gives the display the keys.
+            if (input.keys)
+                shown->click (crossoverAt (value (id.toRawUTF8())));
+
+            const auto step = [&] (int direction)
+            {
+                if (input.keys)
+                {
+                    shown->key (
+                        juce::KeyPress (direction > 0 ? juce::KeyPress::rightKey : juce::KeyPress::leftKey, shift, 0));
+                    return;
+                }
+
+                shown->holdKeys (juce::ModifierKeys (shift));
+                shown->wheel (crossoverAt (value (id.toRawUTF8())), 0.42f * (float) direction);
+                shown->holdKeys ({});
+            };
+
+            const auto limits = display.getCrossoverLimits (i);
+            EXPECT_EQ (walk (id, (float) limits.hi, 1, [&] { step (1); }), "") << "upwards";
+            EXPECT_EQ (walk (id, (float) limits.lo, -1, [&] { step (-1); }), "") << "downwards";
+            display.cancelInteraction();
+        }
+    }
 }

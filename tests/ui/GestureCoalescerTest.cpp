@@ -186,6 +186,23 @@ TEST_F (GestureCoalescerTest, KeepAliveExtendsOnlyAnOpenGesture)
     EXPECT_EQ (recorder.kinds(), (std::vector<K> { K::begin, K::value, K::end }));
 }
 
+TEST_F (GestureCoalescerTest, AChangeOrKeepAliveAfterTheQuietTimeDoesNotWaitForALateTick)
+{
+    // The clock moves on without ticks, as when the message thread was too busy to run the timer.
+    coalescer->setValue (1.0f);
+    nowMs += 399;
+    coalescer->setValue (2.0f);
+    nowMs += 400;
+    coalescer->setValue (3.0f);
+    EXPECT_EQ (recorder.kinds(), (std::vector<K> { K::begin, K::value, K::value, K::end, K::begin, K::value }));
+    EXPECT_EQ (starts, 2);
+
+    nowMs += 400;
+    coalescer->keepAlive();
+    EXPECT_EQ (recorder.kinds().back(), K::end);
+    EXPECT_FALSE (Access::timerRunning (*coalescer));
+}
+
 TEST_F (GestureCoalescerTest, TheRealTimerEndsTheGesture)
 {
     coalescer->setValue (2.0f);

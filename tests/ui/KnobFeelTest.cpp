@@ -95,6 +95,75 @@ TEST (KnobFeel, StepOnGridForEachKindAndBadInput)
     }
 }
 
+TEST (KnobFeel, StepHeldValueGoesOnToTheFirstGridPointTheParameterHoldsDifferently)
+{
+    struct Case
+    {
+        const char* what;
+        int kind;
+        double step, origin;
+        juce::NormalisableRange<float> range;
+        double value;
+        int direction;
+        double boundA, boundB, expected;
+    };
+
+    auto skewed = juce::NormalisableRange<float> (0.0f, 400.0f, 1.0f);
+    skewed.setSkewForCentre (120.0f);
+    const juce::NormalisableRange<float> tenths (0.1f, 200.0f, 0.1f), hundredths (1.0f, 20.0f, 0.01f);
+    const juce::NormalisableRange<float> hertz (20.0f, 20000.0f, 1.0f), wholes (0.0f, 100.0f, 1.0f);
+    const auto semitone = std::pow (2.0, 1.0 / 12.0);
+
+    const Case cases[] {
+        // The next grid point holds differently: the step lands where the grid alone puts it.
+        { "log, first point moves", 2, 1.1, 1.0, tenths, 10.0, 1, 0.1, 200.0, 10.8 },
+        { "log down", 2, 1.1, 1.0, tenths, 10.0, -1, 0.1, 200.0, 9.8 },
+        // 1.1^25 is held as 10.8 again, 1.12^20 as 9.65: on to the point after.
+        { "log, held back onto the start", 2, 1.1, 1.0, tenths, 10.8, 1, 0.1, 200.0, 11.9 },
+        { "log down, held back onto the start", 2, 1.12, 1.0, hundredths, 9.65, -1, 1.0, 20.0, 8.61 },
+        { "log up from the same", 2, 1.12, 1.0, hundredths, 9.65, 1, 1.0, 20.0, 10.8 },
+        // Five percent of the skewed length is 2.2 Hz from 0, held as 2; from 2 the next point is 7.3 Hz.
+        { "proportional, skewed", 0, 0.05, 0.0, skewed, 0.0, 1, 0.0, 400.0, 2.0 },
+        { "proportional, held back onto the start", 0, 0.05, 0.0, skewed, 2.0, 1, 0.0, 400.0, 7.0 },
+        { "proportional down", 0, 0.05, 0.0, skewed, 7.0, -1, 0.0, 400.0, 2.0 },
+        { "proportional down to the end", 0, 0.05, 0.0, skewed, 2.0, -1, 0.0, 400.0, 0.0 },
+        // Only at a bound does a step not move; bounds inside the range limit it further.
+        { "at the top", 2, 1.1, 1.0, tenths, 200.0, 1, 0.1, 200.0, 200.0 },
+        { "at the bottom", 2, 1.1, 1.0, tenths, 0.1, -1, 0.1, 200.0, 0.1 },
+        { "onto a bound within the range", 2, semitone, 440.0, hertz, 1060.0, -1, 1050.0, 3325.0, 1050.0 },
+        { "at a bound within the range", 2, semitone, 440.0, hertz, 3325.0, 1, 3325.0, 1050.0, 3325.0 },
+        { "outside the bounds, outwards", 2, semitone, 440.0, hertz, 4000.0, 1, 1050.0, 3325.0, 4000.0 },
+        { "outside the bounds, inwards", 2, semitone, 440.0, hertz, 4000.0, -1, 1050.0, 3325.0, 3325.0 },
+        // A log grid from 0 takes some 140 points before one is held as 1, and none below 0.
+        { "log from 0 up", 2, 1.1, 1.0, wholes, 0.0, 1, 0.0, 100.0, 1.0 },
+        { "log from 0 down", 2, 1.1, 1.0, wholes, 0.0, -1, 0.0, 100.0, 0.0 },
+        { "no grid", 1, 0.0, 0.0, wholes, 42.0, 1, 0.0, 100.0, 42.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        KnobFeel feel (0.0);
+        feel.gridKind = c.kind;
+        feel.step = c.step;
+        feel.gridOrigin = c.origin;
+
+        EXPECT_NEAR (stepHeldValue (c.value, c.direction, feel, false, c.range, c.boundA, c.boundB), c.expected, 1.0e-4)
+            << c.what;
+
+        // The slider's range holds values in double precision, delegating to the parameter's as the framework's
+        // attachment does; it steps the same way.
+        const auto floatRange = c.range;
+        juce::NormalisableRange<double> doubles (
+            floatRange.start, floatRange.end,
+            [floatRange] (double, double, double q) { return (double) floatRange.convertFrom0to1 ((float) q); },
+            [floatRange] (double, double, double v) { return (double) floatRange.convertTo0to1 ((float) v); },
+            [floatRange] (double, double, double v) { return (double) floatRange.snapToLegalValue ((float) v); });
+
+        EXPECT_NEAR (stepHeldValue (c.value, c.direction, feel, false, doubles, c.boundA, c.boundB), c.expected, 1.0e-4)
+            << c.what << " (double range)";
+    }
+}
+
 TEST (KnobFeel, MagneticSnap)
 {
     struct Case

@@ -14,7 +14,7 @@ SegmentSelector::SegmentSelector (juce::RangedAudioParameter& param, const juce:
     , vertical (isVertical)
     , title (std::move (caption))
     , undoManager (undo)
-    , clock (std::move (clockToUse))
+    , burst (std::move (clockToUse))
     , attachment (param,
                   [this] (float value)
                   {
@@ -22,6 +22,21 @@ SegmentSelector::SegmentSelector (juce::RangedAudioParameter& param, const juce:
     repaint();
     })
 {
+    burst.setParameter (&param);
+
+    // A burst's undo step opens with its first change; edits still waiting for the tree's flush stay out of it.
+    const auto openStep = [self = juce::Component::SafePointer<SegmentSelector> (this)]
+    {
+        if (self != nullptr)
+            self->recordChanges();
+
+        if (self != nullptr)
+            self->undoManager->beginNewTransaction ("Adjust value");
+    };
+
+    if (undoManager != nullptr)
+        burst.setGestureStartCallback (openStep);
+
     ui::setTitleAndDescription (*this, title.isEmpty() ? juce::String ("Selector") : title,
                                 items.joinIntoString (", "));
     setWantsKeyboardFocus (true);
@@ -41,6 +56,8 @@ void SegmentSelector::advanceAnimation()
         repaint();
     }
 }
+
+void SegmentSelector::endBurst() { burst.endGesture(); }
 
 float SegmentSelector::getCaptionHeight() const
 {
@@ -68,19 +85,19 @@ void SegmentSelector::recordChanges()
     }
 }
 
-void SegmentSelector::selectAsGesture (int index, bool opensStep, const juce::String& stepName)
+void SegmentSelector::selectAsGesture (int index)
 {
     // The owner's callback and the host's gesture handling may both delete the selector.
     const juce::Component::SafePointer<juce::Component> self (this);
 
-    if (opensStep && undoManager != nullptr)
+    if (undoManager != nullptr)
     {
         recordChanges();
 
         if (self == nullptr)
             return;
 
-        undoManager->beginNewTransaction (stepName);
+        undoManager->beginNewTransaction();
     }
 
     attachment.setValueAsCompleteGesture ((float) index);
@@ -89,26 +106,22 @@ void SegmentSelector::selectAsGesture (int index, bool opensStep, const juce::St
         recordChanges();
 }
 
-bool SegmentSelector::continueBurst()
-{
-    const auto now = clock ? clock() : juce::Time::getMillisecondCounter();
-    burstOpen =
-        burstOpen && (juce::uint32) (now - lastBurstActivityMs) < (juce::uint32) ui::GestureCoalescer::burstQuietMs;
-    lastBurstActivityMs = now;
-    return burstOpen;
-}
-
 void SegmentSelector::stepAsPartOfBurst (int steps)
 {
-    const auto continuing = continueBurst();
     const auto index = juce::jlimit (0, juce::jmax (0, items.size() - 1), selectedIndex + steps);
 
     // A step that finds the end keeps a running burst alive but starts none.
     if (index == selectedIndex)
+    {
+        burst.keepAlive();
         return;
+    }
 
-    burstOpen = true;
-    selectAsGesture (index, ! continuing, "Adjust value");
+    const juce::Component::SafePointer<juce::Component> self (this);
+    burst.setValue ((float) index);
+
+    if (self != nullptr)
+        recordChanges();
 }
 
 void SegmentSelector::mouseDown (const juce::MouseEvent& e)
@@ -122,10 +135,11 @@ void SegmentSelector::mouseDown (const juce::MouseEvent& e)
     if (index < 0)
         return;
 
-    burstOpen = false;
+    const juce::Component::SafePointer<juce::Component> self (this);
+    burst.endGesture();
 
-    if (index != selectedIndex)
-        selectAsGesture (index, true, {});
+    if (self != nullptr && index != selectedIndex)
+        selectAsGesture (index);
 }
 
 void SegmentSelector::mouseMove (const juce::MouseEvent& e)
@@ -143,7 +157,12 @@ void SegmentSelector::mouseMove (const juce::MouseEvent& e)
 void SegmentSelector::mouseExit (const juce::MouseEvent&)
 {
     // Whatever the mouse does next is another edit.
-    burstOpen = false;
+    const juce::Component::SafePointer<juce::Component> self (this);
+    burst.endGesture();
+
+    if (self == nullptr)
+        return;
+
     hoverIndex = -1;
     repaint();
 }
@@ -183,7 +202,7 @@ void SegmentSelector::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     if (steps != 0)
         stepAsPartOfBurst (-steps);
     else
-        continueBurst();
+        burst.keepAlive();
 }
 
 void SegmentSelector::enablementChanged()
@@ -191,7 +210,11 @@ void SegmentSelector::enablementChanged()
     if (! isEnabled())
     {
         hoverIndex = -1;
-        burstOpen = false;
+        const juce::Component::SafePointer<juce::Component> self (this);
+        burst.endGesture();
+
+        if (self == nullptr)
+            return;
     }
 
     repaint();
@@ -202,8 +225,11 @@ void SegmentSelector::focusGained (FocusChangeType) { repaint(); }
 
 void SegmentSelector::focusLost (FocusChangeType)
 {
-    burstOpen = false;
-    repaint();
+    const juce::Component::SafePointer<juce::Component> self (this);
+    burst.endGesture();
+
+    if (self != nullptr)
+        repaint();
 }
 
 void SegmentSelector::paint (juce::Graphics& g)

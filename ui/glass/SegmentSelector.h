@@ -1,9 +1,9 @@
 #pragma once
 
 // A segmented switch bound to a choice parameter: a dark rounded body with one segment per item and an accent pill
-// that glides to the selected one. Clicks, arrow keys and the wheel each change the parameter as one gesture; a
-// disabled selector ignores them all and paints dimmed. With an undo manager, each click is an undo step of its own
-// and each burst of wheel or arrow steps one "Adjust value" step.
+// that glides to the selected one. A click changes the parameter as one gesture, and so does a burst of wheel or
+// arrow steps (the toolkit's gesture coalescer ends it after its quiet time); a disabled selector ignores them all and
+// paints dimmed. With an undo manager, each click is an undo step of its own and each burst one "Adjust value" step.
 
 #include "ui/GestureCoalescer.h"
 #include "ui/KnobFeel.h"
@@ -28,6 +28,9 @@ public:
 
     /** Moves the pill 32 % of the remaining way toward the selection; the owner calls it once per frame. */
     void advanceAnimation();
+
+    /** Ends an open wheel or arrow burst now: the next step opens a gesture (and an undo step) of its own. */
+    void endBurst();
 
     /** The segment under a point in local coordinates, or -1 (outside, or on the caption). */
     int getSegmentAt (juce::Point<int> p) const;
@@ -57,9 +60,8 @@ public:
 
 private:
     float getCaptionHeight() const;
-    void selectAsGesture (int index, bool opensStep, const juce::String& stepName);
+    void selectAsGesture (int index);
     void stepAsPartOfBurst (int steps);
-    bool continueBurst();
     void recordChanges();
 
     juce::StringArray items;
@@ -70,9 +72,7 @@ private:
     float highlightPos = 0.0f;
     ui::WheelStepAccumulator wheel;
     juce::UndoManager* const undoManager;
-    ui::GestureCoalescer::MillisecondClock clock;
-    bool burstOpen = false;
-    juce::uint32 lastBurstActivityMs = 0;
+    ui::GestureCoalescer burst;
     juce::ParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentSelector)

@@ -219,8 +219,10 @@ TEST (SegmentSelector, ArrowKeysStepOneItemAsOneGesture)
             << "key " << c.key << " from " << c.from;
         EXPECT_EQ (indexOf (host.getChoice()), c.to) << "key " << c.key << " from " << c.from;
 
+        // The step opens a burst, whose gesture ends after the quiet time or when the burst is ended.
         const auto gestures = c.to != c.from ? 1 : 0;
         EXPECT_EQ (recorder.gestureStarts, gestures);
+        selector.endBurst();
         EXPECT_EQ (recorder.gestureEnds, gestures);
     }
 }
@@ -250,15 +252,26 @@ TEST (SegmentSelector, FocusedSelectorTakesKeysAndShowsItsRingInsideItsBounds)
     EXPECT_EQ (indexOf (host.getChoice()), 1);
     EXPECT_EQ (selector.getSelectedIndex(), 1);
     EXPECT_EQ (recorder.gestureStarts, 1);
+
+    // Keys that go to another control are another edit.
+    selector.giveAwayKeyboardFocus();
     EXPECT_EQ (recorder.gestureEnds, 1);
 }
 
 TEST (SegmentSelector, ClicksAndTheWheelSelectUnderTheMouse)
 {
     ChoiceParameterHost host (threeItems);
-    ShownSelector shown (host.getChoice(), threeItems, "OS");
+    controls_testing::ManualClock clock;
+    ShownSelector shown (host.getChoice(), threeItems, "OS", nullptr, clock.function());
     GestureRecorder recorder (host.getChoice());
     const auto now = juce::Time::currentTimeMillis();
+
+    // Wheel events a second apart are bursts of their own.
+    const auto wheel = [&] (juce::Point<float> at, float deltaY, bool smooth, juce::int64 timeMs)
+    {
+        clock.nowMs = (juce::uint32) (100000 + timeMs - now);
+        shown.wheel (at, deltaY, smooth, timeMs);
+    };
 
     shown.click (shown.segmentCentre (2, 3), now);
     EXPECT_EQ (indexOf (host.getChoice()), 2);
@@ -271,23 +284,23 @@ TEST (SegmentSelector, ClicksAndTheWheelSelectUnderTheMouse)
     const auto over = shown.segmentCentre (1, 3);
 
     // Wheel up selects the previous item; one notch is at least one step.
-    shown.wheel (over, 0.1f, false, now + 1000);
+    wheel (over, 0.1f, false, now + 1000);
     EXPECT_EQ (indexOf (host.getChoice()), 1);
 
     // A strong notch makes two steps, clamped at the first item.
-    shown.wheel (over, 1.0f, false, now + 2000);
+    wheel (over, 1.0f, false, now + 2000);
     EXPECT_EQ (indexOf (host.getChoice()), 0);
     EXPECT_EQ (recorder.gestureStarts, 3);
 
     // Smooth scrolling collects small movements: 0.04 makes no step, a second 0.04 soon after makes one.
-    shown.wheel (over, -0.04f, true, now + 3000);
+    wheel (over, -0.04f, true, now + 3000);
     EXPECT_EQ (indexOf (host.getChoice()), 0);
-    shown.wheel (over, -0.04f, true, now + 3100);
+    wheel (over, -0.04f, true, now + 3100);
     EXPECT_EQ (indexOf (host.getChoice()), 1);
 
-    // At the end nothing changes and no gesture is sent.
-    shown.wheel (over, 1.0f, false, now + 4000);
-    shown.wheel (over, 1.0f, false, now + 5000);
+    // At the end nothing changes and no gesture is sent; the burst before has had its quiet time.
+    wheel (over, 1.0f, false, now + 4000);
+    wheel (over, 1.0f, false, now + 5000);
     EXPECT_EQ (indexOf (host.getChoice()), 0);
     EXPECT_EQ (recorder.gestureStarts, 5);
     EXPECT_EQ (recorder.gestureEnds, 5);
@@ -565,4 +578,27 @@ TEST (SegmentSelector, EachClickAndEachWheelOrArrowBurstIsOneUndoStep)
 
         EXPECT_EQ (rig.undoAll(), c.history);
     }
+}
+
+TEST (SegmentSelector, AWheelOrArrowBurstIsOneHostGesture)
+{
+    UndoRig rig;
+    ASSERT_TRUE (testing_support::takeKeyboardFocus (rig.shown.selector));
+    GestureRecorder recorder (rig.host.choice);
+
+    for (const auto& action : { notch (1), wait (100), arrow (1), wait (100), notch (-1), wait (100), nudge() })
+        action (rig);
+
+    EXPECT_EQ (rig.index(), 1);
+    EXPECT_EQ (recorder.values.size(), 3u);
+    EXPECT_EQ (recorder.gestureStarts, 1);
+    EXPECT_EQ (recorder.gestureEnds, 0);
+
+    rig.clock.nowMs += 399;
+    testing_support::runMessageLoopFor (150);
+    EXPECT_EQ (recorder.gestureEnds, 0);
+
+    rig.clock.nowMs += 1;
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&recorder] { return recorder.gestureEnds == 1; }, 2000));
+    EXPECT_EQ (recorder.gestureStarts, 1);
 }
