@@ -119,7 +119,8 @@ private:
     void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
     void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
-    void setUpBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
+    void driveBands (int harmOs, int numChannels, int numSamples) noexcept;
+    void setUpOrDelayBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
     void runCompressors (const ActiveBands& active, int numChannels, int numSamples) noexcept;
     void runDriveStage (int firstBand, int numChannels, int numSamples, int harmOs) noexcept;
     void sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,

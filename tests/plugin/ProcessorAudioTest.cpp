@@ -294,6 +294,108 @@ TEST (ProcessorAudio, BandThatIsOffIsStillHeardUncompressed)
     EXPECT_LT (dsp_test::toDb (levelOn / dsp_test::rms (x)), -10.0);
 }
 
+TEST (ProcessorAudio, SwitchingABandOnOrOffGlidesWithoutAStep)
+{
+    // Band 4 compresses a tone by some 9 dB. Switched off and on again, it glides between the compressed and the plain
+    // band: around each switch the output's largest third difference stays that of the plain tone, which a step in
+    // the gain would exceed many times over.
+    constexpr double rate = 48000.0;
+    constexpr int piece = 24000;
+    const auto x = dsp_test::sine (1870.0, rate, 3 * piece, 0.25f);
+
+    for (const auto block : { 512, 37 })
+    {
+        SCOPED_TRACE (testing::Message() << "host blocks of " << block);
+        Rig toggled (rate, block), plain (rate, block);
+        plain.setBand (3, "on", 0.0f);
+
+        for (auto* rig : { &toggled, &plain })
+        {
+            rig->setBand (3, "thresh", -30.0f);
+            rig->settle();
+        }
+
+        Signal y;
+        for (const auto& [from, on] : { std::pair { 0, 1.0f }, { piece, 0.0f }, { 2 * piece, 1.0f } })
+        {
+            toggled.setBand (3, "on", on);
+            const auto part = toggled.run (slice (x, (size_t) from, (size_t) (from + piece)));
+            y.insert (y.end(), part.begin(), part.end());
+        }
+        const auto r = plain.run (x);
+
+        ASSERT_LT (dsp_test::toDb (dsp_test::rms (y, piece - 4800, piece) / dsp_test::rms (r, piece - 4800, piece)),
+                   -6.0);
+
+        const auto clean = dsp_test::largestThirdDifference (r, piece, 3 * piece);
+        for (const auto at : { piece, 2 * piece })
+            EXPECT_LT (dsp_test::largestThirdDifference (y, (size_t) at - 480, (size_t) at + 4800), 1.5 * clean)
+                << "switch at sample " << at;
+    }
+}
+
+TEST (ProcessorAudio, ABandSwitchedBackOnLeavesALevelItDoesNotActOnAlone)
+{
+    // A band switched off in one passage and back on in another starts afresh: a tone that it does not compress (or,
+    // upward, lift) keeps its level within 0.1 dB through the switch, where a detector and gain left over from the
+    // earlier passage would act on it at once and for hundreds of milliseconds.
+    constexpr double rate = 48000.0;
+    constexpr int piece = 24000, levelChange = piece + 9600;
+
+    struct Case
+    {
+        const char* what;
+        float upward, before, after;
+    };
+    const Case cases[] { { "downward, loud, then below the threshold", 0.0f, 0.25f, 0.01f },
+                         { "upward, quiet, then above the threshold", 1.0f, 0.003f, 0.25f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto x = dsp_test::sine (1870.0, rate, 3 * piece, 1.0f);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] *= i < (size_t) levelChange ? c.before : c.after;
+
+        Rig toggled (rate, 512), plain (rate, 512);
+        plain.setBand (3, "on", 0.0f);
+
+        for (auto* rig : { &toggled, &plain })
+        {
+            rig->setBand (3, "thresh", -30.0f);
+            rig->setBand (3, "mode", c.upward);
+            rig->settle();
+        }
+
+        Signal y;
+        for (const auto& [from, on] : { std::pair { 0, 1.0f }, { piece, 0.0f }, { 2 * piece, 1.0f } })
+        {
+            toggled.setBand (3, "on", on);
+            const auto part = toggled.run (slice (x, (size_t) from, (size_t) (from + piece)));
+            y.insert (y.end(), part.begin(), part.end());
+        }
+        const auto r = plain.run (x);
+
+        ASSERT_GT (
+            std::abs (dsp_test::toDb (dsp_test::rms (y, piece - 4800, piece) / dsp_test::rms (r, piece - 4800, piece))),
+            6.0)
+            << "the band acts in the first passage";
+
+        auto worstDb = 0.0;
+        size_t worstAt = 0;
+        for (size_t w = 2 * piece; w < 3 * piece; w += 480)
+        {
+            if (const auto db = dsp_test::toDb (dsp_test::rms (y, w, w + 480) / dsp_test::rms (r, w, w + 480));
+                std::abs (db) > std::abs (worstDb))
+            {
+                worstDb = db;
+                worstAt = w;
+            }
+        }
+        EXPECT_NEAR (worstDb, 0.0, 0.1) << "10 ms from sample " << worstAt;
+    }
+}
+
 TEST (ProcessorAudio, ExciterLevelMatchSettlesAtTheInputLevel)
 {
     struct Case
