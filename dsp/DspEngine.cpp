@@ -130,7 +130,7 @@ void DspEngine::reset() noexcept
     dryDelay.reset();
 
     std::fill (std::begin (exciterLowpass), std::end (exciterLowpass), 0.0f);
-    autoMatchGain = 1.0f;
+    restartLevelMatch();
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
         for (size_t c = 0; c < 2; ++c)

@@ -126,6 +126,7 @@ private:
     void sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                    int numSamples) noexcept;
     void runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int numChannels, int numSamples) noexcept;
+    void restartLevelMatch() noexcept;
     void mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                        int numSamples) noexcept;
 
@@ -171,6 +172,8 @@ private:
 
     float exciterLowpass[2] {};
     float autoMatchGain = 1.0f;
+    double matchEnergyIn = 0.0, matchEnergyOut = 0.0; // of the level match's current interval
+    int matchSamples = 0;                             // into the current interval
 
     float dcX1[numBands][2] {};
     float dcY1[numBands][2] {};
