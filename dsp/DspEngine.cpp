@@ -163,6 +163,13 @@ int DspEngine::getLatencySamples (const DspSettings& settings) const noexcept
     return latency;
 }
 
+int DspEngine::primeLatency (const DspSettings& settings) noexcept
+{
+    const auto latency = getLatencySamples (settings);
+    latencySamples.store (latency);
+    return latency;
+}
+
 void DspEngine::process (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept
 {
     const auto n = chunk.getNumSamples();
@@ -374,6 +381,8 @@ void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noex
 {
     const auto total = buffer.getNumSamples();
     const auto nch = std::min (buffer.getNumChannels(), 2);
+
+    dryDelay.setDelay (std::min (latencySamples.load (std::memory_order_relaxed), dryDelay.getMaximumDelay()));
 
     for (int c = 0; c < nch && total > 0; ++c)
         dryDelay.process (c, buffer.getReadPointer (c), buffer.getWritePointer (c), total);

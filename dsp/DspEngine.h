@@ -58,7 +58,9 @@ public:
     */
     void processHostBlock (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept;
 
-    /** One host block through the dry delay only, so that the latency stays the same while bypassed. */
+    /** One host block through the dry delay only, by the latency last computed, so that it stays the same while
+        bypassed.
+    */
     void processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The lookahead in samples: the setting rounded to the nearest sample, within 0 and 10 ms. */
@@ -66,6 +68,11 @@ public:
 
     /** The lookahead plus the oversampler's latency whenever the settings ask for audible, oversampled drive. */
     int getLatencySamples (const DspSettings& settings) const noexcept;
+
+    /** Before audio runs: stores and returns the latency these settings give, so that it can be reported at once and
+        bypassed blocks delay by it; the first chunk then finds it unchanged. Touches only atomics.
+    */
+    int primeLatency (const DspSettings& settings) noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
@@ -195,7 +202,7 @@ public:
     /** Any thread may set this; the audio thread resets the engine at the start of its next chunk. */
     std::atomic<bool> resetRequested { false };
 
-    /** The latency the last processed chunk computed, in samples. */
+    /** The latency the last processed chunk computed (primeLatency's before any), in samples. */
     std::atomic<int> latencySamples { 0 };
 
     /** Set by the audio thread when latencySamples changes; the message thread exchanges it with false. */

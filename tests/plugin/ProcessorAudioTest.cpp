@@ -88,6 +88,71 @@ TEST (ProcessorAudio, LatencyReachesTheHostFromTheMessageThread)
     EXPECT_EQ (rig.p.getLatencySamples(), 220);
 }
 
+TEST (ProcessorAudio, LatencyIsRightFromThePrepareOn)
+{
+    // A host may read the latency as soon as it has prepared the plug-in, and again after loading a state or choosing
+    // a program before any audio runs: each time it is what processing then computes. Once audio runs, a state load
+    // reaches the host through processing, as every other change does.
+    constexpr double rate = 48000.0;
+    const auto l4 = oversamplerLatency4x();
+
+    DspEngine engine;
+    engine.prepare (rate, 64);
+    const auto l2 = engine.getOversamplerLatency2x();
+
+    const auto processingAgrees = [] (Rig& rig, int expected, const char* what)
+    {
+        EXPECT_EQ (rig.p.getLatencySamples(), expected) << what;
+        rig.run (Signal (512, 0.0f));
+        EXPECT_EQ (rig.p.engine.latencySamples.load(), expected) << what;
+        EXPECT_FALSE (rig.p.engine.latencyChanged.load()) << what << ": processing finds it unchanged";
+    };
+
+    for (const auto lookaheadMs : { 0.0f, 5.0f, 10.0f })
+    {
+        for (const auto harmOs : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << "lookahead " << lookaheadMs << " ms, oversampling " << harmOs);
+            const auto expected = (int) lookaheadMs * 48 + (harmOs == 1 ? l2 : harmOs == 2 ? l4 : 0);
+            const auto configure = [&] (Rig& rig)
+            {
+                rig.set (ParamIDs::lookaheadMs, lookaheadMs);
+                rig.set (ParamIDs::harmInMode, 1.0f);
+                rig.set (ParamIDs::harmOs, (float) harmOs);
+            };
+
+            Rig prepared (rate, 512);
+            configure (prepared);
+            prepared.p.prepareToPlay (rate, 512);
+            processingAgrees (prepared, expected, "set, then prepared");
+
+            juce::MemoryBlock state;
+            prepared.p.getStateInformation (state);
+
+            Rig loaded (rate, 512);
+            loaded.p.setStateInformation (state.getData(), (int) state.getSize());
+            processingAgrees (loaded, expected, "prepared, then a state loaded");
+
+            Rig programmed (rate, 512);
+            configure (programmed);
+            programmed.p.prepareToPlay (rate, 512);
+            programmed.p.setCurrentProgram (4);
+            processingAgrees (programmed, 0, "prepared, then a program without lookahead or oversampling");
+
+            Rig playing (rate, 512);
+            playing.run (Signal (512, 0.0f));
+            playing.p.setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (playing.p.getLatencySamples(), 0) << "playing: not before processing";
+            playing.run (Signal (512, 0.0f));
+            EXPECT_TRUE (testing_support::runMessageLoopUntil (
+                [&] {
+                return playing.p.getLatencySamples() == expected;
+            })) << "playing: "
+                << playing.p.getLatencySamples();
+        }
+    }
+}
+
 TEST (ProcessorAudio, HostBlocksAreCutIntoChunksOfThePreparedSize)
 {
     // A host block runs exactly as the prepared-size blocks it is cut into; a prepared size of 0 means chunks of 1,
@@ -463,6 +528,12 @@ TEST (ProcessorAudio, BypassDelaysByTheLatencyAndLeavesTheMetersAlone)
     EXPECT_EQ (y[541], 1.0f);
     EXPECT_EQ (rig.p.engine.inputPeakDb.load(), inputPeak);
     EXPECT_EQ (rig.p.engine.postFifo.getNumReady(), ready);
+
+    // Bypassed from the start, it delays by the latency reported at the prepare.
+    Rig bypassed (44100.0, 512);
+    bypassed.set (ParamIDs::lookaheadMs, 10.0f);
+    bypassed.p.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (bypassed.run (x, true)[541], 1.0f);
 }
 
 TEST (ProcessorAudio, OneHugeSampleLeavesEveryBandCompressing)
