@@ -38,7 +38,9 @@ TEST (Vst3InterfaceLatency, RightAsSoonAsThePlugInIsActivatedOrItsStateLoaded)
         for (const auto oversampling : { 0.0, 0.5, 1.0 })
         {
             SCOPED_TRACE (testing::Message() << "lookahead " << lookahead * 10.0 << " ms, oversampling "
-                                             << (oversampling == 0.0 ? "off" : oversampling < 1.0 ? "2x" : "4x"));
+                                             << (oversampling == 0.0  ? "off"
+                                                 : oversampling < 1.0 ? "2x"
+                                                                      : "4x"));
 
             // The settings, saved as a host saves them.
             vst3_host::Instance source (*module.factory);

@@ -38,6 +38,34 @@ Signal difference (const Signal& a, const Signal& b)
     return d;
 }
 
+// Band 4 at a threshold of -30 dB in its mode (0 downward, 1 upward), over three pieces of 0.5 s: on, off, on again;
+// and the same processor with band 4 off throughout.
+constexpr double switchRate = 48000.0;
+constexpr size_t switchPiece = 24000;
+
+std::pair<Signal, Signal> bandFourOnOffOn (const Signal& x, int block, float mode)
+{
+    Rig toggled (switchRate, block), plain (switchRate, block);
+    plain.setBand (3, "on", 0.0f);
+
+    for (auto* rig : { &toggled, &plain })
+    {
+        rig->setBand (3, "thresh", -30.0f);
+        rig->setBand (3, "mode", mode);
+        rig->settle();
+    }
+
+    Signal y;
+    for (size_t piece = 0; piece < 3; ++piece)
+    {
+        toggled.setBand (3, "on", piece == 1 ? 0.0f : 1.0f);
+        const auto part = toggled.run (slice (x, piece * switchPiece, (piece + 1) * switchPiece));
+        y.insert (y.end(), part.begin(), part.end());
+    }
+
+    return { y, plain.run (x) };
+}
+
 int oversamplerLatency4x()
 {
     DspEngine e;
@@ -364,37 +392,20 @@ TEST (ProcessorAudio, SwitchingABandOnOrOffGlidesWithoutAStep)
     // Band 4 compresses a tone by some 9 dB. Switched off and on again, it glides between the compressed and the plain
     // band: around each switch the output's largest third difference stays that of the plain tone, which a step in
     // the gain would exceed many times over.
-    constexpr double rate = 48000.0;
-    constexpr int piece = 24000;
-    const auto x = dsp_test::sine (1870.0, rate, 3 * piece, 0.25f);
+    const auto x = dsp_test::sine (1870.0, switchRate, 3 * switchPiece, 0.25f);
 
     for (const auto block : { 512, 37 })
     {
         SCOPED_TRACE (testing::Message() << "host blocks of " << block);
-        Rig toggled (rate, block), plain (rate, block);
-        plain.setBand (3, "on", 0.0f);
+        const auto [y, r] = bandFourOnOffOn (x, block, 0.0f);
 
-        for (auto* rig : { &toggled, &plain })
-        {
-            rig->setBand (3, "thresh", -30.0f);
-            rig->settle();
-        }
-
-        Signal y;
-        for (const auto& [from, on] : { std::pair { 0, 1.0f }, { piece, 0.0f }, { 2 * piece, 1.0f } })
-        {
-            toggled.setBand (3, "on", on);
-            const auto part = toggled.run (slice (x, (size_t) from, (size_t) (from + piece)));
-            y.insert (y.end(), part.begin(), part.end());
-        }
-        const auto r = plain.run (x);
-
-        ASSERT_LT (dsp_test::toDb (dsp_test::rms (y, piece - 4800, piece) / dsp_test::rms (r, piece - 4800, piece)),
+        ASSERT_LT (dsp_test::toDb (dsp_test::rms (y, switchPiece - 4800, switchPiece) /
+                                   dsp_test::rms (r, switchPiece - 4800, switchPiece)),
                    -6.0);
 
-        const auto clean = dsp_test::largestThirdDifference (r, piece, 3 * piece);
-        for (const auto at : { piece, 2 * piece })
-            EXPECT_LT (dsp_test::largestThirdDifference (y, (size_t) at - 480, (size_t) at + 4800), 1.5 * clean)
+        const auto clean = dsp_test::largestThirdDifference (r, switchPiece, 3 * switchPiece);
+        for (const auto at : { switchPiece, 2 * switchPiece })
+            EXPECT_LT (dsp_test::largestThirdDifference (y, at - 480, at + 4800), 1.5 * clean)
                 << "switch at sample " << at;
     }
 }
@@ -404,9 +415,6 @@ TEST (ProcessorAudio, ABandSwitchedBackOnLeavesALevelItDoesNotActOnAlone)
     // A band switched off in one passage and back on in another starts afresh: a tone that it does not compress (or,
     // upward, lift) keeps its level within 0.1 dB through the switch, where a detector and gain left over from the
     // earlier passage would act on it at once and for hundreds of milliseconds.
-    constexpr double rate = 48000.0;
-    constexpr int piece = 24000, levelChange = piece + 9600;
-
     struct Case
     {
         const char* what;
@@ -418,37 +426,20 @@ TEST (ProcessorAudio, ABandSwitchedBackOnLeavesALevelItDoesNotActOnAlone)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto x = dsp_test::sine (1870.0, rate, 3 * piece, 1.0f);
+        auto x = dsp_test::sine (1870.0, switchRate, 3 * switchPiece, 1.0f);
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] *= i < (size_t) levelChange ? c.before : c.after;
+            x[i] *= i < switchPiece + 9600 ? c.before : c.after;
 
-        Rig toggled (rate, 512), plain (rate, 512);
-        plain.setBand (3, "on", 0.0f);
+        const auto [y, r] = bandFourOnOffOn (x, 512, c.upward);
 
-        for (auto* rig : { &toggled, &plain })
-        {
-            rig->setBand (3, "thresh", -30.0f);
-            rig->setBand (3, "mode", c.upward);
-            rig->settle();
-        }
-
-        Signal y;
-        for (const auto& [from, on] : { std::pair { 0, 1.0f }, { piece, 0.0f }, { 2 * piece, 1.0f } })
-        {
-            toggled.setBand (3, "on", on);
-            const auto part = toggled.run (slice (x, (size_t) from, (size_t) (from + piece)));
-            y.insert (y.end(), part.begin(), part.end());
-        }
-        const auto r = plain.run (x);
-
-        ASSERT_GT (
-            std::abs (dsp_test::toDb (dsp_test::rms (y, piece - 4800, piece) / dsp_test::rms (r, piece - 4800, piece))),
-            6.0)
+        ASSERT_GT (std::abs (dsp_test::toDb (dsp_test::rms (y, switchPiece - 4800, switchPiece) /
+                                             dsp_test::rms (r, switchPiece - 4800, switchPiece))),
+                   6.0)
             << "the band acts in the first passage";
 
         auto worstDb = 0.0;
         size_t worstAt = 0;
-        for (size_t w = 2 * piece; w < 3 * piece; w += 480)
+        for (auto w = 2 * switchPiece; w < 3 * switchPiece; w += 480)
         {
             if (const auto db = dsp_test::toDb (dsp_test::rms (y, w, w + 480) / dsp_test::rms (r, w, w + 480));
                 std::abs (db) > std::abs (worstDb))
