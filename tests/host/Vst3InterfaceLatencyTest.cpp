@@ -35,19 +35,17 @@ TEST (Vst3InterfaceLatency, RightAsSoonAsThePlugInIsActivatedOrItsStateLoaded)
 
     for (const auto lookahead : { 0.0, 0.5, 1.0 })
     {
-        for (const auto oversampling : { 0.0, 0.5, 1.0 })
+        for (const auto oversampling : { 0, 1, 2 })
         {
-            SCOPED_TRACE (testing::Message() << "lookahead " << lookahead * 10.0 << " ms, oversampling "
-                                             << (oversampling == 0.0  ? "off"
-                                                 : oversampling < 1.0 ? "2x"
-                                                                      : "4x"));
+            SCOPED_TRACE (testing::Message()
+                          << "lookahead " << lookahead * 10.0 << " ms, oversampling choice " << oversampling);
 
             // The settings, saved as a host saves them.
             vst3_host::Instance source (*module.factory);
             ASSERT_TRUE (source.isReady());
             source.setParameter ("Lookahead", lookahead);
             source.setParameter ("Harmonics In Mode", 1.0);
-            source.setParameter ("Harmonics OS", oversampling);
+            source.setParameter ("Harmonics OS", oversampling / 2.0);
             const auto expected = latencyAfterProcessing (source);
             const auto state = source.getState();
             EXPECT_GE (expected, (int) (lookahead * 480.0));
