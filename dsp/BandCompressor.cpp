@@ -23,6 +23,11 @@ constexpr float gainSmoothingSeconds = 0.02f;
 // raised to full level.
 constexpr float maxLiftDb = 30.0f;
 
+// The ON switch glides with the time constant of solo and mute, so that every band switch sounds alike, and ends
+// once this close to its end, a step 80 dB below the band.
+constexpr double switchFadeSeconds = 0.01;
+constexpr float switchSettledWithin = 1.0e-4f;
+
 inline float dbToGain (float db) noexcept { return lanes::exp (db * nepersPerDb); }
 
 // std::min and std::max lane by lane, down to which operand a tie returns.
@@ -76,6 +81,7 @@ void BandState::prepare (double newSampleRate)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     ringLength = (int) std::ceil (sampleRate * maxLookaheadSeconds) + 4;
     ring.assign ((size_t) (2 * ringLength), 0.0f);
+    onShareCoef = (float) std::exp (-1.0 / (sampleRate * switchFadeSeconds));
     reset();
 }
 
@@ -88,6 +94,53 @@ void BandState::reset() noexcept
     std::fill (std::begin (hpfY1), std::end (hpfY1), 0.0f);
     std::fill (ring.begin(), ring.end(), 0.0f);
     ringPos = 0;
+    switchSettles = true;
+}
+
+bool BandState::setOn (bool shouldBeOn) noexcept
+{
+    if (switchSettles)
+    {
+        switchSettles = false;
+        on = shouldBeOn;
+        onShare = on ? 1.0f : 0.0f;
+        return false;
+    }
+
+    const auto comesOn = shouldBeOn && ! on && onShare <= 0.0f;
+    on = shouldBeOn;
+    return comesOn;
+}
+
+void BandState::startFromNeutral() noexcept
+{
+    // Downward nothing changes below the knee, upward nothing above it.
+    envelope = upward ? zeroGainAbove : 0.0f;
+    meanSquare = envelope * envelope;
+    gain = 1.0f;
+    std::fill (std::begin (hpfX1), std::end (hpfX1), 0.0f);
+    std::fill (std::begin (hpfY1), std::end (hpfY1), 0.0f);
+}
+
+void BandState::crossfadeSwitch (float* gains, int numSamples) noexcept
+{
+    if (on && onShare == 1.0f)
+        return;
+
+    const auto target = on ? 1.0f : 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (onShare != target)
+        {
+            onShare = (onShare - target) * onShareCoef + target;
+
+            if (std::abs (onShare - target) < switchSettledWithin)
+                onShare = target;
+        }
+
+        gains[i] = 1.0f + onShare * (gains[i] - 1.0f);
+    }
 }
 
 void BandState::setup (const BandSettings& band, float newDetectorWeight, float newDetectorDrive, int newDspVersion,
@@ -358,7 +411,10 @@ void BandState::processSideBySide (BandState* const* bands, float* const* channe
             }
 
             for (int b = 0; b < numSideBySide; ++b)
+            {
+                bands[b]->crossfadeSwitch (gains[b], n);
                 bands[b]->applyGain (channel0[b] + start, Stereo ? channel1[b] + start : nullptr, gains[b], n);
+            }
         }
 
         state.storeRunningValues (bands, numSideBySide, gainChangesDb);

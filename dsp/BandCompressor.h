@@ -67,6 +67,13 @@ struct BandState
     int ringLength = 1;
     int ringPos = 0;
 
+    // The ON switch: the compressed signal's share of the band's output glides toward 1 while on and toward 0 while
+    // off, so that a switch crossfades between the compressed and the plain delayed band.
+    bool on = true;
+    float onShare = 1.0f;
+    float onShareCoef = 0.0f;
+    bool switchSettles = false; // after a reset the next switch takes effect at once
+
     // Made with the coefficients: the envelope range where the gain computer gives exactly 0 dB, and the target gain
     // there, so that the common case needs no logarithm or exponential; and the curve's slope.
     float zeroGainBelow = 0.0f; // downward: no change at or below this envelope
@@ -80,8 +87,23 @@ struct BandState
     /** Sizes the ring for lookaheads up to maxLookaheadSeconds at this rate, then resets. Allocates. */
     void prepare (double newSampleRate);
 
-    /** Clears the running values: detector, envelope, gain, filter memories and the ring. */
+    /** Clears the running values: detector, envelope, gain, filter memories and the ring; the next switch takes
+        effect at once.
+    */
     void reset() noexcept;
+
+    /** Points the ON switch for the next chunk. Returns true when the band comes on from fully off, so that its
+        detector starts afresh (startFromNeutral) once the chunk's settings are in.
+    */
+    bool setOn (bool shouldBeOn) noexcept;
+
+    /** Whether the compressor runs in the next chunk: while the band is on or still fading out. */
+    bool compressorRuns() const noexcept { return on || onShare > 0.0f; }
+
+    /** A detector that reads the level where the gain computer changes nothing, and unity gain: a signal below the
+        threshold (above it, upward) passes unchanged while the detector takes up the band's level.
+    */
+    void startFromNeutral() noexcept;
 
     /** Takes a chunk's settings and makes the coefficients from them. */
     void setup (const BandSettings& band, float newDetectorWeight, float newDetectorDrive, int newDspVersion,
@@ -107,6 +129,9 @@ struct BandState
 
 private:
     void delayFrame (float frame[2], int numChannels) noexcept;
+
+    // While the switch glides, the chunk's gains move toward 1 by the share the band is off.
+    void crossfadeSwitch (float* gains, int numSamples) noexcept;
 
     // The chunk's per-sample gains on the lookahead-delayed audio.
     void applyGain (float* channel0, float* channel1, const float* gains, int numSamples) noexcept;

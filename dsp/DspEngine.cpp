@@ -138,7 +138,7 @@ void DspEngine::reset() noexcept
     inPhaseDryDelay.reset();
 
     std::fill (std::begin (exciterLowpass), std::end (exciterLowpass), 0.0f);
-    autoMatchGain = 1.0f;
+    restartLevelMatch();
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
         for (size_t c = 0; c < 2; ++c)
@@ -171,6 +171,13 @@ int DspEngine::getLatencySamples (const DspSettings& settings) const noexcept
             latency += latency4x;
     }
 
+    return latency;
+}
+
+int DspEngine::primeLatency (const DspSettings& settings) noexcept
+{
+    const auto latency = getLatencySamples (settings);
+    latencySamples.store (latency);
     return latency;
 }
 
@@ -285,16 +292,26 @@ void DspEngine::splitBands (const juce::AudioBuffer<float>& chunk, const DspSett
     crossovers.split (chunk, bandBuffers.data(), n);
 }
 
-// The drive stage and each band's settings, then the active bands' compressors side by side.
+// The drive stage, then each band's compressor: the running ones side by side.
 void DspEngine::runBands (const DspSettings& settings, int nch, int n) noexcept
 {
+    if (driveChunk.stageRuns)
+        driveBands (settings.harmOs, nch, n);
+
     ActiveBands active;
-    setUpBands (settings, nch, n, active);
+    setUpOrDelayBands (settings, nch, n, active);
     runCompressors (active, nch, n);
 }
 
-// Every band's drive stage and detector weight; an active band takes its settings, a band that is off only delays.
-void DspEngine::setUpBands (const DspSettings& settings, int nch, int n, ActiveBands& active) noexcept
+void DspEngine::driveBands (int harmOs, int nch, int n) noexcept
+{
+    for (int b = 0; b < numBands; b += 2)
+        runDriveStage (b, nch, n, harmOs);
+}
+
+// Every band's detector weight and switch; a band whose compressor runs takes its settings and joins the active ones,
+// a band that is fully off is only delayed.
+void DspEngine::setUpOrDelayBands (const DspSettings& settings, int nch, int n, ActiveBands& active) noexcept
 {
     const auto lookahead = getLookaheadSamples (settings);
     const auto detectorDrive =
@@ -307,15 +324,17 @@ void DspEngine::setUpBands (const DspSettings& settings, int nch, int n, ActiveB
         auto* left = bandBuffers[(size_t) b].getWritePointer (0);
         auto* right = nch > 1 ? bandBuffers[(size_t) b].getWritePointer (1) : nullptr;
 
-        if (driveChunk.stageRuns && b % 2 == 0)
-            runDriveStage (b, nch, n, settings.harmOs);
-
         const auto weight =
             valueForChunk (detectorWeightRamps[(size_t) b], band.detector == Detector::peak ? 1.0f : 0.0f, n);
+        const auto comesOn = state.setOn (band.on);
 
-        if (band.on)
+        if (state.compressorRuns())
         {
             state.setup (band, weight, detectorDrive, settings.dspVersion, lookahead);
+
+            if (comesOn)
+                state.startFromNeutral();
+
             active.add (b, state, left, right);
         }
         else
@@ -335,8 +354,10 @@ void DspEngine::runCompressors (const ActiveBands& active, int nch, int n) noexc
         BandState::processSideBySide (active.states.data() + first, active.left.data() + first,
                                       active.right.data() + first, count, n, nch, changes);
 
+        // A band fading out after its switch went off already reports no change.
         for (int i = 0; i < count; ++i)
-            bandGainChangeDb[(size_t) active.index[(size_t) (first + i)]].store (changes[i], std::memory_order_relaxed);
+            bandGainChangeDb[(size_t) active.index[(size_t) (first + i)]].store (
+                active.states[(size_t) (first + i)]->on ? changes[i] : 0.0f, std::memory_order_relaxed);
     }
 }
 
@@ -376,6 +397,8 @@ void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noex
 {
     const auto total = buffer.getNumSamples();
     const auto nch = std::min (buffer.getNumChannels(), 2);
+
+    dryDelay.setDelay (std::min (latencySamples.load (std::memory_order_relaxed), dryDelay.getMaximumDelay()));
 
     for (int c = 0; c < nch && total > 0; ++c)
         dryDelay.process (c, buffer.getReadPointer (c), buffer.getWritePointer (c), total);

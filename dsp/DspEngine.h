@@ -58,7 +58,9 @@ public:
     */
     void processHostBlock (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept;
 
-    /** One host block through the dry delay only, so that the latency stays the same while bypassed. */
+    /** One host block through the dry delay only, by the latency last computed, so that it stays the same while
+        bypassed.
+    */
     void processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The lookahead in samples: the setting rounded to the nearest sample, within 0 and 10 ms. */
@@ -66,6 +68,11 @@ public:
 
     /** The lookahead plus the oversampler's latency whenever the settings ask for audible, oversampled drive. */
     int getLatencySamples (const DspSettings& settings) const noexcept;
+
+    /** Before audio runs: stores and returns the latency these settings give, so that it can be reported at once and
+        bypassed blocks delay by it; the first chunk then finds it unchanged. Touches only atomics.
+    */
+    int primeLatency (const DspSettings& settings) noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
@@ -121,12 +128,14 @@ private:
     void takeInPhaseDry (const DspSettings& settings, int latency, int numChannels, int numSamples) noexcept;
     int filterDryAsTheDriveStage (const DspSettings& settings, int numChannels, int numSamples) noexcept;
     void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
-    void setUpBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
+    void driveBands (int harmOs, int numChannels, int numSamples) noexcept;
+    void setUpOrDelayBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
     void runCompressors (const ActiveBands& active, int numChannels, int numSamples) noexcept;
     void runDriveStage (int firstBand, int numChannels, int numSamples, int harmOs) noexcept;
     void sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                    int numSamples) noexcept;
     void runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int numChannels, int numSamples) noexcept;
+    void restartLevelMatch() noexcept;
     void mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                        int numSamples) noexcept;
 
@@ -177,6 +186,8 @@ private:
 
     float exciterLowpass[2] {};
     float autoMatchGain = 1.0f;
+    double matchEnergyIn = 0.0, matchEnergyOut = 0.0; // of the level match's current interval
+    int matchSamples = 0;                             // into the current interval
 
     float dcX1[numBands][2] {};
     float dcY1[numBands][2] {};
@@ -198,7 +209,7 @@ public:
     /** Any thread may set this; the audio thread resets the engine at the start of its next chunk. */
     std::atomic<bool> resetRequested { false };
 
-    /** The latency the last processed chunk computed, in samples. */
+    /** The latency the last processed chunk computed (primeLatency's before any), in samples. */
     std::atomic<int> latencySamples { 0 };
 
     /** Set by the audio thread when latencySamples changes; the message thread exchanges it with false. */

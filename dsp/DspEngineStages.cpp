@@ -28,6 +28,10 @@ constexpr float exciterCornerLowHz = 2000.0f;
 constexpr float matchGainLow = 0.5012f;
 constexpr float matchGainHigh = 1.9953f;
 constexpr float matchStep = 0.2f;
+
+// The level match measures and steps once every this many samples whatever the host's block size: stepping at every
+// sample of small blocks would modulate the signal.
+constexpr int matchIntervalSamples = 512;
 } // namespace
 
 //==============================================================================
@@ -256,6 +260,7 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
     if (! (harmOut > activeAbove || exciterRamp.getCurrentValue() > activeAbove))
     {
         exciterRamp.skip (n);
+        restartLevelMatch();
         return;
     }
 
@@ -263,9 +268,6 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
     const auto cornerHz = std::clamp (exciterCornerHighHz - (exciterCornerHighHz - exciterCornerLowHz) * h0 * h0,
                                       exciterCornerLowHz, exciterCornerHighHz);
     const auto a = std::exp (-juce::MathConstants<float>::twoPi * cornerHz / (float) sampleRate);
-    const auto matchGain = autoMatchGain;
-    auto energyIn = 0.0;
-    auto energyOut = 0.0;
 
     float* x[2] { chunk.getWritePointer (0), chunk.getWritePointer (nch - 1) };
 
@@ -291,28 +293,76 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
         }
     }
 
-    for (int i = 0; i < n; ++i)
+    const auto excite = [&] (int i, int c) noexcept
     {
-        const auto h = amount[i];
+        const auto r = residue[c][i];
+        exciterLowpass[c] = (exciterLowpass[c] - r) * a + r;
+        return finiteOrZero (x[c][i] + amount[i] * exciterLowpass[c]);
+    };
 
-        for (int c = 0; c < nch; ++c)
+    // Switched off, the match gain returns to 1 along with the amount, so that the level neither dips nor jumps. The
+    // exciter's added level falls faster than its amount, as its curve softens too: the gain's distance from 1
+    // follows the square of the amount.
+    if (! (harmOut > activeAbove))
+    {
+        const auto matchPerSquare = (autoMatchGain - 1.0f) / (h0 * h0);
+
+        for (int i = 0; i < n; ++i)
         {
-            const auto in = x[c][i];
-            const auto r = residue[c][i];
-            exciterLowpass[c] = (exciterLowpass[c] - r) * a + r;
-            const auto y = finiteOrZero (in + h * exciterLowpass[c]);
-            energyIn += (double) in * (double) in;
-            energyOut += (double) y * (double) y;
-            x[c][i] = y * matchGain;
+            const auto matchGain = 1.0f + matchPerSquare * amount[i] * amount[i];
+
+            for (int c = 0; c < nch; ++c)
+                x[c][i] = excite (i, c) * matchGain;
+        }
+
+        autoMatchGain = 1.0f + matchPerSquare * amount[n - 1] * amount[n - 1];
+        return;
+    }
+
+    // The level match compares the exciter's input and output over each interval and applies from the next on.
+    for (int start = 0; start < n;)
+    {
+        const auto end = start + std::min (n - start, matchIntervalSamples - matchSamples);
+        const auto matchGain = autoMatchGain;
+        auto energyIn = matchEnergyIn;
+        auto energyOut = matchEnergyOut;
+
+        for (int i = start; i < end; ++i)
+        {
+            for (int c = 0; c < nch; ++c)
+            {
+                const auto in = x[c][i];
+                const auto y = excite (i, c);
+                energyIn += (double) in * (double) in;
+                energyOut += (double) y * (double) y;
+                x[c][i] = y * matchGain;
+            }
+        }
+
+        matchEnergyIn = energyIn;
+        matchEnergyOut = energyOut;
+        matchSamples += end - start;
+        start = end;
+
+        if (matchSamples == matchIntervalSamples)
+        {
+            if (energyOut > 1.0e-12)
+            {
+                const auto target = std::clamp ((float) std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh);
+                autoMatchGain += (target - autoMatchGain) * matchStep;
+            }
+
+            matchEnergyIn = matchEnergyOut = 0.0;
+            matchSamples = 0;
         }
     }
+}
 
-    // The level match compares the exciter's input and output and applies from the next chunk on.
-    if (energyOut > 1.0e-12)
-    {
-        const auto target = std::clamp ((float) std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh);
-        autoMatchGain += (target - autoMatchGain) * matchStep;
-    }
+void DspEngine::restartLevelMatch() noexcept
+{
+    autoMatchGain = 1.0f;
+    matchEnergyIn = matchEnergyOut = 0.0;
+    matchSamples = 0;
 }
 
 //==============================================================================

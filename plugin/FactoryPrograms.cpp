@@ -47,6 +47,7 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
 
     suspendLinking.store (false);
     engine.resetRequested.store (true);
+    reportLatencyBeforeAudio();
     snapshotBandThresholds();
 
     if (isUndoStep)

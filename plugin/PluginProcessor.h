@@ -107,6 +107,11 @@ private:
     void timerCallback() override;
     void announceLoadedValues();
 
+    /** Until audio runs after a prepare, the latency the parameters give reaches the host at once. */
+    void reportLatencyBeforeAudio();
+    /** The settings the latency depends on, read from the parameters on any thread. */
+    DspSettings latencySettings() const noexcept;
+
     /** Plain values of every parameter, in host order. */
     using ParameterSet = std::array<float, numParameters>;
 
@@ -154,6 +159,7 @@ private:
     std::atomic<int> currentProgram { 0 }; // a host may set it on its own thread while the editor reads it
     juce::CriticalSection wholeSetLock;    // a program and a state applied on two threads must not interleave
     std::atomic<bool> programAnnouncedOffMessageThread { false }, valuesToAnnounceAfterStateLoad { false };
+    std::atomic<bool> prepared { false }, audioSincePrepare { false };
 
     std::array<std::atomic<float>*, numParameters> parameterValues {}; // every parameter's plain value, host order
     ParameterSet valueTolerances {};

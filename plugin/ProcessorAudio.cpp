@@ -30,15 +30,42 @@ void QuillfenAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 {
     // The engine gives both sample rings their full 16384 floats here, the output ring too.
     engine.prepare (sampleRate, samplesPerBlock);
-    setLatencySamples (engine.latencySamples.load());
+
+    // A host may read the latency as soon as it has prepared the plug-in, before any audio.
+    audioSincePrepare.store (false);
+    prepared.store (true);
+    reportLatencyBeforeAudio();
 
     if (! isTimerRunning())
         startTimerHz (latencyPollHz);
 }
 
+void QuillfenAudioProcessor::reportLatencyBeforeAudio()
+{
+    if (prepared.load() && ! audioSincePrepare.load())
+        setLatencySamples (engine.primeLatency (latencySettings()));
+}
+
+DspSettings QuillfenAudioProcessor::latencySettings() const noexcept
+{
+    const auto global = [this] (GlobalParam::Index k)
+    {
+        const auto v = globalValues[k]->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : 0.0f;
+    };
+
+    DspSettings s;
+    s.harmInMode = (int) global (GlobalParam::harmInMode);
+    s.harmOs = (int) global (GlobalParam::harmOs);
+    s.lowLatency = global (GlobalParam::lowLatency) > 0.5f;
+    s.lookaheadMs = global (GlobalParam::lookaheadMs);
+    return s;
+}
+
 void QuillfenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    audioSincePrepare.store (true, std::memory_order_relaxed);
 
     copyMonoInputToSecondChannel (getTotalNumInputChannels(), buffer);
 
@@ -50,6 +77,7 @@ void QuillfenAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    audioSincePrepare.store (true, std::memory_order_relaxed);
 
     copyMonoInputToSecondChannel (getTotalNumInputChannels(), buffer);
 

@@ -20,6 +20,7 @@ ondrel::presets::PresetManagerConfig QuillfenAudioProcessor::makePresetManagerCo
     {
         suspendLinking.store (false);
         engine.resetRequested.store (true);
+        reportLatencyBeforeAudio();
         snapshotBandThresholds();
         endWholeSetUndoStep();
     };

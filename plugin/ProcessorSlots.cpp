@@ -45,6 +45,7 @@ void QuillfenAudioProcessor::loadStateTree (juce::ValueTree tree)
     suspendLinking.store (false);
 
     engine.resetRequested.store (true);
+    reportLatencyBeforeAudio();
     snapshotBandThresholds();
 }
 

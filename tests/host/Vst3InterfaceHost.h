@@ -257,6 +257,23 @@ public:
 
     bool isReady() const noexcept { return ready; }
 
+    /** The host deactivates the plug-in, or activates it again (where the plug-in prepares), as hosts do around a
+        change of sample rate or block size.
+    */
+    void setActive (bool active)
+    {
+        if (! active)
+            processor->setProcessing (false);
+
+        component->setActive (active);
+
+        if (active)
+            processor->setProcessing (true);
+    }
+
+    /** The latency the plug-in reports now, as a host reads it. */
+    int latencySamples() { return (int) processor->getLatencySamples(); }
+
     Vst::ParamID idOf (const juce::String& title) const
     {
         const auto found = ids.find (title);

@@ -272,22 +272,125 @@ TEST (HarmonicsEngine, ExciterLevelMatchHoldsTheInputLevelWithinItsLimits)
     }
 }
 
-TEST (HarmonicsEngine, ExciterLevelMatchMovesAFifthOfTheWayEachChunk)
+TEST (HarmonicsEngine, ExciterLevelMatchMovesAFifthOfTheWayEvery512SamplesAtAnyHostBlockSize)
 {
     // A quiet tone the exciter lifts far beyond 6 dB: from 1 after the reset, the match gain moves a fifth of the way
-    // to its lower limit after every 512-sample chunk, and applies from the next chunk on.
-    Rig rig (rate, block);
-    rig.setAllBands ("on", 0.0f);
-    rig.set (ParamIDs::harmOut, 1.0f);
-    rig.settle();
+    // to its lower limit after every 512 samples, and applies from the next 512 on, whatever the host's blocks.
+    constexpr int intervals = 40;
 
-    constexpr int chunks = 40;
-    const auto y = rig.run (dsp_test::sine (375.0, rate, block * chunks, 0.001f));
-    const auto chunkRms = [&] (int j) { return dsp_test::rms (y, (size_t) (j * block), (size_t) ((j + 1) * block)); };
-    const auto gain = [] (int j) { return matchGainLow + (1.0 - matchGainLow) * std::pow (0.8, j); };
+    for (const auto hostBlock : { 512, 64, 1 })
+    {
+        SCOPED_TRACE (testing::Message() << "host blocks of " << hostBlock);
+        Rig rig (rate, hostBlock);
+        rig.setAllBands ("on", 0.0f);
+        rig.set (ParamIDs::harmOut, 1.0f);
+        rig.settle();
 
-    for (int j = 1; j < chunks; ++j)
-        EXPECT_NEAR (chunkRms (j) / chunkRms (chunks - 1), gain (j) / gain (chunks - 1), 1.0e-3) << "chunk " << j;
+        const auto y = rig.run (dsp_test::sine (375.0, rate, 512 * intervals, 0.001f));
+        const auto rmsOf = [&] (int j) { return dsp_test::rms (y, (size_t) (j * 512), (size_t) ((j + 1) * 512)); };
+        const auto gain = [] (int j) { return matchGainLow + (1.0 - matchGainLow) * std::pow (0.8, j); };
+
+        for (int j = 1; j < intervals; ++j)
+            EXPECT_NEAR (rmsOf (j) / rmsOf (intervals - 1), gain (j) / gain (intervals - 1), 1.0e-3)
+                << "interval " << j;
+    }
+}
+
+TEST (HarmonicsEngine, ExciterLevelMatchAddsNoInharmonicProductsAtAnyHostBlockSize)
+{
+    // A steady tone through the matched exciter: besides the tone's harmonics (and those folded back from above half
+    // the rate) the spectrum holds nothing above -80 dBc at any host block size; a match gain that moved at every
+    // small block would modulate the tone.
+    constexpr double toneHz = 997.0;
+    constexpr int order = 15, size = 1 << order;
+
+    for (const auto hostBlock : { 512, 64, 1 })
+    {
+        SCOPED_TRACE (testing::Message() << "host blocks of " << hostBlock);
+        Rig rig (rate, hostBlock);
+        rig.set (ParamIDs::harmOut, 0.5f);
+        rig.settle();
+
+        const auto y = rig.run (dsp_test::sine (toneHz, rate, (int) rate / 2 + size, 0.25f));
+
+        std::vector<float> spectrum (2 * size, 0.0f);
+        std::copy (y.end() - size, y.end(), spectrum.begin());
+        juce::dsp::WindowingFunction<float> (size, juce::dsp::WindowingFunction<float>::blackmanHarris, false)
+            .multiplyWithWindowingTable (spectrum.data(), size);
+        juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (spectrum.data(), true);
+
+        const auto binOf = [] (double hz) { return hz * size / rate; };
+        const auto nearAHarmonic = [&] (int bin)
+        {
+            for (int n = 1; n < 100; ++n)
+            {
+                const auto folded = std::abs (std::remainder (n * toneHz, rate));
+                if (std::abs (bin - binOf (folded)) < 8.0)
+                    return true;
+            }
+            return bin < 8;
+        };
+
+        const auto tone = spectrum[(size_t) std::lround (binOf (toneHz))];
+        auto largest = 0.0f;
+        auto largestBin = 0;
+        for (int bin = 0; bin <= size / 2; ++bin)
+        {
+            if (! nearAHarmonic (bin) && spectrum[(size_t) bin] > largest)
+            {
+                largest = spectrum[(size_t) bin];
+                largestBin = bin;
+            }
+        }
+
+        EXPECT_LT (dsp_test::toDb (largest / tone), -80.0) << "at " << largestBin * rate / size << " Hz";
+    }
+}
+
+TEST (HarmonicsEngine, SwitchingTheExciterOffNeitherDipsNorSteps)
+{
+    // The exciter matched to a tone, then switched off: while its amount glides to 0 over 50 ms the output stays at
+    // least at the level of the plain band sum, and at the glide's end the band sum takes over without a step.
+    constexpr int switchAt = 48000, length = switchAt + 24000;
+    const auto x = dsp_test::sine (1000.0, rate, length, 0.25f);
+
+    for (const auto amount : { 0.25f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "amount " << amount);
+        Rig excited (rate, block), plain (rate, block);
+        excited.set (ParamIDs::harmOut, amount);
+
+        for (auto* rig : { &excited, &plain })
+        {
+            rig->setAllBands ("thresh", 0.0f);
+            rig->settle();
+        }
+
+        auto y = excited.run (slice (x, 0, switchAt));
+        excited.set (ParamIDs::harmOut, 0.0f);
+        const auto after = excited.run (slice (x, switchAt, length));
+        y.insert (y.end(), after.begin(), after.end());
+        const auto r = plain.run (x);
+
+        // Windows of one period of the tone.
+        auto lowestDb = 0.0;
+        size_t lowestAt = 0;
+        for (size_t w = switchAt; w < switchAt + 4800; w += 48)
+        {
+            if (const auto db = dsp_test::toDb (dsp_test::rms (y, w, w + 48) / dsp_test::rms (r, w, w + 48));
+                db < lowestDb)
+            {
+                lowestDb = db;
+                lowestAt = w;
+            }
+        }
+        EXPECT_GT (lowestDb, -0.1) << "one period from sample " << lowestAt;
+
+        const auto steady = std::max (dsp_test::largestThirdDifference (y, switchAt - 4800, switchAt),
+                                      dsp_test::largestThirdDifference (r, switchAt, length));
+        EXPECT_LT (dsp_test::largestThirdDifference (y, switchAt + 1200, length), 1.5 * steady)
+            << "from the glide's second half on";
+    }
 }
 
 TEST (HarmonicsEngine, AudibleDriveBlocksDcWithItsOnePole)
@@ -478,9 +581,9 @@ TEST (HarmonicsEngine, DriveGlidesIn20MsOnceAChunk)
 TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
 {
     // Switched on and later off, the exciter's amount glides over 50 ms, sample by sample; each chunk fixes the
-    // low-pass corner from the amount it starts at and applies the match gain the chunks before it left; the
-    // exciter works until the amount has glided back to 0 and then leaves the band sum alone. A processor without
-    // the exciter gives the band sum it works on.
+    // low-pass corner from the amount it starts at and applies the match gain the chunks before it left. Switched
+    // off, the match gain's distance from 1 shrinks with the square of the amount, and once the amount is back at 0
+    // the exciter leaves the band sum alone. A processor without the exciter gives the band sum it works on.
     constexpr int chunks = 40, onAt = 4 * block, offAt = 20 * block;
     constexpr double rampSamples = 0.05 * rate;
     const auto x = dsp_test::sine (700.0, rate, chunks * block, 0.4f);
@@ -518,6 +621,8 @@ TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
         const auto target = start >= onAt && start < offAt ? 1.0 : 0.0;
         const auto h0 = start > 0 ? amountAt (start - 1) : 0.0;
         const auto active = target > 0.0001 || h0 > 0.0001;
+        const auto fadingOut = active && target <= 0.0001;
+        const auto fadingGain = [&] (int i) { return 1.0 + (matchGain - 1.0) * std::pow (amountAt (i) / h0, 2.0); };
         const auto pole = exciterPole (h0);
         auto energyIn = 0.0, energyOut = 0.0;
 
@@ -531,13 +636,15 @@ TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
                 const auto out = exciteSample (in, amountAt (i), pole, low);
                 energyIn += in * in;
                 energyOut += out * out;
-                expected = out * matchGain;
+                expected = out * (fadingOut ? fadingGain (i) : matchGain);
             }
 
             ASSERT_NEAR (y[(size_t) i], expected, 1.0e-4) << "sample " << i;
         }
 
-        if (energyOut > 1.0e-12)
+        if (fadingOut)
+            matchGain = fadingGain (start + block - 1);
+        else if (energyOut > 1.0e-12)
             matchGain += (std::clamp (std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh) - matchGain) * 0.2;
     }
 }

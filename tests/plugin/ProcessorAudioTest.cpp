@@ -38,6 +38,34 @@ Signal difference (const Signal& a, const Signal& b)
     return d;
 }
 
+// Band 4 at a threshold of -30 dB in its mode (0 downward, 1 upward), over three pieces of 0.5 s: on, off, on again;
+// and the same processor with band 4 off throughout.
+constexpr double switchRate = 48000.0;
+constexpr size_t switchPiece = 24000;
+
+std::pair<Signal, Signal> bandFourOnOffOn (const Signal& x, int block, float mode)
+{
+    Rig toggled (switchRate, block), plain (switchRate, block);
+    plain.setBand (3, "on", 0.0f);
+
+    for (auto* rig : { &toggled, &plain })
+    {
+        rig->setBand (3, "thresh", -30.0f);
+        rig->setBand (3, "mode", mode);
+        rig->settle();
+    }
+
+    Signal y;
+    for (size_t piece = 0; piece < 3; ++piece)
+    {
+        toggled.setBand (3, "on", piece == 1 ? 0.0f : 1.0f);
+        const auto part = toggled.run (slice (x, piece * switchPiece, (piece + 1) * switchPiece));
+        y.insert (y.end(), part.begin(), part.end());
+    }
+
+    return { y, plain.run (x) };
+}
+
 int oversamplerLatency4x()
 {
     DspEngine e;
@@ -86,6 +114,71 @@ TEST (ProcessorAudio, LatencyReachesTheHostFromTheMessageThread)
     rig.run (Signal (512, 0.0f));
     rig.p.prepareToPlay (44100.0, 256);
     EXPECT_EQ (rig.p.getLatencySamples(), 220);
+}
+
+TEST (ProcessorAudio, LatencyIsRightFromThePrepareOn)
+{
+    // A host may read the latency as soon as it has prepared the plug-in, and again after loading a state or choosing
+    // a program before any audio runs: each time it is what processing then computes. Once audio runs, a state load
+    // reaches the host through processing, as every other change does.
+    constexpr double rate = 48000.0;
+    const auto l4 = oversamplerLatency4x();
+
+    DspEngine engine;
+    engine.prepare (rate, 64);
+    const auto l2 = engine.getOversamplerLatency2x();
+
+    const auto processingAgrees = [] (Rig& rig, int expected, const char* what)
+    {
+        EXPECT_EQ (rig.p.getLatencySamples(), expected) << what;
+        rig.run (Signal (512, 0.0f));
+        EXPECT_EQ (rig.p.engine.latencySamples.load(), expected) << what;
+        EXPECT_FALSE (rig.p.engine.latencyChanged.load()) << what << ": processing finds it unchanged";
+    };
+
+    for (const auto lookaheadMs : { 0.0f, 5.0f, 10.0f })
+    {
+        for (const auto harmOs : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << "lookahead " << lookaheadMs << " ms, oversampling " << harmOs);
+            const auto expected = (int) lookaheadMs * 48 + (harmOs == 1 ? l2 : harmOs == 2 ? l4 : 0);
+            const auto configure = [&] (Rig& rig)
+            {
+                rig.set (ParamIDs::lookaheadMs, lookaheadMs);
+                rig.set (ParamIDs::harmInMode, 1.0f);
+                rig.set (ParamIDs::harmOs, (float) harmOs);
+            };
+
+            Rig prepared (rate, 512);
+            configure (prepared);
+            prepared.p.prepareToPlay (rate, 512);
+            processingAgrees (prepared, expected, "set, then prepared");
+
+            juce::MemoryBlock state;
+            prepared.p.getStateInformation (state);
+
+            Rig loaded (rate, 512);
+            loaded.p.setStateInformation (state.getData(), (int) state.getSize());
+            processingAgrees (loaded, expected, "prepared, then a state loaded");
+
+            Rig programmed (rate, 512);
+            configure (programmed);
+            programmed.p.prepareToPlay (rate, 512);
+            programmed.p.setCurrentProgram (4);
+            processingAgrees (programmed, 0, "prepared, then a program without lookahead or oversampling");
+
+            Rig playing (rate, 512);
+            playing.run (Signal (512, 0.0f));
+            playing.p.setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (playing.p.getLatencySamples(), 0) << "playing: not before processing";
+            playing.run (Signal (512, 0.0f));
+            EXPECT_TRUE (testing_support::runMessageLoopUntil (
+                [&] {
+                return playing.p.getLatencySamples() == expected;
+            })) << "playing: "
+                << playing.p.getLatencySamples();
+        }
+    }
 }
 
 TEST (ProcessorAudio, HostBlocksAreCutIntoChunksOfThePreparedSize)
@@ -336,6 +429,71 @@ TEST (ProcessorAudio, BandThatIsOffIsStillHeardUncompressed)
     EXPECT_LT (dsp_test::toDb (levelOn / dsp_test::rms (x)), -10.0);
 }
 
+TEST (ProcessorAudio, SwitchingABandOnOrOffGlidesWithoutAStep)
+{
+    // Band 4 compresses a tone by some 9 dB. Switched off and on again, it glides between the compressed and the plain
+    // band: around each switch the output's largest third difference stays that of the plain tone, which a step in
+    // the gain would exceed many times over.
+    const auto x = dsp_test::sine (1870.0, switchRate, 3 * switchPiece, 0.25f);
+
+    for (const auto block : { 512, 37 })
+    {
+        SCOPED_TRACE (testing::Message() << "host blocks of " << block);
+        const auto [y, r] = bandFourOnOffOn (x, block, 0.0f);
+
+        ASSERT_LT (dsp_test::toDb (dsp_test::rms (y, switchPiece - 4800, switchPiece) /
+                                   dsp_test::rms (r, switchPiece - 4800, switchPiece)),
+                   -6.0);
+
+        const auto clean = dsp_test::largestThirdDifference (r, switchPiece, 3 * switchPiece);
+        for (const auto at : { switchPiece, 2 * switchPiece })
+            EXPECT_LT (dsp_test::largestThirdDifference (y, at - 480, at + 4800), 1.5 * clean)
+                << "switch at sample " << at;
+    }
+}
+
+TEST (ProcessorAudio, ABandSwitchedBackOnLeavesALevelItDoesNotActOnAlone)
+{
+    // A band switched off in one passage and back on in another starts afresh: a tone that it does not compress (or,
+    // upward, lift) keeps its level within 0.1 dB through the switch, where a detector and gain left over from the
+    // earlier passage would act on it at once and for hundreds of milliseconds.
+    struct Case
+    {
+        const char* what;
+        float upward, before, after;
+    };
+    const Case cases[] { { "downward, loud, then below the threshold", 0.0f, 0.25f, 0.01f },
+                         { "upward, quiet, then above the threshold", 1.0f, 0.003f, 0.25f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto x = dsp_test::sine (1870.0, switchRate, 3 * switchPiece, 1.0f);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] *= i < switchPiece + 9600 ? c.before : c.after;
+
+        const auto [y, r] = bandFourOnOffOn (x, 512, c.upward);
+
+        ASSERT_GT (std::abs (dsp_test::toDb (dsp_test::rms (y, switchPiece - 4800, switchPiece) /
+                                             dsp_test::rms (r, switchPiece - 4800, switchPiece))),
+                   6.0)
+            << "the band acts in the first passage";
+
+        auto worstDb = 0.0;
+        size_t worstAt = 0;
+        for (auto w = 2 * switchPiece; w < 3 * switchPiece; w += 480)
+        {
+            if (const auto db = dsp_test::toDb (dsp_test::rms (y, w, w + 480) / dsp_test::rms (r, w, w + 480));
+                std::abs (db) > std::abs (worstDb))
+            {
+                worstDb = db;
+                worstAt = w;
+            }
+        }
+        EXPECT_NEAR (worstDb, 0.0, 0.1) << "10 ms from sample " << worstAt;
+    }
+}
+
 TEST (ProcessorAudio, ExciterLevelMatchSettlesAtTheInputLevel)
 {
     struct Case
@@ -403,6 +561,12 @@ TEST (ProcessorAudio, BypassDelaysByTheLatencyAndLeavesTheMetersAlone)
     EXPECT_EQ (y[541], 1.0f);
     EXPECT_EQ (rig.p.engine.inputPeakDb.load(), inputPeak);
     EXPECT_EQ (rig.p.engine.postFifo.getNumReady(), ready);
+
+    // Bypassed from the start, it delays by the latency reported at the prepare.
+    Rig bypassed (44100.0, 512);
+    bypassed.set (ParamIDs::lookaheadMs, 10.0f);
+    bypassed.p.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (bypassed.run (x, true)[541], 1.0f);
 }
 
 TEST (ProcessorAudio, OneHugeSampleLeavesEveryBandCompressing)

@@ -65,6 +65,17 @@ inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = 0)
     return std::sqrt (sum / (double) std::max<size_t> (1, to - from));
 }
 
+/** The largest third difference |x[n] - 3 x[n-1] + 3 x[n-2] - x[n-3]| for n in [from, to): small on a clean tone,
+    large where the signal or its slope jumps.
+*/
+inline double largestThirdDifference (const std::vector<float>& x, size_t from, size_t to)
+{
+    double largest = 0.0;
+    for (size_t n = std::max<size_t> (from, 3); n < to; ++n)
+        largest = std::max (largest, std::abs ((double) x[n] - 3.0 * x[n - 1] + 3.0 * x[n - 2] - (double) x[n - 3]));
+    return largest;
+}
+
 /** The all-pass that six Linkwitz-Riley bands sum to: one second-order all-pass (Q = 1/sqrt 2) per crossover,
     designed by the bilinear transform with the cutoff prewarped, run in double precision.
 */
