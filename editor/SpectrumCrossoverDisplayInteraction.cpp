@@ -5,6 +5,7 @@
 #include "editor/SpectrumCrossoverDisplay.h"
 
 #include "plugin/PluginProcessor.h"
+#include "ui/MenuClickShield.h"
 
 #include <algorithm>
 #include <cmath>
@@ -434,7 +435,7 @@ void SpectrumCrossoverDisplay::resetThreshold (int bandIndex)
 
 void SpectrumCrossoverDisplay::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown())
+    if (e.mods.isRightButtonDown() || ostryn4::ui::MenuClickShield::countClicks (e) < 2)
         return;
 
     const auto target = getHitAt (e.position);
