@@ -496,10 +496,17 @@ void SpectrumCrossoverDisplay::stepCrossover (int index, int direction, int coun
 void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto target = getHitAt (e.position);
+    const auto eventTimeMs = e.eventTime.toMilliseconds();
 
-    // Each notch moves the handle away from under the pointer: an open burst keeps the handle it started on, until
-    // the pointer itself moves onto another one.
-    if (wheelCoalescer.isGestureOpen() && isHandle (wheelTarget) &&
+    // A host's loop may hand a notch on only with the next window event, after the quiet time has ended the burst
+    // on our clock; by the notches' own times it still belongs to it.
+    const auto sinceLastNotchMs = eventTimeMs - lastWheelEventTime;
+    const auto burstGoesOn = wheelCoalescer.isGestureOpen() ||
+                             (sinceLastNotchMs > 0 && sinceLastNotchMs < ostryn4::ui::GestureCoalescer::burstQuietMs);
+
+    // Each notch moves the handle away from under the pointer: a burst keeps the handle it started on, until the
+    // pointer itself moves onto another one.
+    if (burstGoesOn && isHandle (wheelTarget) &&
         ! (isHandle (target) && target != wheelTarget && e.position != wheelPosition))
         target = wheelTarget;
 
@@ -508,8 +515,6 @@ void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const 
         Component::mouseWheelMove (e, wheel);
         return;
     }
-
-    const auto eventTimeMs = e.eventTime.toMilliseconds();
 
     // Some platforms deliver one wheel event twice.
     if (eventTimeMs == lastWheelEventTime)
