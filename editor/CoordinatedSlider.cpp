@@ -1,5 +1,7 @@
 #include "editor/CoordinatedSlider.h"
 
+#include "ui/MenuClickShield.h"
+
 #include <algorithm>
 
 namespace qfnui
@@ -125,7 +127,7 @@ void CoordinatedSlider::mouseUp (const juce::MouseEvent& e)
 
 void CoordinatedSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (! isPlainLeftPress (e) || ! canInteract())
+    if (! isPlainLeftPress (e) || ostryn4::ui::MenuClickShield::countClicks (e) < 2 || ! canInteract())
         return;
 
     const juce::Component::SafePointer<CoordinatedSlider> safe (this);

@@ -9,6 +9,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetComboBox.h"
 #include "presets/PresetManager.h"
+#include "ui/ClickFocusKeeper.h"
 #include "ui/FrameWatchdog.h"
 #include "ui/RendererChoice.h"
 #include "ui/ShortcutList.h"
@@ -47,6 +48,7 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void resized() override;
 
     /** The floating glass panel behind the band control bar, with a margin for its shadow; takes no clicks. */
@@ -240,6 +242,7 @@ private:
     qfnui::QfLookAndFeel lookAndFeel;
     /** Before the controls, which hold it as a key listener. */
     OpenEntryKeys openEntryKeys { *this };
+    ostryn4::ui::ClickFocusKeeper clickFocusKeeper { *this };
     ostryn4::ui::UiOptions uiOptions;
     ostryn4::ui::RendererChoice rendererChoice;
     ondrel::presets::PresetManager presetManager;

@@ -281,6 +281,8 @@ bool QuillfenAudioProcessorEditor::passKeyToOpenEntry (const juce::KeyPress& key
     return entry != nullptr && entry->passKeyToOpenField (key);
 }
 
+void QuillfenAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType) { clickFocusKeeper.focusChanged(); }
+
 bool QuillfenAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     // Keys that reach us from a value box being typed in are the box's business.

@@ -1,6 +1,7 @@
 #include "editor/PrecisionKnob.h"
 
 #include "plugin/Parameters.h"
+#include "ui/ClickFocusKeeper.h"
 #include "ui/NumberText.h"
 #include "ui/UiText.h"
 #include "ui/glass/GlassPalette.h"
@@ -73,7 +74,8 @@ void PrecisionKnob::Readout::focusOfChildComponentChanged (FocusChangeType)
 {
     // The field itself hears of the loss only later, by message, when the click that took the focus has already
     // been handled (and has closed the edit, dropping the typed text). A knob being hidden drops the edit instead.
-    if (editing && isShowing() && ! hasKeyboardFocus (true))
+    // A window being made to remember the field takes its focus only for a moment.
+    if (editing && isShowing() && ! hasKeyboardFocus (true) && ! ostryn4::ui::ClickFocusKeeper::isRecording())
         handleEditorFocusLoss();
 }
 

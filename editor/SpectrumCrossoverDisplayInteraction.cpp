@@ -5,6 +5,7 @@
 #include "editor/SpectrumCrossoverDisplay.h"
 
 #include "plugin/PluginProcessor.h"
+#include "ui/MenuClickShield.h"
 
 #include <algorithm>
 #include <cmath>
@@ -434,7 +435,7 @@ void SpectrumCrossoverDisplay::resetThreshold (int bandIndex)
 
 void SpectrumCrossoverDisplay::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown())
+    if (e.mods.isRightButtonDown() || ostryn4::ui::MenuClickShield::countClicks (e) < 2)
         return;
 
     const auto target = getHitAt (e.position);
@@ -480,10 +481,17 @@ void SpectrumCrossoverDisplay::stepCrossover (int index, int direction, int coun
 void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto target = getHitAt (e.position);
+    const auto eventTimeMs = e.eventTime.toMilliseconds();
 
-    // Each notch moves the handle away from under the pointer: an open burst keeps the handle it started on, until
-    // the pointer itself moves onto another one.
-    if (wheelCoalescer.isGestureOpen() && isHandle (wheelTarget) &&
+    // A host's loop may hand a notch on only with the next window event, after the quiet time has ended the burst
+    // on our clock; by the notches' own times it still belongs to it.
+    const auto sinceLastNotchMs = eventTimeMs - lastWheelEventTime;
+    const auto burstGoesOn = wheelCoalescer.isGestureOpen() ||
+                             (sinceLastNotchMs > 0 && sinceLastNotchMs < ostryn4::ui::GestureCoalescer::burstQuietMs);
+
+    // Each notch moves the handle away from under the pointer: a burst keeps the handle it started on, until the
+    // pointer itself moves onto another one.
+    if (burstGoesOn && isHandle (wheelTarget) &&
         ! (isHandle (target) && target != wheelTarget && e.position != wheelPosition))
         target = wheelTarget;
 
@@ -492,8 +500,6 @@ void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const 
         Component::mouseWheelMove (e, wheel);
         return;
     }
-
-    const auto eventTimeMs = e.eventTime.toMilliseconds();
 
     // Some platforms deliver one wheel event twice.
     if (eventTimeMs == lastWheelEventTime)

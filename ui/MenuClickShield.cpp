@@ -1,6 +1,8 @@
 #include "ui/MenuClickShield.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace ostryn4::ui
@@ -17,6 +19,12 @@ bool isAnyMouseButtonDown()
 
     return false;
 }
+
+/** How long after the menu closed on losing the focus the press of the click that took the focus may still come. */
+constexpr juce::uint32 clickOnItsWayMs = 250;
+
+/** The framework's count of presses (of every pointer) when the last click a shield kept was pressed. */
+std::optional<int> keptClickNumber;
 
 class Shield final : public juce::Component, private juce::ComponentListener, private juce::Timer
 {
@@ -52,8 +60,12 @@ public:
 
     void inputAttemptWhenModal() override
     {
-        // Only reached once no menu is modal in front of the shield: a new click, which goes through.
-        leave();
+        // Only reached once no menu is modal in front of the shield: the click that took the focus from the menu,
+        // or else a new click, which goes through.
+        if (std::exchange (awaitingClick, false))
+            keepClick();
+        else
+            leave();
     }
 
 private:
@@ -72,20 +84,43 @@ private:
         menuClosed = true;
 
         if (isAnyMouseButtonDown())
+        {
+            keepClick();
+        }
+        else if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        {
+            // The focus left the program: a click on another window may have taken it, its press still to come.
+            awaitingClick = true;
+            closedAtMs = juce::Time::getMillisecondCounter();
             startTimer (10);
+        }
         else
+        {
             leave();
+        }
+    }
+
+    void keepClick()
+    {
+        keptClickNumber = juce::Desktop::getInstance().getMouseButtonClickCounter();
+        startTimer (10);
     }
 
     void timerCallback() override
     {
-        if (! isAnyMouseButtonDown())
-            leave();
+        if (isAnyMouseButtonDown())
+            return;
+
+        if (awaitingClick && juce::Time::getMillisecondCounter() - closedAtMs < clickOnItsWayMs)
+            return;
+
+        leave();
     }
 
     void leave()
     {
         menuClosed = true;
+        awaitingClick = false;
         stopTimer();
 
         if (isCurrentlyModal (false))
@@ -93,7 +128,8 @@ private:
     }
 
     std::vector<juce::Component::SafePointer<juce::Component>> windows;
-    bool menuClosed = false;
+    bool menuClosed = false, awaitingClick = false;
+    juce::uint32 closedAtMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Shield)
 };
@@ -114,6 +150,18 @@ void MenuClickShield::guard (juce::Component& menuWindow)
     shield->watch (menuWindow);
     Shield::current = shield;
     shield->enterModalState (false, nullptr, true);
+}
+
+int MenuClickShield::countClicks (const juce::MouseEvent& e)
+{
+    const auto clicks = e.getNumberOfClicks();
+
+    if (! keptClickNumber.has_value())
+        return clicks;
+
+    // The presses since the kept one, this event's included.
+    const auto since = juce::Desktop::getInstance().getMouseButtonClickCounter() - *keptClickNumber;
+    return since > 0 ? std::min (clicks, since) : clicks;
 }
 
 } // namespace ostryn4::ui

@@ -10,14 +10,21 @@ namespace ostryn4::ui
     The framework closes an open menu on a mouse-down outside it and then hands that same mouse-down on to the
     component under the pointer. A shield is an invisible modal component that goes modal just below a menu as the
     menu opens. When the click closes the menu the shield is still modal, so the framework blocks the rest of that
-    click: its down, its drags and its up. The shield leaves as soon as the menu has closed with no mouse button
-    held (an item chosen, Escape, focus lost to another program), else when the button is released, or at the next
-    click that reaches it; the framework then deletes it. Message thread only. */
+    click: its down, its drags and its up. Modal state is the whole program's, so this holds for a click in any of
+    its windows. A click on another window may first take the system's focus, and the menu closes on losing it
+    before the click's press arrives: the shield then waits a moment for that press and keeps it too. The shield
+    leaves as soon as the menu has closed with no mouse button held and the focus still in the program (an item
+    chosen, Escape), else when the kept click is released or the moment passed without one, or at the next click
+    that reaches it; the framework then deletes it. Message thread only. */
 struct MenuClickShield
 {
     /** Called with each menu window as the framework makes it (LookAndFeel::preparePopupMenuWindow): the window of
         a menu gets a shield of its own, the windows of its sub-menus join that shield. */
     static void guard (juce::Component& menuWindow);
+
+    /** The clicks a mouse event counts, leaving out a click that only closed a menu: the click after that one is a
+        single click, not the second of a double-click. */
+    static int countClicks (const juce::MouseEvent& e);
 };
 
 } // namespace ostryn4::ui

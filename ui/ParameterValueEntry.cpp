@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace ostryn4::ui
 {
@@ -119,9 +120,9 @@ bool ParameterValueEntry::prepareInteraction()
 
 void ParameterValueEntry::setTextConverters (ValueToText newValueToText, TextToValue newTextToValue)
 {
-    editing = false;
+    const auto wasOpen = std::exchange (editing, false);
     clearError();
-    editor.setVisible (false);
+    hideField (wasOpen);
     repaint();
 
     valueToText = std::move (newValueToText);
@@ -221,6 +222,31 @@ bool ParameterValueEntry::passKeyToOpenField (const juce::KeyPress& key)
     return true;
 }
 
+void ParameterValueEntry::hideField (bool wasOpen)
+{
+    // A box closed while it held the focus hands it on, as a click beside it would: it keeps neither the focus nor
+    // its outline, and keys go to what encloses it.
+    if (wasOpen && hasKeyboardFocus (true))
+    {
+        auto* taker = getParentComponent();
+
+        while (taker != nullptr && ! (taker->getWantsKeyboardFocus() && taker->isEnabled()))
+            taker = taker->getParentComponent();
+
+        const juce::Component::SafePointer<juce::Component> safe (this);
+
+        if (taker != nullptr)
+            taker->grabKeyboardFocus();
+        else
+            giveAwayKeyboardFocus();
+
+        if (safe == nullptr)
+            return;
+    }
+
+    editor.setVisible (false);
+}
+
 //==============================================================================
 bool ParameterValueEntry::EntryField::continuesOpeningClick (const juce::MouseEvent& e) const
 {
@@ -287,9 +313,12 @@ bool ParameterValueEntry::commitText()
         // Not editing before the field hides, so its focus loss does not commit a second time.
         editing = false;
         clearError();
-        editor.setVisible (false);
 
         const juce::Component::SafePointer<juce::Component> safe (this);
+        hideField (true);
+
+        if (safe == nullptr)
+            return true;
 
         if (newValue != value)
             setParameterAsGesture (param, undoManager, newValue, safe);
@@ -313,10 +342,14 @@ bool ParameterValueEntry::commitText()
 
 void ParameterValueEntry::cancelEdit()
 {
-    editing = false;
+    const auto wasOpen = std::exchange (editing, false);
     clearError();
-    editor.setVisible (false);
-    repaint();
+
+    const juce::Component::SafePointer<juce::Component> safe (this);
+    hideField (wasOpen);
+
+    if (safe != nullptr)
+        repaint();
 }
 
 void ParameterValueEntry::clearError()

@@ -120,6 +120,7 @@ protected:
     };
 
     bool interactionAllowed() const;
+    void hideField (bool wasOpen);
     void handleEditorTextChange();
     void handleEditorFocusLoss();
 

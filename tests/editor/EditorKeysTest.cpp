@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 using namespace editor_testing;
@@ -225,9 +226,9 @@ TEST (EditorKeys, AValueBoxBeingTypedInKeepsItsKeys)
 
 TEST (EditorKeys, ABoxOpenForTypingWithoutTheFocusTakesEveryKey)
 {
-    // Inside a host's window: a control holds the focus when the user goes to the host's window. Back in ours, a
-    // click opens a value box whose field takes the focus; then the window hears that it has the system's focus
-    // again, and the framework hands the focus back to the control it remembers. The box stays open without it.
+    // Inside a host's window: a control holds the focus when the user goes to the host's window. A value box opens
+    // while the window is without the system's focus, its field taking the focus; then the window hears that it has
+    // the focus again, and the framework hands it back to the control it remembers. The box stays open without it.
     const auto returnKey = juce::KeyPress (juce::KeyPress::returnKey);
     const auto escapeKey = juce::KeyPress (juce::KeyPress::escapeKey);
     const auto left = juce::KeyPress (juce::KeyPress::leftKey);
@@ -243,7 +244,7 @@ TEST (EditorKeys, ABoxOpenForTypingWithoutTheFocusTakesEveryKey)
         const char* name;
         std::function<juce::Component&(KeysSession&)> holder;
         std::function<Entry&(KeysSession&)> box;
-        bool openByClick;
+        bool onDisplay;
         std::vector<juce::KeyPress> keys;
         const char* id;
         float after;
@@ -260,35 +261,35 @@ TEST (EditorKeys, ABoxOpenForTypingWithoutTheFocusTakesEveryKey)
         { "THRESHOLD, MIX's box holding the focus (Right would step MIX)",
           [] (KeysSession& s) -> juce::Component& { return Access::globalKnobs (*s.editor)[3]->readout; },
           threshold,
-          true,
+          false,
           { right, letter ('a', ctrl), minus, letter ('4'), left, letter ('2'), letter ('4'), backspace, returnKey },
           "band1_thresh",
           -24.0f },
         { "MIX, THRESHOLD's dial holding the focus (Down would step THRESHOLD)",
           [] (KeysSession& s) -> juce::Component& { return Access::band (*s.editor, 0).thresholdKnob->slider; },
           globalReadout (3),
-          true,
+          false,
           { down, letter ('a', ctrl), letter ('5'), letter ('0'), returnKey },
           "mix",
           0.5f },
         { "OUTPUT closed unchanged, SOLO holding the focus (Return would press it)",
           [] (KeysSession& s) -> juce::Component& { return *Access::band (*s.editor, 0).soloButton; },
           globalReadout (4),
-          true,
+          false,
           { returnKey },
           "outputTrim",
           0.0f },
         { "crossover 2, the display holding the focus (Right would step the crossover)",
           [] (KeysSession& s) -> juce::Component& { return Access::display (*s.editor); },
           [] (KeysSession& s) -> Entry& { return Access::display (*s.editor).getCrossoverEntry (1); },
-          false,
+          true,
           { right, letter ('a', ctrl), letter ('5'), letter ('0'), letter ('0'), returnKey },
           "xover2",
           500.0f },
         { "THRESHOLD cancelled, the editor holding the focus",
           [] (KeysSession& s) -> juce::Component& { return *s.editor; },
           threshold,
-          true,
+          false,
           { minus, letter ('3'), escapeKey },
           "band1_thresh",
           -18.0f },
@@ -305,10 +306,10 @@ TEST (EditorKeys, ABoxOpenForTypingWithoutTheFocusTakesEveryKey)
         ASSERT_TRUE (testing_support::takeKeyboardFocus (holder));
         peer.handleFocusLoss();
 
-        if (c.openByClick)
-            s.editor.window().click (s.editor.centreOf (box));
-        else
+        if (c.onDisplay)
             Access::display (*s.editor).showCrossoverEntry (1);
+        else
+            box.showEditor();
 
         peer.handleFocusGain();
         ASSERT_TRUE (box.isEditing());
@@ -342,6 +343,218 @@ TEST (EditorKeys, ABoxOpenForTypingWithoutTheFocusTakesEveryKey)
         EXPECT_FALSE (s.processor.isUsingB());
         EXPECT_EQ (Access::shortcutSheet (*s.editor), nullptr);
         Access::display (*s.editor).cancelInteraction();
+    }
+}
+
+namespace
+{
+/** A click as the window manager makes it inside a host's window: it takes the system's focus from the plug-in's
+    window, the click takes it back, and only then does the window hear that it has the focus again. */
+void clickInAHostWindow (KeysSession& s, juce::Point<float> at)
+{
+    auto& peer = s.editor.window().peer();
+    peer.handleFocusLoss();
+    s.editor.window().click (at);
+    peer.handleFocusGain();
+}
+
+/** Types a value into a value box as a user does: a click opens it, the text replaces the value, Return closes it. */
+void typeInto (KeysSession& s, ostryn4::ui::ParameterValueEntry& box, const std::string& text)
+{
+    clickInAHostWindow (s, s.editor.centreOf (box));
+
+    for (auto c : text)
+        s.key (letter (c));
+
+    s.key (juce::KeyPress (juce::KeyPress::returnKey));
+
+    // The field tells of Return by message.
+    testing_support::runMessageLoopUntil ([&] { return ! box.isEditing(); }, 1000);
+}
+
+std::map<juce::String, float> allValues (KeysSession& s)
+{
+    std::map<juce::String, float> values;
+
+    for (auto* p : s.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            values[ranged->getParameterID()] = s.plain (ranged->getParameterID());
+
+    return values;
+}
+} // namespace
+
+TEST (EditorKeys, KeysActOnTheControlClickedLastWhenTheHostTakesTheFocusAtEachClick)
+{
+    using Knob = qfnui::PrecisionKnob;
+    const auto up = juce::KeyPress (juce::KeyPress::upKey);
+
+    struct Case
+    {
+        const char* name;
+        std::function<Knob&(KeysSession&)> typedInto;
+        const char* typed;
+        const char* typedId;
+        float typedValue;
+        std::function<juce::Component&(KeysSession&)> clicked;
+        std::vector<juce::KeyPress> keys;
+        const char* steppedId; // the one parameter the keys move up, or none
+        int bandAfter;
+    };
+
+    const auto mix = [] (KeysSession& s) -> Knob& { return *Access::globalKnobs (*s.editor)[3]; };
+    const auto ratio = [] (KeysSession& s) -> Knob& { return *Access::band (*s.editor, 0).getKnobs()[1]; };
+    const auto background = [] (KeysSession& s) -> juce::Component& { return *s.editor; };
+
+    const Case cases[] {
+        { "MIX typed, THRESHOLD's dial clicked",
+          mix,
+          "80",
+          "mix",
+          0.8f,
+          [] (KeysSession& s) -> juce::Component& { return Access::band (*s.editor, 0).thresholdKnob->slider; },
+          { up, up },
+          "band1_thresh",
+          0 },
+        { "RATIO typed, RELEASE's dial clicked",
+          ratio,
+          "8",
+          "band1_ratio",
+          8.0f,
+          [] (KeysSession& s) -> juce::Component& { return Access::band (*s.editor, 0).getKnobs()[4]->slider; },
+          { up },
+          "band1_release",
+          0 },
+        { "MIX typed, OUTPUT's dial clicked",
+          mix,
+          "50",
+          "mix",
+          0.5f,
+          [] (KeysSession& s) -> juce::Component& { return Access::globalKnobs (*s.editor)[4]->slider; },
+          { up },
+          "outputTrim",
+          0 },
+        { "RATIO typed, the background clicked: the keys are the editor's",
+          ratio,
+          "2",
+          "band1_ratio",
+          2.0f,
+          background,
+          { up, letter ('3') },
+          nullptr,
+          2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeysSession s;
+        auto& box = c.typedInto (s).readout;
+
+        // As the plug-in wrapper's window is: a click brings it to the front, and gives the focus to the editor
+        // first when nothing in the window has it.
+        s.editor.window().getWindow().setBroughtToFrontOnMouseClick (true);
+
+        typeInto (s, box, c.typed);
+        ASSERT_FALSE (box.isEditing());
+        ASSERT_FLOAT_EQ (s.plain (c.typedId), c.typedValue);
+
+        auto& clicked = c.clicked (s);
+        const auto at = &clicked == &*s.editor ? Access::areas (*s.editor).outputStage.getCentre().toFloat()
+                                               : s.editor.centreOf (clicked);
+        ASSERT_EQ (s.editor->getComponentAt (at.roundToInt()), &clicked);
+
+        const auto before = allValues (s);
+        clickInAHostWindow (s, at);
+
+        EXPECT_TRUE (clicked.hasKeyboardFocus (false));
+        EXPECT_FALSE (box.hasKeyboardFocus (true)) << "the closed box keeps the focus, and its outline";
+
+        for (const auto& k : c.keys)
+            s.key (k);
+
+        for (const auto& [id, value] : before)
+        {
+            if (c.steppedId != nullptr && id == c.steppedId)
+            {
+                EXPECT_GT (s.plain (id), value) << id;
+            }
+            else
+            {
+                EXPECT_EQ (s.plain (id), value) << id;
+            }
+        }
+
+        EXPECT_EQ (Access::selectedBand (*s.editor), c.bandAfter);
+    }
+}
+
+TEST (EditorKeys, AValueBoxClosedAnyWayKeepsNeitherTheFocusNorItsOutline)
+{
+    enum class Way
+    {
+        returnKey,
+        returnUnchanged,
+        escape,
+        clickElsewhere
+    };
+
+    struct Case
+    {
+        const char* name;
+        Way way;
+        bool editorTakesTheKeys;
+    };
+
+    const Case cases[] {
+        { "Return", Way::returnKey, true },
+        { "Return without a change", Way::returnUnchanged, true },
+        { "Escape", Way::escape, true },
+        { "a click on another knob", Way::clickElsewhere, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeysSession s;
+        auto& box = Access::band (*s.editor, 0).getKnobs()[1]->readout;
+        auto& otherDial = Access::band (*s.editor, 0).getKnobs()[2]->slider;
+
+        s.editor.window().click (s.editor.centreOf (box));
+        ASSERT_TRUE (box.isEditing());
+        ASSERT_TRUE (box.getTextEditor().hasKeyboardFocus (false));
+
+        switch (c.way)
+        {
+            case Way::returnKey:
+                s.key (letter ('6'));
+                s.key (juce::KeyPress (juce::KeyPress::returnKey));
+                break;
+            case Way::returnUnchanged:
+                s.key (juce::KeyPress (juce::KeyPress::returnKey));
+                break;
+            case Way::escape:
+                s.key (juce::KeyPress (juce::KeyPress::escapeKey));
+                break;
+            case Way::clickElsewhere:
+                s.editor.window().click (s.editor.centreOf (otherDial));
+                break;
+        }
+
+        testing_support::runMessageLoopUntil ([&] { return ! box.isEditing(); }, 1000);
+        EXPECT_FALSE (box.isEditing());
+        EXPECT_FALSE (box.hasKeyboardFocus (true));
+
+        if (c.editorTakesTheKeys)
+        {
+            EXPECT_TRUE (s.editor->hasKeyboardFocus (false));
+            EXPECT_TRUE (s.key (letter ('4')));
+            EXPECT_EQ (Access::selectedBand (*s.editor), 3);
+        }
+        else
+        {
+            EXPECT_TRUE (otherDial.hasKeyboardFocus (false));
+        }
     }
 }
 

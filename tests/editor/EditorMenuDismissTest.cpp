@@ -85,7 +85,15 @@ struct MenuEditor
     juce::Component& presetBox() { return Access::presetBox (*editor); }
     juce::Component& optionsButton() { return *Access::headerButtons (*editor)[6]; }
 
-    float soloOfBand1() { return processor.apvts.getRawParameterValue (bandParameterId (0, "solo"))->load(); }
+    float soloOfBand1() { return plain (bandParameterId (0, "solo")); }
+    float plain (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    void set (const juce::String& id, float plainValue)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        testing_support::runMessageLoopFor (50);
+    }
 
     static juce::Point<int> onScreen (const juce::Component& c, juce::Point<float> local)
     {
@@ -341,5 +349,124 @@ TEST (EditorMenuDismiss, AMenuClosedAnyOtherWayLeavesNothingInTheWay)
         // The first click after acts at once.
         MenuEditor::clickAt (m.soloBadgeOfBand1());
         EXPECT_EQ (m.soloOfBand1(), 1.0f);
+    }
+}
+
+TEST (EditorMenuDismiss, TheClickAfterTheOneThatClosedAMenuIsASingleClick)
+{
+    enum class Target
+    {
+        ratioDial,
+        thresholdOfBand2,
+        crossover2
+    };
+
+    struct Case
+    {
+        const char* name;
+        Target target;
+    };
+
+    // What a double-click there does: the dial and the threshold go back to their defaults, the crossover opens
+    // its entry box.
+    const Case cases[] {
+        { "RATIO's dial", Target::ratioDial },
+        { "band 2's threshold line", Target::thresholdOfBand2 },
+        { "crossover 2's handle", Target::crossover2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MenuEditor m;
+        m.set (bandParameterId (0, "ratio"), 8.0f);
+        m.set (bandParameterId (1, "thresh"), -30.0f);
+
+        auto& d = m.display();
+        const auto plot = d.getPlot();
+        const auto target = c.target == Target::ratioDial ? MenuEditor::centreOnScreen (m.ratio().slider)
+                            : c.target == Target::thresholdOfBand2
+                                ? MenuEditor::onScreen (
+                                      d, { (plot.xForHz (120.0f) + plot.xForHz (350.0f)) / 2.0f, plot.yForDb (-30.0f) })
+                                : MenuEditor::onScreen (d, { plot.xForHz (350.0f), plot.height - 6.0f });
+
+        const auto acted = [&]
+        {
+            switch (c.target)
+            {
+                case Target::ratioDial:
+                    return m.plain (bandParameterId (0, "ratio")) != 8.0f;
+                case Target::thresholdOfBand2:
+                    return m.plain (bandParameterId (1, "thresh")) != -30.0f;
+                case Target::crossover2:
+                    return d.getCrossoverEntry (1).isEditing();
+            }
+
+            return false;
+        };
+
+        ASSERT_NE (m.open (Menu::options), nullptr);
+        ASSERT_FALSE (menuWindowsCover (target));
+
+        // The click that closes the menu, and at once a second one on the same spot.
+        MenuEditor::clickAt (target);
+        MenuEditor::clickAt (target);
+        EXPECT_FALSE (acted());
+
+        // A double-click made afterwards still is one.
+        MenuEditor::waitOutDoubleClick();
+        MenuEditor::clickAt (target);
+        MenuEditor::clickAt (target);
+        EXPECT_TRUE (acted());
+        d.cancelInteraction();
+    }
+}
+
+TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfTheProgramsWindows)
+{
+    // A window manager gives the system's focus to the window clicked before the click itself arrives; the menu,
+    // finding the program without the focus, closes first.
+    struct Case
+    {
+        const char* name;
+        bool menuInTheUpperWindow;
+        bool clickInTheUpperWindow;
+    };
+
+    const Case cases[] {
+        { "the menu in one editor, the click in the other's window", false, true },
+        { "the menu in the other editor, the click in the first's window", true, false },
+        { "the menu and the click in the same editor", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MenuEditor lower, upper;
+        upper.editor.window().getWindow().setTopLeftPosition (760, 390);
+        testing_support::runMessageLoopFor (50);
+
+        auto& withMenu = c.menuInTheUpperWindow ? upper : lower;
+        auto& clicked = c.clickInTheUpperWindow ? upper : lower;
+        const auto target = clicked.soloBadgeOfBand1();
+
+        ASSERT_NE (withMenu.open (Menu::presets), nullptr);
+        ASSERT_FALSE (menuWindowsCover (target));
+        ASSERT_TRUE (testing_support::movePointerOnDisplay (target));
+
+        const auto programBefore = withMenu.processor.getCurrentProgram();
+
+        ASSERT_TRUE (testing_support::takeFocusFromTheProgram());
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([] { return openMenu() == nullptr; }, 2000));
+        MenuEditor::clickAt (target);
+
+        EXPECT_TRUE (nothingModal());
+        EXPECT_EQ (clicked.soloOfBand1(), 0.0f);
+        EXPECT_EQ (withMenu.processor.getCurrentProgram(), programBefore);
+
+        // The next click acts as usual.
+        MenuEditor::waitOutDoubleClick();
+        MenuEditor::clickAt (target);
+        EXPECT_EQ (clicked.soloOfBand1(), 1.0f);
     }
 }

@@ -304,6 +304,49 @@ TEST_F (SpectrumInteractionTest, AWheelBurstKeepsTheHandleItStartedOnAsItMovesAw
     EXPECT_EQ (value ("xover3"), 1047.0f);
 }
 
+TEST_F (SpectrumInteractionTest, ANotchHandedOnLateStaysInItsBurstByItsOwnTime)
+{
+    // A host's loop can hand a notch on only with the next window event: the quiet time has ended the burst on our
+    // clock by then, though the notch was made 100 ms after the one before. Two notches moved the handle from under
+    // the pointer; three more follow.
+    struct Case
+    {
+        juce::int64 gapMs;
+        float expected;
+        int wheelsHandedOn;
+    };
+
+    const Case cases[] {
+        { 100, 466.0f, 0 }, // the same burst: all five on the handle
+        { 450, 392.0f, 3 }, // a new burst, with no handle under the pointer
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.gapMs << " ms between the notches");
+        setUp ({ { "xover2", 350.0f } });
+        HostLog log (parameter ("xover2"));
+        parent.wheels = 0;
+        const auto pointer = crossoverAt (350.0f);
+
+        shown->wheel (pointer, 0.42f, false, 600);
+        shown->wheel (pointer, 0.42f);
+        ASSERT_EQ (value ("xover2"), 392.0f);
+
+        clock.nowMs += 450;
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return log.count (HostLog::end) == 1; }, 2000));
+
+        shown->wheel (pointer, 0.42f, false, c.gapMs);
+        shown->wheel (pointer, 0.42f);
+        shown->wheel (pointer, 0.42f);
+
+        EXPECT_EQ (value ("xover2"), c.expected);
+        EXPECT_EQ (parent.wheels, c.wheelsHandedOn);
+        display.cancelInteraction();
+        EXPECT_TRUE (log.gesturesBalanced());
+    }
+}
+
 TEST_F (SpectrumInteractionTest, TheWheelStepsThresholdsOfBandsThatAreOn)
 {
     setUp ({ { "band2_thresh", -18.0f }, { "band3_on", 0.0f }, { "band3_thresh", -18.0f } });

@@ -75,4 +75,16 @@ bool clickOnDisplay (juce::Point<int> screenPosition, int button)
     runMessageLoopFor (30);
     return ok;
 }
+
+bool takeFocusFromTheProgram()
+{
+    auto& x = XTestConnection::get();
+
+    if (x.display == nullptr)
+        return false;
+
+    x.setInputFocus (x.display, None, RevertToNone, CurrentTime);
+    x.sync (x.display, False);
+    return runMessageLoopUntil ([] { return juce::Component::getCurrentlyFocusedComponent() == nullptr; }, 2000);
+}
 } // namespace testing_support

@@ -14,4 +14,8 @@ bool movePointerOnDisplay (juce::Point<int> screenPosition);
     whichever window is there on screen, a menu's window included. Like a person's, each step reaches the program
     and is handled before the next is made. */
 bool clickOnDisplay (juce::Point<int> screenPosition, int button = 1);
+
+/** Takes the display server's input focus from every window of the program, as a window manager does when the user
+    clicks another program's window; returns once the program has heard of it. False when there is no display. */
+bool takeFocusFromTheProgram();
 } // namespace testing_support

@@ -35,9 +35,11 @@ XTestConnection::XTestConnection()
     fakeKeyEvent = load<decltype (&::XTestFakeKeyEvent)> (xtst, "XTestFakeKeyEvent");
     fakeMotion = load<decltype (&::XTestFakeMotionEvent)> (xtst, "XTestFakeMotionEvent");
     fakeButton = load<decltype (&::XTestFakeButtonEvent)> (xtst, "XTestFakeButtonEvent");
+    setInputFocus = load<decltype (&::XSetInputFocus)> (x11, "XSetInputFocus");
 
     if (openDisplay == nullptr || queryExtension == nullptr || sync == nullptr || stringToKeysym == nullptr ||
-        keysymToKeycode == nullptr || fakeKeyEvent == nullptr || fakeMotion == nullptr || fakeButton == nullptr)
+        keysymToKeycode == nullptr || fakeKeyEvent == nullptr || fakeMotion == nullptr || fakeButton == nullptr ||
+        setInputFocus == nullptr)
         return;
 
     auto* opened = openDisplay (nullptr);

@@ -6,8 +6,9 @@
 
 namespace testing_support
 {
-/** A display connection of the tests' own and the few X calls that a person's pointer and keyboard need, loaded at
-    run time (as the framework loads X11) so that the tests link no X libraries. Message thread only. */
+/** A display connection of the tests' own and the few X calls that a person's pointer and keyboard need (and a window
+   manager's focus change), loaded at run time (as the framework loads X11) so that the tests link no X libraries.
+   Message thread only. */
 struct XTestConnection
 {
     /** The one connection of the test program; its display is null when there is no display or no XTEST. */
@@ -20,6 +21,7 @@ struct XTestConnection
     decltype (&::XTestFakeKeyEvent) fakeKeyEvent = nullptr;
     decltype (&::XTestFakeMotionEvent) fakeMotion = nullptr;
     decltype (&::XTestFakeButtonEvent) fakeButton = nullptr;
+    decltype (&::XSetInputFocus) setInputFocus = nullptr;
 
 private:
     XTestConnection();
