@@ -178,8 +178,9 @@ int DspEngine::filterDryAsTheDriveStage (const DspSettings& settings, int nch, i
         os.processDown (pairFrames.data(), n);
     }
 
-    // The DC blocker and the crossfade from the stage's input, without the level trim of the curve.
-    const auto pole = dc.dspVersion >= DspVersion::fadedDrive ? dcCoefficient : originalDcPole;
+    // The DC blocker (every version with this dry signal holds 5 Hz) and the crossfade from the stage's input,
+    // without the level trim of the curve.
+    const auto pole = dcCoefficient;
     const auto* audible = audibleValues.data();
 
     for (int c = 0; c < nch; ++c)
