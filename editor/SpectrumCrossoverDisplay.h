@@ -149,7 +149,14 @@ private:
     void onCrossoverParameterChanged (float value);
     void onEntryInteractionStart();
     void endDrag();
-    void stepCrossover (int index, int direction, int count, bool fine, SafeDisplay& safe);
+    // A wheel notch or an arrow press, in the order the wheel takes them: which handle, how many steps, then the
+    // steps themselves inside the burst's gesture. Each step function says whether the value went out.
+    HitTarget getWheelTarget (const juce::MouseEvent& e) const;
+    int takeWheelSteps (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+    bool stepCrossover (int index, int steps, bool fine, const SafeDisplay& safe);
+    bool stepThreshold (int bandIndex, int steps, bool fine, const SafeDisplay& safe);
+    bool sendBurstValue (juce::RangedAudioParameter* parameter, double value, const SafeDisplay& safe);
+    void rememberWheelHandle (HitTarget target, juce::Point<float> position);
     void callBandSelected (int bandIndex);
     void callThresholdDragStart (int bandIndex);
     void toggleBandFlag (int bandIndex, const char* name, const char* transactionName);
