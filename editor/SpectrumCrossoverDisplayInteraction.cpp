@@ -135,7 +135,7 @@ void SpectrumCrossoverDisplay::setSelectedBand (int bandIndex)
 void SpectrumCrossoverDisplay::cancelInteraction()
 {
     const SafeDisplay safe (this);
-    wheelTarget = {};
+    forgetWheelHandle();
     wheelCoalescer.endGesture();
 
     if (safe == nullptr)
@@ -208,6 +208,10 @@ void SpectrumCrossoverDisplay::visibilityChanged()
 //==============================================================================
 void SpectrumCrossoverDisplay::mouseMove (const juce::MouseEvent& e)
 {
+    // The framework and hosts also send moves to where the pointer already is; only a real one ends the wheel's hold.
+    if (e.position != wheelPosition)
+        wheelPointerStill = false;
+
     const auto target = getHitAt (e.position);
 
     if (target == hoverTarget)
@@ -227,6 +231,7 @@ void SpectrumCrossoverDisplay::mouseMove (const juce::MouseEvent& e)
 
 void SpectrumCrossoverDisplay::mouseExit (const juce::MouseEvent&)
 {
+    forgetWheelHandle();
     hoverTarget = {};
     repaint();
 }
@@ -252,6 +257,8 @@ void SpectrumCrossoverDisplay::toggleBandFlag (int bandIndex, const char* name, 
 
 void SpectrumCrossoverDisplay::mouseDown (const juce::MouseEvent& e)
 {
+    forgetWheelHandle();
+
     if (! e.mods.isLeftButtonDown() || e.mods.isRightButtonDown())
         return;
 
@@ -501,6 +508,11 @@ SpectrumCrossoverDisplay::HitTarget SpectrumCrossoverDisplay::getWheelTarget (co
     if (! isHandle (wheelTarget))
         return underPointer;
 
+    // The last notch took the handle from under a pointer that has stayed put since: this notch is for it too, however
+    // long ago that was.
+    if (wheelPointerStill && e.position == wheelPosition)
+        return wheelTarget;
+
     // A host's loop may hand a notch on only with the next window event, after the quiet time has ended the burst
     // on our clock; by the notches' own times it still belongs to it.
     const auto sinceLastNotchMs = e.eventTime.toMilliseconds() - lastWheelEventTime;
@@ -536,9 +548,16 @@ void SpectrumCrossoverDisplay::rememberWheelHandle (HitTarget target, juce::Poin
 {
     wheelTarget = target;
     wheelPosition = position;
+    wheelPointerStill = true;
     hoverTarget = target;
     pacer.markChanged();
     repaint();
+}
+
+void SpectrumCrossoverDisplay::forgetWheelHandle()
+{
+    wheelTarget = {};
+    wheelPointerStill = false;
 }
 
 void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -576,6 +595,7 @@ void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const 
 
 bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
 {
+    forgetWheelHandle();
     const auto code = key.getKeyCode();
 
     if (code == juce::KeyPress::escapeKey)
@@ -600,7 +620,6 @@ bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
             return false;
 
         SafeDisplay safe (this);
-        wheelTarget = {};
         wheelCoalescer.endGesture();
 
         if (safe == nullptr)
@@ -635,7 +654,6 @@ bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
         return true;
 
     keyboardCue = true;
-    wheelTarget = {};
     stepCrossover (selectedCrossover, direction, key.getModifiers().isShiftDown(), safe);
 
     if (safe != nullptr)
@@ -656,7 +674,11 @@ void SpectrumCrossoverDisplay::focusGained (FocusChangeType cause)
     repaint();
 }
 
-void SpectrumCrossoverDisplay::focusLost (FocusChangeType) { repaint(); }
+void SpectrumCrossoverDisplay::focusLost (FocusChangeType)
+{
+    forgetWheelHandle();
+    repaint();
+}
 
 int SpectrumCrossoverDisplay::getKeyboardCrossover() const
 {
