@@ -149,7 +149,15 @@ private:
     void onCrossoverParameterChanged (float value);
     void onEntryInteractionStart();
     void endDrag();
-    void stepCrossover (int index, int direction, int count, bool fine, SafeDisplay& safe);
+    // A wheel notch or an arrow press, in the order the wheel takes them: which handle, how many steps, then the
+    // steps themselves inside the burst's gesture. Each step function says whether the value went out.
+    HitTarget getWheelTarget (const juce::MouseEvent& e) const;
+    int takeWheelSteps (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+    bool stepCrossover (int index, int steps, bool fine, const SafeDisplay& safe);
+    bool stepThreshold (int bandIndex, int steps, bool fine, const SafeDisplay& safe);
+    bool sendBurstValue (juce::RangedAudioParameter* parameter, double value, const SafeDisplay& safe);
+    void rememberWheelHandle (HitTarget target, juce::Point<float> position);
+    void forgetWheelHandle();
     void callBandSelected (int bandIndex);
     void callThresholdDragStart (int bandIndex);
     void toggleBandFlag (int bandIndex, const char* name, const char* transactionName);
@@ -233,9 +241,12 @@ private:
 
     ostryn4::ui::WheelStepAccumulator wheelSteps;
     ostryn4::ui::GestureCoalescer wheelCoalescer;
-    /** The handle the open wheel burst moves, and where the pointer was at its last notch. */
+    /** The handle the last wheel notch moved and where the pointer was then. Later notches go to it while the pointer
+        stays there (wheelPointerStill), and through the rest of a burst until the pointer reaches another handle; a
+        real move, a click, a key, the pointer leaving and the focus going end it. */
     HitTarget wheelTarget;
     juce::Point<float> wheelPosition;
+    bool wheelPointerStill = false;
     ostryn4::ui::KnobFeel crossoverFeel { crossoverDefaultsHz[0] }, thresholdFeel { BandDefaults::threshDb };
     juce::int64 lastWheelEventTime = 0;
     bool keyStepPending = false;

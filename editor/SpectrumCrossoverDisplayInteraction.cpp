@@ -135,7 +135,7 @@ void SpectrumCrossoverDisplay::setSelectedBand (int bandIndex)
 void SpectrumCrossoverDisplay::cancelInteraction()
 {
     const SafeDisplay safe (this);
-    wheelTarget = {};
+    forgetWheelHandle();
     wheelCoalescer.endGesture();
 
     if (safe == nullptr)
@@ -208,6 +208,10 @@ void SpectrumCrossoverDisplay::visibilityChanged()
 //==============================================================================
 void SpectrumCrossoverDisplay::mouseMove (const juce::MouseEvent& e)
 {
+    // The framework and hosts also send moves to where the pointer already is; only a real one ends the wheel's hold.
+    if (e.position != wheelPosition)
+        wheelPointerStill = false;
+
     const auto target = getHitAt (e.position);
 
     if (target == hoverTarget)
@@ -227,6 +231,7 @@ void SpectrumCrossoverDisplay::mouseMove (const juce::MouseEvent& e)
 
 void SpectrumCrossoverDisplay::mouseExit (const juce::MouseEvent&)
 {
+    forgetWheelHandle();
     hoverTarget = {};
     repaint();
 }
@@ -252,6 +257,8 @@ void SpectrumCrossoverDisplay::toggleBandFlag (int bandIndex, const char* name, 
 
 void SpectrumCrossoverDisplay::mouseDown (const juce::MouseEvent& e)
 {
+    forgetWheelHandle();
+
     if (! e.mods.isLeftButtonDown() || e.mods.isRightButtonDown())
         return;
 
@@ -446,134 +453,149 @@ void SpectrumCrossoverDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         resetThreshold (target.index);
 }
 
-void SpectrumCrossoverDisplay::stepCrossover (int index, int direction, int count, bool fine, SafeDisplay& safe)
+bool SpectrumCrossoverDisplay::sendBurstValue (juce::RangedAudioParameter* parameter, double value,
+                                               const SafeDisplay& safe)
 {
-    const auto limits = getCrossoverLimits (index);
-
-    if (! limits.hasRoom())
-        return;
-
-    auto* parameter = crossoverParameters[(size_t) index];
-
-    if (parameter == nullptr)
-        return;
-
-    auto hz = (double) crossoverHz (index);
-
-    for (int i = 0; i < count; ++i)
-        hz = ostryn4::ui::stepHeldValue (hz, direction, crossoverFeel, fine, parameter->getNormalisableRange(),
-                                         limits.lo, limits.hi);
-
     wheelCoalescer.setParameter (parameter);
 
     if (safe == nullptr)
-        return;
+        return false;
 
-    wheelCoalescer.setValue ((float) hz);
+    // The burst's first value opens its gesture and, through the coalescer's start callback, its undo step.
+    wheelCoalescer.setValue ((float) value);
+    return safe != nullptr;
+}
 
-    if (safe == nullptr)
-        return;
+bool SpectrumCrossoverDisplay::stepCrossover (int index, int steps, bool fine, const SafeDisplay& safe)
+{
+    const auto limits = getCrossoverLimits (index);
+    auto* parameter = crossoverParameters[(size_t) index];
+
+    if (! limits.hasRoom() || parameter == nullptr)
+        return false;
+
+    const auto hz = ostryn4::ui::heldValueAfterSteps (crossoverHz (index), steps, crossoverFeel, fine,
+                                                      parameter->getNormalisableRange(), limits.lo, limits.hi);
+
+    if (! sendBurstValue (parameter, hz, safe))
+        return false;
 
     editHighlight = true;
     keyStepPending = true;
+    return true;
 }
 
-void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+bool SpectrumCrossoverDisplay::stepThreshold (int bandIndex, int steps, bool fine, const SafeDisplay& safe)
 {
-    auto target = getHitAt (e.position);
-    const auto eventTimeMs = e.eventTime.toMilliseconds();
+    if (! isBandOn (bandIndex))
+        return false;
+
+    callThresholdDragStart (bandIndex);
+    auto* parameter = thresholdParameters[(size_t) bandIndex];
+
+    if (safe == nullptr || parameter == nullptr)
+        return false;
+
+    const auto dB = ostryn4::ui::heldValueAfterSteps (thresholdDb (bandIndex), steps, thresholdFeel, fine,
+                                                      parameter->getNormalisableRange(), -60.0, 0.0);
+    return sendBurstValue (parameter, dB, safe);
+}
+
+SpectrumCrossoverDisplay::HitTarget SpectrumCrossoverDisplay::getWheelTarget (const juce::MouseEvent& e) const
+{
+    const auto underPointer = getHitAt (e.position);
+
+    if (! isHandle (wheelTarget))
+        return underPointer;
+
+    // The last notch took the handle from under a pointer that has stayed put since: this notch is for it too, however
+    // long ago that was.
+    if (wheelPointerStill && e.position == wheelPosition)
+        return wheelTarget;
 
     // A host's loop may hand a notch on only with the next window event, after the quiet time has ended the burst
     // on our clock; by the notches' own times it still belongs to it.
-    const auto sinceLastNotchMs = eventTimeMs - lastWheelEventTime;
+    const auto sinceLastNotchMs = e.eventTime.toMilliseconds() - lastWheelEventTime;
     const auto burstGoesOn = wheelCoalescer.isGestureOpen() ||
                              (sinceLastNotchMs > 0 && sinceLastNotchMs < ostryn4::ui::GestureCoalescer::burstQuietMs);
 
     // Each notch moves the handle away from under the pointer: a burst keeps the handle it started on, until the
     // pointer itself moves onto another one.
-    if (burstGoesOn && isHandle (wheelTarget) &&
-        ! (isHandle (target) && target != wheelTarget && e.position != wheelPosition))
-        target = wheelTarget;
+    const auto movedOntoAnother = isHandle (underPointer) && underPointer != wheelTarget && e.position != wheelPosition;
 
-    if ((target.kind != crossover && target.kind != threshold) || e.mods.isAnyMouseButtonDown())
-    {
-        Component::mouseWheelMove (e, wheel);
-        return;
-    }
+    return burstGoesOn && ! movedOntoAnother ? wheelTarget : underPointer;
+}
+
+int SpectrumCrossoverDisplay::takeWheelSteps (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto eventTimeMs = e.eventTime.toMilliseconds();
 
     // Some platforms deliver one wheel event twice.
     if (eventTimeMs == lastWheelEventTime)
-        return;
+        return 0;
 
     lastWheelEventTime = eventTimeMs;
     const auto steps = wheelSteps.consume (wheel, eventTimeMs);
 
+    // Smooth scrolling worth less than a step still belongs to the burst.
     if (steps == 0)
-    {
         wheelCoalescer.keepAlive();
-        return;
-    }
 
-    SafeDisplay safe (this);
-    endDrag();
+    return steps;
+}
 
-    if (safe == nullptr)
-        return;
-
-    const auto direction = steps > 0 ? 1 : -1;
-    const auto count = std::abs (steps);
-    const auto fine = e.mods.isShiftDown();
-
-    if (target.kind == crossover)
-    {
-        selectedCrossover = target.index;
-
-        if (! getCrossoverLimits (target.index).hasRoom())
-            return;
-
-        stepCrossover (target.index, direction, count, fine, safe);
-    }
-    else
-    {
-        if (! isBandOn (target.index))
-            return;
-
-        callThresholdDragStart (target.index);
-
-        if (safe == nullptr)
-            return;
-
-        auto* parameter = thresholdParameters[(size_t) target.index];
-
-        if (parameter == nullptr)
-            return;
-
-        auto dB = (double) thresholdDb (target.index);
-
-        for (int i = 0; i < count; ++i)
-            dB = ostryn4::ui::stepHeldValue (dB, direction, thresholdFeel, fine, parameter->getNormalisableRange(),
-                                             -60.0, 0.0);
-
-        wheelCoalescer.setParameter (parameter);
-
-        if (safe == nullptr)
-            return;
-
-        wheelCoalescer.setValue ((float) dB);
-    }
-
-    if (safe == nullptr)
-        return;
-
+void SpectrumCrossoverDisplay::rememberWheelHandle (HitTarget target, juce::Point<float> position)
+{
     wheelTarget = target;
-    wheelPosition = e.position;
+    wheelPosition = position;
+    wheelPointerStill = true;
     hoverTarget = target;
     pacer.markChanged();
     repaint();
 }
 
+void SpectrumCrossoverDisplay::forgetWheelHandle()
+{
+    wheelTarget = {};
+    wheelPointerStill = false;
+}
+
+void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto target = getWheelTarget (e);
+
+    if (! isHandle (target) || e.mods.isAnyMouseButtonDown())
+    {
+        Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    const auto steps = takeWheelSteps (e, wheel);
+
+    if (steps == 0)
+        return;
+
+    const SafeDisplay safe (this);
+    endDrag();
+
+    if (safe == nullptr)
+        return;
+
+    const auto fine = e.mods.isShiftDown();
+
+    if (target.kind == crossover)
+        selectedCrossover = target.index;
+
+    const auto stepped = target.kind == crossover ? stepCrossover (target.index, steps, fine, safe)
+                                                  : stepThreshold (target.index, steps, fine, safe);
+
+    if (stepped)
+        rememberWheelHandle (target, e.position);
+}
+
 bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
 {
+    forgetWheelHandle();
     const auto code = key.getKeyCode();
 
     if (code == juce::KeyPress::escapeKey)
@@ -598,7 +620,6 @@ bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
             return false;
 
         SafeDisplay safe (this);
-        wheelTarget = {};
         wheelCoalescer.endGesture();
 
         if (safe == nullptr)
@@ -633,8 +654,7 @@ bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)
         return true;
 
     keyboardCue = true;
-    wheelTarget = {};
-    stepCrossover (selectedCrossover, direction, 1, key.getModifiers().isShiftDown(), safe);
+    stepCrossover (selectedCrossover, direction, key.getModifiers().isShiftDown(), safe);
 
     if (safe != nullptr)
         repaint();
@@ -654,7 +674,11 @@ void SpectrumCrossoverDisplay::focusGained (FocusChangeType cause)
     repaint();
 }
 
-void SpectrumCrossoverDisplay::focusLost (FocusChangeType) { repaint(); }
+void SpectrumCrossoverDisplay::focusLost (FocusChangeType)
+{
+    forgetWheelHandle();
+    repaint();
+}
 
 int SpectrumCrossoverDisplay::getKeyboardCrossover() const
 {

@@ -1,7 +1,5 @@
 #include "ui/FeelSlider.h"
 
-#include <cstdlib>
-
 namespace ostryn4::ui
 {
 namespace
@@ -112,35 +110,23 @@ void FeelSlider::stepBy (int steps, bool fine)
     auto value = getValue();
 
     if (getMaximum() > getMinimum())
-        value = stepHeldValues (value, steps, fine);
+    {
+        const auto range = getSteppingRange();
+        value = heldValueAfterSteps (value, steps, feel, fine, range, range.start, range.end);
+    }
 
     setValue (value, juce::sendNotificationSync);
 }
 
-double FeelSlider::stepHeldValues (double value, int steps, bool fine)
+juce::NormalisableRange<double> FeelSlider::getSteppingRange()
 {
-    // The slider's own view of its range: proportional grids are regular along its length, and values are held on its
-    // interval, as the slider (and an attached parameter) holds them.
+    // Proportional grids are regular along the slider's length, and values are held on its interval, as the slider
+    // (and an attached parameter) holds them.
     juce::NormalisableRange<double> range (
         getMinimum(), getMaximum(), [this] (double, double, double p) { return proportionOfLengthToValue (p); },
         [this] (double, double, double v) { return valueToProportionOfLength (v); });
     range.interval = getInterval();
-
-    const auto direction = steps > 0 ? 1 : -1;
-    const auto count = std::abs ((juce::int64) steps);
-
-    for (juce::int64 i = 0; i < count; ++i)
-    {
-        const auto next = stepHeldValue (value, direction, feel, fine, range, range.start, range.end);
-
-        // Each step depends only on the value, so once it stops moving (at a bound) the rest change nothing.
-        if (next == value)
-            break;
-
-        value = next;
-    }
-
-    return value;
+    return range;
 }
 
 void FeelSlider::endWheelGesture()

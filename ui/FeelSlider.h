@@ -92,7 +92,8 @@ protected:
 
 private:
     void timerCallback() override;
-    double stepHeldValues (double value, int steps, bool fine);
+    /** The slider's own view of its range, which its wheel and arrow steps move along. */
+    juce::NormalisableRange<double> getSteppingRange();
     void forwardPressToFramework (const juce::MouseEvent& e);
     void releaseFrameworkPress (const juce::MouseEvent& e);
 

@@ -168,22 +168,9 @@ void GestureCoalescer::State::stepBy (int steps, const KnobFeel& feel, bool fine
         return;
 
     const auto& range = p->getNormalisableRange();
-    const auto direction = steps > 0 ? 1 : -1;
-    const auto count = std::abs ((juce::int64) steps);
+    const double current = range.snapToLegalValue (range.convertFrom0to1 (std::clamp (p->getValue(), 0.0f, 1.0f)));
 
-    double value = range.snapToLegalValue (range.convertFrom0to1 (std::clamp (p->getValue(), 0.0f, 1.0f)));
-
-    for (juce::int64 i = 0; i < count; ++i)
-    {
-        const auto next = stepHeldValue (value, direction, feel, fine, range, range.start, range.end);
-
-        // Each step depends only on the value, so once it stops moving (at a bound) the rest change nothing.
-        if (next == value)
-            break;
-
-        value = next;
-    }
-
+    const auto value = heldValueAfterSteps (current, steps, feel, fine, range, range.start, range.end);
     setValue ((float) value);
 }
 

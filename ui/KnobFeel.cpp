@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace ostryn4::ui
 {
@@ -63,7 +64,7 @@ namespace
 constexpr int maxGridPointsPerStep = 1000;
 
 template <typename ValueType>
-double stepHeldValueOn (double value, int direction, const KnobFeel& feel, bool fine,
+double nextHeldValueOn (double value, int direction, const KnobFeel& feel, bool fine,
                         const juce::NormalisableRange<ValueType>& range, double boundA, double boundB)
 {
     const auto lo = std::min (boundA, boundB);
@@ -103,18 +104,51 @@ double stepHeldValueOn (double value, int direction, const KnobFeel& feel, bool 
 
     return from;
 }
+
+template <typename ValueType>
+double heldValueAfterStepsOn (double value, int steps, const KnobFeel& feel, bool fine,
+                              const juce::NormalisableRange<ValueType>& range, double boundA, double boundB)
+{
+    const auto direction = steps > 0 ? 1 : -1;
+    const auto count = std::abs ((juce::int64) steps);
+
+    for (juce::int64 i = 0; i < count; ++i)
+    {
+        const auto next = nextHeldValueOn (value, direction, feel, fine, range, boundA, boundB);
+
+        // Each step depends only on the value, so once it stops moving (at a bound) the rest change nothing.
+        if (next == value)
+            break;
+
+        value = next;
+    }
+
+    return value;
+}
 } // namespace
 
-double stepHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
+double nextHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
                       const juce::NormalisableRange<float>& range, double boundA, double boundB)
 {
-    return stepHeldValueOn (value, direction, feel, fine, range, boundA, boundB);
+    return nextHeldValueOn (value, direction, feel, fine, range, boundA, boundB);
 }
 
-double stepHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
+double nextHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
                       const juce::NormalisableRange<double>& range, double boundA, double boundB)
 {
-    return stepHeldValueOn (value, direction, feel, fine, range, boundA, boundB);
+    return nextHeldValueOn (value, direction, feel, fine, range, boundA, boundB);
+}
+
+double heldValueAfterSteps (double value, int steps, const KnobFeel& feel, bool fine,
+                            const juce::NormalisableRange<float>& range, double boundA, double boundB)
+{
+    return heldValueAfterStepsOn (value, steps, feel, fine, range, boundA, boundB);
+}
+
+double heldValueAfterSteps (double value, int steps, const KnobFeel& feel, bool fine,
+                            const juce::NormalisableRange<double>& range, double boundA, double boundB)
+{
+    return heldValueAfterStepsOn (value, steps, feel, fine, range, boundA, boundB);
 }
 
 double applyMagneticSnap (double value, const KnobFeel& feel) noexcept

@@ -42,15 +42,22 @@ double stepGridIndex (double position, int steps) noexcept;
 /** One step (direction +1 or -1) of value on the feel's grid, kept between the two bounds (either order). */
 double stepOnGrid (double value, int direction, const KnobFeel& feel, bool fine, double boundA, double boundB) noexcept;
 
-/** One wheel or arrow step of a parameter's value, the rule of every control that steps one: from the value the
-    parameter holds, grid points are taken in the direction until one is held as a different value, and that held
-    value is the result. Only at the end of the grid, a bound, does a step not move. Kinds 1 and 2 step as stepOnGrid
-    between the bounds (either order); kind 0 steps fractions of the range's normalised (skewed) length. The range
-    holds values as the parameter does (its interval and ends). */
-double stepHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
+/** The value one wheel notch or arrow press moves a parameter's value to: from the value the parameter holds, grid
+    points are taken in the direction until one is held as a different value, and that held value is the result. Only
+    at the end of the grid, a bound, does a step not move. Kinds 1 and 2 step as stepOnGrid between the bounds (either
+    order); kind 0 steps fractions of the range's normalised (skewed) length. The range holds values as the parameter
+    does (its interval and ends). */
+double nextHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
                       const juce::NormalisableRange<float>& range, double boundA, double boundB);
-double stepHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
+double nextHeldValue (double value, int direction, const KnobFeel& feel, bool fine,
                       const juce::NormalisableRange<double>& range, double boundA, double boundB);
+
+/** The value a number of notches or presses (signed; the sign is the direction) moves a parameter's value to: one
+    nextHeldValue after the other, as far as the end of the grid. No steps leave the value as it is. */
+double heldValueAfterSteps (double value, int steps, const KnobFeel& feel, bool fine,
+                            const juce::NormalisableRange<float>& range, double boundA, double boundB);
+double heldValueAfterSteps (double value, int steps, const KnobFeel& feel, bool fine,
+                            const juce::NormalisableRange<double>& range, double boundA, double boundB);
 
 /** Pulls a dragged value onto the snap target or the nearest snap point when it is close enough. */
 double applyMagneticSnap (double value, const KnobFeel& feel) noexcept;

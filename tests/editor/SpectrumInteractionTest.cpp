@@ -2,6 +2,7 @@
 // change gestures in named undo transactions, within the limits and on the grids the display promises.
 
 #include "SpectrumTestSupport.h"
+#include "support/DisplayPointer.h"
 #include "ui/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -308,7 +309,7 @@ TEST_F (SpectrumInteractionTest, ANotchHandedOnLateStaysInItsBurstByItsOwnTime)
 {
     // A host's loop can hand a notch on only with the next window event: the quiet time has ended the burst on our
     // clock by then, though the notch was made 100 ms after the one before. Two notches moved the handle from under
-    // the pointer; three more follow.
+    // the pointer, which then moves a little, onto no handle; three more notches follow there.
     struct Case
     {
         juce::int64 gapMs;
@@ -318,7 +319,7 @@ TEST_F (SpectrumInteractionTest, ANotchHandedOnLateStaysInItsBurstByItsOwnTime)
 
     const Case cases[] {
         { 100, 466.0f, 0 }, // the same burst: all five on the handle
-        { 450, 392.0f, 3 }, // a new burst, with no handle under the pointer
+        { 450, 392.0f, 3 }, // a new burst, with no handle under the moved pointer
     };
 
     for (const auto& c : cases)
@@ -336,14 +337,157 @@ TEST_F (SpectrumInteractionTest, ANotchHandedOnLateStaysInItsBurstByItsOwnTime)
         clock.nowMs += 450;
         ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return log.count (HostLog::end) == 1; }, 2000));
 
-        shown->wheel (pointer, 0.42f, false, c.gapMs);
-        shown->wheel (pointer, 0.42f);
-        shown->wheel (pointer, 0.42f);
+        const auto moved = pointer + juce::Point<float> (0.0f, 20.0f);
+        shown->wheel (moved, 0.42f, false, c.gapMs);
+        shown->wheel (moved, 0.42f);
+        shown->wheel (moved, 0.42f);
 
         EXPECT_EQ (value ("xover2"), c.expected);
         EXPECT_EQ (parent.wheels, c.wheelsHandedOn);
         display.cancelInteraction();
         EXPECT_TRUE (log.gesturesBalanced());
+    }
+}
+
+TEST_F (SpectrumInteractionTest, NotchesLongApartGoToTheHandleTheLastOneMovedWhileThePointerStaysPut)
+{
+    // Real notches of a wheel through the display server, each long after the burst before it has ended, so that
+    // each is a gesture and an undo step of its own. From the third notch on a threshold line (the second on a
+    // crossover) the handle is no longer under the pointer.
+    struct Case
+    {
+        const char* id;
+        float start;
+        juce::Point<float> pointer;
+        int notches;
+        float top, end, afterUndo;
+    };
+
+    const auto plot = display.getPlot();
+    const Case cases[] {
+        { "band3_thresh",
+          -18.0f,
+          { (plot.xForHz (350.0f) + plot.xForHz (1000.0f)) / 2.0f, yOf (-18.0f) },
+          3,
+          -15.0f,
+          -18.0f,
+          -17.0f },
+        { "xover2", 350.0f, { plot.xForHz (350.0f), 200.0f }, 2, 392.0f, 349.0f, 370.0f },
+    };
+
+    const auto notchLater = [this] (int direction)
+    {
+        // Long enough for the burst to end on the coalescer's clock and by the events' own times.
+        clock.nowMs += 1000;
+        testing_support::runMessageLoopFor (ostryn4::ui::GestureCoalescer::burstQuietMs + 100);
+        return testing_support::turnWheelOnDisplay (direction);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        setUp ({ { c.id, c.start } });
+        HostLog log (parameter (c.id));
+        parent.wheels = 0;
+        ASSERT_TRUE (testing_support::movePointerOnDisplay (display.localPointToGlobal (c.pointer).roundToInt()));
+
+        for (int notch = 0; notch < c.notches; ++notch)
+            ASSERT_TRUE (notchLater (1));
+
+        EXPECT_EQ (value (c.id), c.top);
+
+        for (int notch = 0; notch < c.notches; ++notch)
+            ASSERT_TRUE (notchLater (-1));
+
+        EXPECT_EQ (value (c.id), c.end);
+        EXPECT_EQ (parent.wheels, 0);
+
+        clock.nowMs += 1000;
+        display.cancelInteraction();
+        EXPECT_EQ (log.count (HostLog::begin), 2 * c.notches);
+        EXPECT_TRUE (log.gesturesBalanced());
+
+        // Undo takes back the last notch alone.
+        ASSERT_TRUE (waitForTree (processor, c.id, c.end));
+        EXPECT_EQ (undoName(), "Wheel edit");
+        processor.undoManager.undo();
+        testing_support::runMessageLoopUntil ([&] { return value (c.id) == c.afterUndo; }, 2000);
+        EXPECT_EQ (value (c.id), c.afterUndo);
+    }
+}
+
+TEST_F (SpectrumInteractionTest, AMoveElsewhereAClickAKeyOrTheFocusGoingEndsTheWheelsHoldOnAHandle)
+{
+    using Point = juce::Point<float>;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Point)> between;
+        bool handleKeepsTheWheel;
+    };
+
+    const Case cases[] {
+        { "nothing", [] (Point) {}, true },
+        // The framework repeats the last position after a wheel event or a repaint, and so do some hosts.
+        { "a move to where the pointer is",
+          [this] (Point)
+          {
+        juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+        settle();
+         },
+          true },
+        { "a move away and back",
+          [this] (Point p)
+          {
+        shown->mouse (p + Point (0.0f, 30.0f), {});
+        shown->mouse (p, {});
+         },
+          false },
+        { "a click", [this] (Point p) { shown->click (p); }, false },
+        { "a right-button click", [this] (Point p) { shown->click (p, juce::ModifierKeys::rightButtonModifier); },
+          false },
+        { "a key", [this] (Point) { shown->key (juce::KeyPress ('x', {}, 'x')); }, false },
+        // As it does before the user works another control, or on a key of its own.
+        { "the editor ending the display's interaction", [this] (Point) { display.cancelInteraction(); }, false },
+        { "the focus going",
+          [this] (Point)
+          {
+        parent.setWantsKeyboardFocus (true);
+        parent.grabKeyboardFocus();
+        parent.setWantsKeyboardFocus (false);
+         },
+          false },
+        };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setUp ({ { "band3_thresh", -18.0f } });
+        HostLog log (parameter ("band3_thresh"));
+        parent.wheels = 0;
+        display.grabKeyboardFocus();
+        const auto pointer = bandCentre (350.0f, 1000.0f, yOf (-18.0f));
+
+        // A notch a second after the one before, when the burst of that one has ended.
+        const auto notchLater = [&]
+        {
+            clock.nowMs += 1000;
+            ASSERT_TRUE (testing_support::runMessageLoopUntil (
+                [&] { return log.count (HostLog::end) == log.count (HostLog::begin); }, 2000));
+            shown->wheel (pointer, 0.42f, false, 1000);
+        };
+
+        // Two notches take the line from under the pointer.
+        notchLater();
+        notchLater();
+        ASSERT_EQ (value ("band3_thresh"), -16.0f);
+
+        c.between (pointer);
+        notchLater();
+        EXPECT_EQ (value ("band3_thresh"), c.handleKeepsTheWheel ? -15.0f : -16.0f);
+        EXPECT_EQ (parent.wheels, c.handleKeepsTheWheel ? 0 : 1);
+        display.cancelInteraction();
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
 #include "support/XTestConnection.h"
 
 namespace testing_support
@@ -73,6 +75,31 @@ bool clickOnDisplay (juce::Point<int> screenPosition, int button)
 
     // What the click set off asynchronously.
     runMessageLoopFor (30);
+    return ok;
+}
+
+bool turnWheelOnDisplay (int notches)
+{
+    // Global listeners hear of every wheel event a component of the program has handled, or handed to its parent.
+    struct WheelCounter : juce::MouseListener
+    {
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++handled; }
+        int handled = 0;
+    } counter;
+
+    // X's wheel buttons: 4 turns up, 5 down.
+    const auto button = notches > 0 ? 4 : 5;
+    auto& desktop = juce::Desktop::getInstance();
+    desktop.addGlobalMouseListener (&counter);
+    flushProgramRequests();
+
+    auto ok = true;
+
+    for (int notch = 1; ok && notch <= std::abs (notches); ++notch)
+        ok = setButton (button, true) && setButton (button, false) &&
+             runMessageLoopUntil ([&counter, notch] { return counter.handled >= notch; }, 2000);
+
+    desktop.removeGlobalMouseListener (&counter);
     return ok;
 }
 

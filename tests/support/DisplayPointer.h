@@ -15,6 +15,11 @@ bool movePointerOnDisplay (juce::Point<int> screenPosition);
     and is handled before the next is made. */
 bool clickOnDisplay (juce::Point<int> screenPosition, int button = 1);
 
+/** Turns the wheel of the virtual display's pointer by whole notches where the pointer is, up when positive and down
+    when negative, as the buttons of a notched wheel through XTEST. Returns once the program has handled each notch;
+    false when there is no display, no XTEST, or no window of the program under the pointer. */
+bool turnWheelOnDisplay (int notches);
+
 /** Takes the display server's input focus from every window of the program, as a window manager does when the user
     clicks another program's window; returns once the program has heard of it. False when there is no display. */
 bool takeFocusFromTheProgram();

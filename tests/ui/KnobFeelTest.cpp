@@ -95,7 +95,7 @@ TEST (KnobFeel, StepOnGridForEachKindAndBadInput)
     }
 }
 
-TEST (KnobFeel, StepHeldValueGoesOnToTheFirstGridPointTheParameterHoldsDifferently)
+TEST (KnobFeel, NextHeldValueGoesOnToTheFirstGridPointTheParameterHoldsDifferently)
 {
     struct Case
     {
@@ -147,7 +147,7 @@ TEST (KnobFeel, StepHeldValueGoesOnToTheFirstGridPointTheParameterHoldsDifferent
         feel.step = c.step;
         feel.gridOrigin = c.origin;
 
-        EXPECT_NEAR (stepHeldValue (c.value, c.direction, feel, false, c.range, c.boundA, c.boundB), c.expected, 1.0e-4)
+        EXPECT_NEAR (nextHeldValue (c.value, c.direction, feel, false, c.range, c.boundA, c.boundB), c.expected, 1.0e-4)
             << c.what;
 
         // The slider's range holds values in double precision, delegating to the parameter's as the framework's
@@ -159,7 +159,7 @@ TEST (KnobFeel, StepHeldValueGoesOnToTheFirstGridPointTheParameterHoldsDifferent
             [floatRange] (double, double, double v) { return (double) floatRange.convertTo0to1 ((float) v); },
             [floatRange] (double, double, double v) { return (double) floatRange.snapToLegalValue ((float) v); });
 
-        EXPECT_NEAR (stepHeldValue (c.value, c.direction, feel, false, doubles, c.boundA, c.boundB), c.expected, 1.0e-4)
+        EXPECT_NEAR (nextHeldValue (c.value, c.direction, feel, false, doubles, c.boundA, c.boundB), c.expected, 1.0e-4)
             << c.what << " (double range)";
     }
 }
