@@ -68,8 +68,9 @@ template <typename Input, typename Trim>
 void blockDcAndCrossfade (Input&& input, const float* dry, float* out, Trim&& trim, const float* audible, float pole,
                           float& x1, float& y1, int n) noexcept
 {
-    blockDc (input, [&] (int i, float y) noexcept { out[i] = dry[i] + (y * trim (i) - dry[i]) * audible[i]; }, pole,
-             x1, y1, n);
+    blockDc (
+        input, [&] (int i, float y) noexcept { out[i] = dry[i] + (y * trim (i) - dry[i]) * audible[i]; }, pole, x1, y1,
+        n);
 }
 
 float untrimmed (int) noexcept { return 1.0f; }
@@ -180,8 +181,7 @@ void DspEngine::takeInPhaseDry (const DspSettings& settings, int latency, int nc
     }
 
     // The oversampler delays the dry signal as it delays the bands, by whole samples of the latency.
-    const auto oversamplerLatency =
-        ! driveChunk.oversample ? 0 : settings.harmOs == HarmOs::x2 ? latency2x : latency4x;
+    const auto oversamplerLatency = ! driveChunk.oversample ? 0 : settings.harmOs == HarmOs::x2 ? latency2x : latency4x;
     inPhaseDryDelay.setDelay (std::min (latency - oversamplerLatency, inPhaseDryDelay.getMaximumDelay()));
 
     if (driveChunk.stageRuns)

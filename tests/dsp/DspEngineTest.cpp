@@ -312,26 +312,51 @@ TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
 TEST (DspEngine, MixLeavingFullUnderOversamplingBlendsInTheDrySignalAsItWasAllAlong)
 {
     // While MIX is at 100 % the dry signal is not heard, yet it must be ready when MIX moves: the blend after the move
-    // is exactly the glide between the dry-only and the fully processed output of engines that never moved.
-    for (const auto harmOs : { HarmOs::x2, HarmOs::x4 })
+    // is exactly the glide between the dry-only and the fully processed output of engines that never moved. A tone at
+    // the top of the range and a slow one with an offset reach the oversampler's and the DC blocker's memories; the
+    // lookahead decides how much of the delayed dry signal is already on its way when MIX moves.
+    struct Case
     {
-        const auto x = dsp_test::sine (15000.0, 48000.0, 9600, 0.5f);
-        const Signal before (x.begin(), x.begin() + 4800), after (x.begin() + 4800, x.end());
+        int harmOs;
+        float lookaheadMs;
+        int channels, blockSize;
+    };
+    const Case cases[] {
+        { HarmOs::x2, 0.0f, 2, 256 },  { HarmOs::x2, 2.3f, 1, 256 }, { HarmOs::x2, 10.0f, 2, 1024 },
+        { HarmOs::x4, 0.0f, 1, 1024 }, { HarmOs::x4, 5.0f, 2, 256 }, { HarmOs::x4, 10.0f, 2, 64 },
+        { HarmOs::x4, 10.0f, 1, 256 },
+    };
+
+    constexpr double rate = 48000.0;
+    auto x = dsp_test::sine (15000.0, rate, 9600, 0.4f);
+    const auto slow = dsp_test::sine (20.0, rate, 9600, 0.3f);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += slow[i] + 0.1f;
+
+    const Signal before (x.begin(), x.begin() + 4800), after (x.begin() + 4800, x.end());
+
+    for (const auto& c : cases)
+    {
         Signal outputs[3];
         const float mixes[3][2] { { 1.0f, 0.5f }, { 0.0f, 0.0f }, { 1.0f, 1.0f } };
 
         for (size_t k = 0; k < 3; ++k)
         {
-            Rig rig (48000.0, 256);
+            Rig rig (rate, c.blockSize);
             rig.makeTransparent();
             rig.settings.harmInMode = HarmInMode::audiblePreSat;
-            rig.settings.harmOs = harmOs;
-            rig.settings.lookaheadMs = 5.0f;
+            rig.settings.harmOs = c.harmOs;
+            rig.settings.lookaheadMs = c.lookaheadMs;
             rig.settings.mix = mixes[k][0];
             rig.settle();
-            rig.run (before);
+
+            const auto run = [&rig, &c] (const Signal& in) {
+                return c.channels == 1 ? rig.runMono (in, c.blockSize) : rig.run (Stereo { in, in }, c.blockSize).left;
+            };
+
+            run (before);
             rig.settings.mix = mixes[k][1];
-            outputs[k] = rig.run (after);
+            outputs[k] = run (after);
         }
 
         constexpr int glideSteps = 960;
@@ -339,7 +364,8 @@ TEST (DspEngine, MixLeavingFullUnderOversamplingBlendsInTheDrySignalAsItWasAllAl
         {
             const auto m = 1.0f - 0.5f * (float) std::min ((int) i + 1, glideSteps) / glideSteps;
             ASSERT_NEAR (outputs[0][i], (1.0f - m) * outputs[1][i] + m * outputs[2][i], 1.0e-5f)
-                << "oversampling " << harmOs << ", sample " << i;
+                << "oversampling " << c.harmOs << ", lookahead " << c.lookaheadMs << " ms, " << c.channels
+                << " channel(s), blocks of " << c.blockSize << ", sample " << i;
         }
     }
 }
@@ -424,6 +450,57 @@ TEST (DspEngine, BypassDelaysTheInputItselfFromTheFirstSample)
         constexpr size_t latency = 441;
         for (size_t i = 0; i < y.size(); ++i)
             ASSERT_EQ (y[i], x[2048 + i - latency]) << "version " << version << ", sample " << i;
+    }
+}
+
+TEST (DspEngine, TheDrySignalAfterABypassHoldsWhatCameDuringIt)
+{
+    // While bypassed the in-phase dry signal's delay takes the input, as the bypass's own delay does: in the first
+    // block after it, at MIX 50 %, the dry share is the input of the bypass's last 10 ms, nothing from before it. The
+    // same once MIX leaves 100 % right after the bypass, where the resting oversampler catches up on the bypass.
+    struct Case
+    {
+        float mixBefore;
+        int harmInMode, harmOs;
+    };
+    const Case cases[] { { 0.5f, HarmInMode::detectorOnly, HarmOs::off },
+                         { 0.5f, HarmInMode::audiblePreSat, HarmOs::x4 },
+                         { 1.0f, HarmInMode::audiblePreSat, HarmOs::x4 } };
+
+    constexpr int lookahead = 441;
+    constexpr int glideSteps = 882;
+    const auto processed = dsp_test::noise (2048, 0.5f, 11);
+    const auto bypassed = dsp_test::noise (2048, 0.5f, 12);
+    const auto after = dsp_test::noise (512, 0.5f, 13);
+
+    for (const auto& c : cases)
+    {
+        // The same engine at MIX 100 % gives the processed share, which does not depend on MIX.
+        Signal outputs[2];
+
+        for (const auto mix : { 0.5f, 1.0f })
+        {
+            Rig rig (44100.0, 256);
+            rig.settings.lookaheadMs = 10.0f;
+            rig.settings.harmInMode = c.harmInMode;
+            rig.settings.harmOs = c.harmOs;
+            rig.settings.mix = mix == 1.0f ? 1.0f : c.mixBefore;
+            rig.settle();
+            rig.run (processed);
+            rig.runBypassed (bypassed);
+            rig.settings.mix = mix;
+            outputs[mix == 1.0f ? 1 : 0] = rig.run (after);
+        }
+
+        for (size_t i = 0; i < (size_t) lookahead; ++i)
+        {
+            const auto m =
+                c.mixBefore < 1.0f ? 0.5f : 1.0f - 0.5f * (float) std::min ((int) i + 1, glideSteps) / glideSteps;
+            ASSERT_NEAR (outputs[0][i] - m * outputs[1][i], (1.0f - m) * bypassed[bypassed.size() - lookahead + i],
+                         1.0e-5f)
+                << "MIX " << c.mixBefore << " before, drive mode " << c.harmInMode << ", oversampling " << c.harmOs
+                << ", sample " << i;
+        }
     }
 }
 
