@@ -261,7 +261,8 @@ TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
     // The processed bands sum to an all-pass of the input whose phase turns through -180 degrees at each crossover,
     // and the oversampler turns it further near the top of the range; a dry signal out of phase with them would
     // cancel there. Tones at each crossover and between them, with no band changing its level, keep their level at
-    // every share of dry signal.
+    // every share of dry signal. The audible drive's DC blocker takes a little off the lowest tone, in the bands and
+    // in the dry signal alike.
     struct Case
     {
         double rate;
@@ -280,16 +281,27 @@ TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
         { 48000, 1, 5, HarmInMode::audiblePreSat, HarmOs::x4 },
         { 96000, 2, 10, HarmInMode::audiblePreSat, HarmOs::off },
     };
-    const double tonesHz[] { 60, 120, 205, 350, 592, 1000, 1871, 3500, 5916, 10000, 14000 };
+    const double tonesHz[] { 20, 60, 120, 205, 350, 592, 1000, 1871, 3500, 5916, 10000, 14000 };
+
+    // The blocker's gain at a frequency: (1 - z^-1) / (1 - p z^-1) with its 5 Hz pole.
+    const auto dcBlockerDb = [] (double hz, double rate)
+    {
+        const auto z = std::polar (1.0, -2.0 * M_PI * hz / rate);
+        return dsp_test::toDb (std::abs ((1.0 - z) / (1.0 - std::exp (-10.0 * M_PI / rate) * z)));
+    };
 
     for (const auto& c : cases)
     {
         for (const auto hz : tonesHz)
         {
-            const auto length = (int) (c.rate * 0.3);
-            const auto from = (size_t) (c.rate * 0.15);
+            // The blocker's own onset takes some 0.2 s to die away below the lowest tone.
+            const auto seconds = hz < 50.0 ? 0.6 : 0.3;
+            const auto length = (int) (c.rate * seconds);
+            const auto from = (size_t) (c.rate * seconds / 2.0);
             const auto x = dsp_test::sine (hz, c.rate, length, 0.5f);
             const auto inputDb = toneLevelDb (x, hz, c.rate, from);
+            const auto expectedDb =
+                inputDb + (c.harmInMode == HarmInMode::audiblePreSat ? dcBlockerDb (hz, c.rate) : 0.0);
 
             for (const auto mix : { 0.0f, 0.25f, 0.5f })
             {
@@ -301,7 +313,7 @@ TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
                 rig.settings.mix = mix;
 
                 const auto y = c.channels == 1 ? rig.runMono (x) : rig.run (x);
-                EXPECT_NEAR (toneLevelDb (y, hz, c.rate, from), inputDb, 0.05)
+                EXPECT_NEAR (toneLevelDb (y, hz, c.rate, from), expectedDb, 0.05)
                     << hz << " Hz at " << c.rate << " Hz, " << c.channels << " channel(s), lookahead " << c.lookaheadMs
                     << " ms, drive mode " << c.harmInMode << ", oversampling " << c.harmOs << ", mix " << mix;
             }
