@@ -408,14 +408,7 @@ void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noex
     if (total < 1 || nch < 1)
         return;
 
-    // Nothing splits the input while bypassed: the in-phase dry signal's history takes the input itself, plain.
-    const float* in[2] { buffer.getReadPointer (0), buffer.getReadPointer (nch - 1) };
-
-    for (int c = 0; c < nch; ++c)
-        inPhaseDryDelay.write (c, in[c], total);
-
-    keepRecentDry ({ in[0], in[1], in[0], in[1], nullptr }, total);
-
+    takeBypassedInputAsDry (buffer, nch, total);
     dryDelay.setDelay (std::min (latencySamples.load (std::memory_order_relaxed), dryDelay.getMaximumDelay()));
 
     for (int c = 0; c < nch; ++c)
