@@ -408,7 +408,17 @@ void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noex
     if (total < 1 || nch < 1)
         return;
 
-    takeBypassedInputAsDry (buffer, nch, total);
+    // The in-phase dry signal takes the input, scrubbed as a chunk's would be, a piece at a time.
+    for (int start = 0; start < total; start += maxBlockSize)
+    {
+        const auto n = std::min (maxBlockSize, total - start);
+
+        for (int c = 0; c < nch; ++c)
+            dryBuffer.copyFrom (c, 0, buffer, c, start, n);
+
+        scrubInput (dryBuffer, nch, n);
+        takeBypassedInputAsDry (nch, n);
+    }
     dryDelay.setDelay (std::min (latencySamples.load (std::memory_order_relaxed), dryDelay.getMaximumDelay()));
 
     for (int c = 0; c < nch; ++c)

@@ -141,7 +141,7 @@ private:
     bool dryHeardInChunk (float mix) noexcept;
     void filterDryAsTheDriveStage (int harmOs, bool heard, int numChannels, int numSamples) noexcept;
     void catchUpDryOversampler (PairOversampler& oversampler, int numChannels) noexcept;
-    void takeBypassedInputAsDry (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void takeBypassedInputAsDry (int numChannels, int numSamples) noexcept;
     void keepRecentDry (const float* const (&signals)[numRecentDry], int numSamples) noexcept;
     void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
     void driveBands (int harmOs, int numChannels, int numSamples) noexcept;

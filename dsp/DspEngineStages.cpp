@@ -310,27 +310,23 @@ void DspEngine::catchUpDryOversampler (PairOversampler& os, int nch) noexcept
     }
 }
 
-// Nothing splits the input while bypassed: the in-phase dry signal's history takes the input itself, plain, and the
-// band sum's DC blocker runs on it, so that a resting oversampler catches up on what was heard.
-void DspEngine::takeBypassedInputAsDry (const juce::AudioBuffer<float>& buffer, int nch, int total) noexcept
+// Nothing splits the input while bypassed: the in-phase dry signal's history takes the input in the dry buffer itself,
+// plain, and the band sum's DC blocker runs on it, so that a resting oversampler catches up on what was heard.
+void DspEngine::takeBypassedInputAsDry (int nch, int n) noexcept
 {
-    for (int start = 0; start < total; start += maxBlockSize)
+    const float* in[2] { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (nch - 1) };
+    float* blocked[2] { sumBlocked.getWritePointer (0), sumBlocked.getWritePointer (nch - 1) };
+
+    for (int c = 0; c < nch; ++c)
     {
-        const auto n = std::min (maxBlockSize, total - start);
-        const float* in[2] { buffer.getReadPointer (0, start), buffer.getReadPointer (nch - 1, start) };
-        float* blocked[2] { sumBlocked.getWritePointer (0), sumBlocked.getWritePointer (nch - 1) };
-
-        for (int c = 0; c < nch; ++c)
-        {
-            const auto* x = in[c];
-            auto* to = blocked[c];
-            inPhaseDryDelay.write (c, x, n);
-            blockDc ([x] (int i) noexcept { return x[i]; }, [to] (int i, float y) noexcept { to[i] = y; },
-                     dcCoefficient, sumDcX1[c], sumDcY1[c], n);
-        }
-
-        keepRecentDry ({ in[0], in[1], blocked[0], blocked[1], nullptr }, n);
+        const auto* x = in[c];
+        auto* to = blocked[c];
+        inPhaseDryDelay.write (c, x, n);
+        blockDc ([x] (int i) noexcept { return x[i]; }, [to] (int i, float y) noexcept { to[i] = y; }, dcCoefficient,
+                 sumDcX1[c], sumDcY1[c], n);
     }
+
+    keepRecentDry ({ in[0], in[1], blocked[0], blocked[1], nullptr }, n);
 }
 
 // The newest samples of each signal into the ring; a null signal writes silence.

@@ -516,6 +516,53 @@ TEST (DspEngine, TheDrySignalAfterABypassHoldsWhatCameDuringIt)
     }
 }
 
+TEST (DspEngine, ANonFiniteInputWhileBypassedCountsAsSilenceAfterwards)
+{
+    // The bypass hands the host what it gave, but the in-phase dry signal takes NaN and infinity as silence, as a
+    // processed chunk does: afterwards the output is that of an engine whose bypassed input had zeros there, at every
+    // MIX, also where the dry share is 0 and a NaN would silence the processed signal.
+    struct Case
+    {
+        float mix;
+        int harmInMode, harmOs;
+    };
+    const Case cases[] { { 1.0f, HarmInMode::detectorOnly, HarmOs::off },
+                         { 1.0f, HarmInMode::audiblePreSat, HarmOs::x4 },
+                         { 0.5f, HarmInMode::audiblePreSat, HarmOs::x4 } };
+
+    const auto processed = dsp_test::noise (2048, 0.5f, 21);
+    const auto after = dsp_test::noise (2048, 0.5f, 23);
+    auto bypassed = dsp_test::noise (1024, 0.5f, 22);
+    auto zeroed = bypassed;
+    for (const auto i : { 900, 1000, 1010 })
+    {
+        bypassed[(size_t) i] =
+            i == 1000 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+        zeroed[(size_t) i] = 0.0f;
+    }
+
+    for (const auto& c : cases)
+    {
+        Signal outputs[2];
+
+        for (size_t k = 0; k < 2; ++k)
+        {
+            Rig rig (44100.0, 256);
+            rig.settings.lookaheadMs = 10.0f;
+            rig.settings.harmInMode = c.harmInMode;
+            rig.settings.harmOs = c.harmOs;
+            rig.settings.mix = c.mix;
+            rig.settle();
+            rig.run (processed);
+            rig.runBypassed (k == 0 ? bypassed : zeroed);
+            outputs[k] = rig.run (after);
+        }
+
+        EXPECT_EQ (outputs[0], outputs[1])
+            << "MIX " << c.mix << ", drive mode " << c.harmInMode << ", oversampling " << c.harmOs;
+    }
+}
+
 TEST (DspEngine, VersionOneWithoutDriveNeitherShapesNorOversamples)
 {
     // Version 1 keeps its old behaviour: at zero drive the stage is off, so the bands skip the oversampler while
