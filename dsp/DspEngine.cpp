@@ -93,7 +93,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     dryDelay.prepare (latency4x + maxLookahead + 8, maxBlockSize);
     inPhaseDryDelay.prepare (dryDelay.getMaximumDelay(), maxBlockSize);
 
-    // While the dry oversampler runs, the in-phase delay holds the lookahead alone.
+    // The oversampler's warm-up, then the in-phase dry signal's longest delay while it is oversampled: the lookahead.
     recentDry.setSize (numRecentDry, oversamplerWarmUpSamples + maxLookahead);
 
     // Both rings hold 16383 samples whatever the block size, so that the display always finds whole analysis windows
@@ -419,6 +419,7 @@ void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noex
         scrubInput (dryBuffer, nch, n);
         takeBypassedInputAsDry (nch, n);
     }
+
     dryDelay.setDelay (std::min (latencySamples.load (std::memory_order_relaxed), dryDelay.getMaximumDelay()));
 
     for (int c = 0; c < nch; ++c)

@@ -197,8 +197,8 @@ private:
     bool dryOversampler2xBehind = false, dryOversampler4xBehind = false;
     float dryDcX1[2] {}, dryDcY1[2] {};
 
-    // The band sum's own DC blocker, which runs whenever the stage does: through the oversampler its output gives the
-    // blocker above its state after a rest, as both filters are linear.
+    // The band sum's own DC blocker, which runs whenever the stage does and while bypassed: through the oversampler its
+    // output gives the blocker above its state after a rest, as both filters are linear.
     float sumDcX1[2] {}, sumDcY1[2] {};
     juce::AudioBuffer<float> sumBlocked;
 

@@ -198,7 +198,7 @@ void DspEngine::takeInPhaseDry (const DspSettings& settings, int latency, int nc
         inPhaseDryDelay.process (c, dryBuffer.getReadPointer (c), dryBuffer.getWritePointer (c), n);
 }
 
-// Unless MIX stays at or above 100 % throughout the chunk.
+// The dry signal is heard in a chunk unless MIX stays at or above 100 % throughout it.
 bool DspEngine::dryHeardInChunk (float mix) noexcept
 {
     mixRamp.setTargetValue (mix);
