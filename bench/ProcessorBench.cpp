@@ -79,11 +79,13 @@ void heavySettings (QuillfenAudioProcessor& p)
 }
 
 // Real-time factor: seconds of audio processed per second of CPU.
-void runProcessor (benchmark::State& state, bool heavy)
+void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f)
 {
     QuillfenAudioProcessor processor;
     if (heavy)
         heavySettings (processor);
+
+    setPlain (processor, ParamIDs::mix, mix);
 
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -116,7 +118,11 @@ void runProcessor (benchmark::State& state, bool heavy)
 
 void processBlockDefaults (benchmark::State& state) { runProcessor (state, false); }
 void processBlockHeavy (benchmark::State& state) { runProcessor (state, true); }
+
+// Any dry share brings in the dry signal's own pass through the oversampler.
+void processBlockHeavyMix99 (benchmark::State& state) { runProcessor (state, true, 0.99f); }
 } // namespace
 
 BENCHMARK (processBlockDefaults);
 BENCHMARK (processBlockHeavy);
+BENCHMARK (processBlockHeavyMix99);

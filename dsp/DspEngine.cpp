@@ -57,8 +57,9 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     dryBuffer.setSize (2, maxBlockSize);
     monoBuffer.setSize (1, maxBlockSize);
     bandDryBuffer.setSize (numLanes, maxBlockSize);
+    sumBlocked.setSize (2, maxBlockSize);
 
-    for (auto* b : { &dryBuffer, &monoBuffer, &bandDryBuffer })
+    for (auto* b : { &dryBuffer, &monoBuffer, &bandDryBuffer, &sumBlocked })
         b->clear();
 
     for (auto& b : bandBuffers)
@@ -91,6 +92,9 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     const auto maxLookahead = (int) std::ceil (sampleRate * BandState::maxLookaheadSeconds);
     dryDelay.prepare (latency4x + maxLookahead + 8, maxBlockSize);
     inPhaseDryDelay.prepare (dryDelay.getMaximumDelay(), maxBlockSize);
+
+    // The oversampler's warm-up, then the in-phase dry signal's longest delay while it is oversampled: the lookahead.
+    recentDry.setSize (numRecentDry, oversamplerWarmUpSamples + maxLookahead);
 
     // Both rings hold 16383 samples whatever the block size, so that the display always finds whole analysis windows
     // of consecutive audio, also at small blocks and high rates.
@@ -133,6 +137,9 @@ void DspEngine::reset() noexcept
 
     dryOversampler2x.reset();
     dryOversampler4x.reset();
+    dryOversampler2xBehind = dryOversampler4xBehind = false;
+    recentDry.clear();
+    recentDryEnd = 0;
 
     dryDelay.reset();
     inPhaseDryDelay.reset();
@@ -145,7 +152,7 @@ void DspEngine::reset() noexcept
             dcX1[b][c] = dcY1[b][c] = 0.0f;
 
     for (size_t c = 0; c < 2; ++c)
-        dryDcX1[c] = dryDcY1[c] = 0.0f;
+        dryDcX1[c] = dryDcY1[c] = sumDcX1[c] = sumDcY1[c] = 0.0f;
 }
 
 int DspEngine::getLookaheadSamples (const DspSettings& settings) const noexcept
@@ -398,8 +405,23 @@ void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noex
     const auto total = buffer.getNumSamples();
     const auto nch = std::min (buffer.getNumChannels(), 2);
 
+    if (total < 1 || nch < 1)
+        return;
+
+    // The in-phase dry signal takes the input, scrubbed as a chunk's would be, a piece at a time.
+    for (int start = 0; start < total; start += maxBlockSize)
+    {
+        const auto n = std::min (maxBlockSize, total - start);
+
+        for (int c = 0; c < nch; ++c)
+            dryBuffer.copyFrom (c, 0, buffer, c, start, n);
+
+        scrubInput (dryBuffer, nch, n);
+        takeBypassedInputAsDry (nch, n);
+    }
+
     dryDelay.setDelay (std::min (latencySamples.load (std::memory_order_relaxed), dryDelay.getMaximumDelay()));
 
-    for (int c = 0; c < nch && total > 0; ++c)
+    for (int c = 0; c < nch; ++c)
         dryDelay.process (c, buffer.getReadPointer (c), buffer.getWritePointer (c), total);
 }

@@ -59,7 +59,8 @@ public:
     void processHostBlock (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept;
 
     /** One host block through the dry delay only, by the latency last computed, so that it stays the same while
-        bypassed.
+        bypassed. The in-phase dry signal's delay takes the input too, so that none of what came before replays once
+        the bypass ends.
     */
     void processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -119,6 +120,17 @@ private:
         }
     };
 
+    // The channels of the in-phase dry signal's ring of recent samples.
+    enum RecentDry
+    {
+        sumLeft,
+        sumRight,
+        blockedLeft,
+        blockedRight,
+        audibleShare,
+        numRecentDry
+    };
+
     // One chunk and its steps, in order.
     void processChunk (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept;
     int updateLatency (const DspSettings& settings) noexcept;
@@ -126,7 +138,11 @@ private:
     void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
     void takeInPhaseDry (const DspSettings& settings, int latency, int numChannels, int numSamples) noexcept;
-    int filterDryAsTheDriveStage (const DspSettings& settings, int numChannels, int numSamples) noexcept;
+    bool dryHeardInChunk (float mix) noexcept;
+    void filterDryAsTheDriveStage (int harmOs, bool heard, int numChannels, int numSamples) noexcept;
+    void catchUpDryOversampler (PairOversampler& oversampler, int numChannels) noexcept;
+    void takeBypassedInputAsDry (int numChannels, int numSamples) noexcept;
+    void keepRecentDry (const float* const (&signals)[numRecentDry], int numSamples) noexcept;
     void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
     void driveBands (int harmOs, int numChannels, int numSamples) noexcept;
     void setUpOrDelayBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
@@ -176,8 +192,25 @@ private:
     int latency4x = 0;
 
     // The in-phase dry signal's own pass through the drive stage's filters (its left and right in the first lanes).
+    // The oversampler runs only while the dry signal is heard; one that rested while the bands' ran is behind.
     PairOversampler dryOversampler2x, dryOversampler4x;
+    bool dryOversampler2xBehind = false, dryOversampler4xBehind = false;
     float dryDcX1[2] {}, dryDcY1[2] {};
+
+    // The band sum's own DC blocker, which runs whenever the stage does and while bypassed: through the oversampler its
+    // output gives the blocker above its state after a rest, as both filters are linear.
+    float sumDcX1[2] {}, sumDcY1[2] {};
+    juce::AudioBuffer<float> sumBlocked;
+
+    // Samples after which a resting oversampler, run again from silence, gives what it would have given had it never
+    // rested: its longest all-pass (coefficient 0.934, on the first stage's half-rate paths) forgets to below float
+    // precision within some 240 samples, at either factor.
+    static constexpr int oversamplerWarmUpSamples = 256;
+
+    // The recent band sum, its DC-blocked copy and the crossfade share (one channel each, in RecentDry's order), long
+    // enough for a resting oversampler to forget its silence and then rebuild the delayed dry signal about to be heard.
+    juce::AudioBuffer<float> recentDry;
+    int recentDryEnd = 0;
 
     BlockDelay dryDelay;        // the input, for the host's bypass and the original MIX
     BlockDelay inPhaseDryDelay; // the sum of the split bands, for MIX since DspVersion::inPhaseDry

@@ -32,6 +32,48 @@ constexpr float matchStep = 0.2f;
 // The level match measures and steps once every this many samples whatever the host's block size: stepping at every
 // sample of small blocks would modulate the signal.
 constexpr int matchIntervalSamples = 512;
+
+// Four signals side by side, a frame per sample, for the oversamplers; a missing signal reads 0.
+void packFrames (Lanes* frames, const float* const (&signals)[numLanes], int n) noexcept
+{
+    const auto at = [&signals] (size_t k, int i) noexcept { return signals[k] != nullptr ? signals[k][i] : 0.0f; };
+
+    for (int i = 0; i < n; ++i)
+        frames[i] = lanes::make (at (0, i), at (1, i), at (2, i), at (3, i));
+}
+
+// The drive stage's DC blocker over one channel: input (i) is sample i, output (i, y) takes the blocked sample.
+template <typename Input, typename Output>
+void blockDc (Input&& input, Output&& output, float pole, float& x1, float& y1, int n) noexcept
+{
+    auto px = x1;
+    auto py = y1;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = input (i);
+        const auto y = x - px + pole * py;
+        px = x;
+        py = y;
+        output (i, y);
+    }
+
+    x1 = px;
+    y1 = py;
+}
+
+// The DC blocker, then the crossfade from the stage's input (dry) to the blocked signal times its level trim. The
+// input may be read from out or dry: each sample is read before it is written.
+template <typename Input, typename Trim>
+void blockDcAndCrossfade (Input&& input, const float* dry, float* out, Trim&& trim, const float* audible, float pole,
+                          float& x1, float& y1, int n) noexcept
+{
+    blockDc (
+        input, [&] (int i, float y) noexcept { out[i] = dry[i] + (y * trim (i) - dry[i]) * audible[i]; }, pole, x1, y1,
+        n);
+}
+
+float untrimmed (int) noexcept { return 1.0f; }
 } // namespace
 
 //==============================================================================
@@ -77,13 +119,11 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
     if (dc.oversample)
     {
         auto& os = (harmOs == HarmOs::x2 ? oversamplers2x : oversamplers4x)[(size_t) firstBand / 2];
-        const float* in[numLanes] { bandDryBuffer.getReadPointer (0), bandDryBuffer.getReadPointer (nch > 1 ? 1 : 0),
-                                    bandDryBuffer.getReadPointer (2), bandDryBuffer.getReadPointer (nch > 1 ? 3 : 2) };
         const auto stereo = nch > 1;
-
-        for (int i = 0; i < n; ++i)
-            pairFrames[(size_t) i] =
-                lanes::make (in[0][i], stereo ? in[1][i] : 0.0f, in[2][i], stereo ? in[3][i] : 0.0f);
+        packFrames (pairFrames.data(),
+                    { bandDryBuffer.getReadPointer (0), stereo ? bandDryBuffer.getReadPointer (1) : nullptr,
+                      bandDryBuffer.getReadPointer (2), stereo ? bandDryBuffer.getReadPointer (3) : nullptr },
+                    n);
 
         // Four signals side by side: the shaper sees them as one run of floats.
         auto* up = os.processUp (pairFrames.data(), n);
@@ -109,7 +149,6 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
 
     // DC blocker, level trim and the crossfade between the dry and the driven band.
     const auto pole = dc.dspVersion >= DspVersion::fadedDrive ? dcCoefficient : originalDcPole;
-    const auto* audible = audibleValues.data();
     const auto* trim = trimValues.data();
 
     for (int p = 0; p < 2; ++p)
@@ -119,20 +158,9 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
         for (int c = 0; c < nch; ++c)
         {
             auto* x = pair[p]->getWritePointer (c);
-            const auto* dry = bandDryBuffer.getReadPointer (2 * p + c);
-            auto x1 = dcX1[b][c];
-            auto y1 = dcY1[b][c];
-
-            for (int i = 0; i < n; ++i)
-            {
-                const auto y = x[i] - x1 + pole * y1;
-                x1 = x[i];
-                y1 = y;
-                x[i] = dry[i] + (y * trim[i] - dry[i]) * audible[i];
-            }
-
-            dcX1[b][c] = x1;
-            dcY1[b][c] = y1;
+            blockDcAndCrossfade ([x] (int i) noexcept { return x[i]; }, bandDryBuffer.getReadPointer (2 * p + c), x,
+                                 [trim] (int i) noexcept { return trim[i]; }, audibleValues.data(), pole, dcX1[b][c],
+                                 dcY1[b][c], n);
         }
     }
 }
@@ -152,57 +180,180 @@ void DspEngine::takeInPhaseDry (const DspSettings& settings, int latency, int nc
             juce::FloatVectorOperations::add (dry, bandBuffers[b].getReadPointer (c), n);
     }
 
-    const auto delayTakenOver = driveChunk.stageRuns ? filterDryAsTheDriveStage (settings, nch, n) : 0;
-    inPhaseDryDelay.setDelay (std::min (latency - delayTakenOver, inPhaseDryDelay.getMaximumDelay()));
+    // The oversampler delays the dry signal as it delays the bands, by whole samples of the latency.
+    const auto oversamplerLatency = ! driveChunk.oversample ? 0 : settings.harmOs == HarmOs::x2 ? latency2x : latency4x;
+    inPhaseDryDelay.setDelay (std::min (latency - oversamplerLatency, inPhaseDryDelay.getMaximumDelay()));
+
+    if (driveChunk.stageRuns)
+    {
+        filterDryAsTheDriveStage (settings.harmOs, dryHeardInChunk (settings.mix), nch, n);
+    }
+    else
+    {
+        const float* sum[2] { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (nch - 1) };
+        keepRecentDry ({ sum[0], sum[1], sum[0], sum[1], nullptr }, n);
+    }
 
     for (int c = 0; c < nch; ++c)
         inPhaseDryDelay.process (c, dryBuffer.getReadPointer (c), dryBuffer.getWritePointer (c), n);
 }
 
+// The dry signal is heard in a chunk unless MIX stays at or above 100 % throughout it.
+bool DspEngine::dryHeardInChunk (float mix) noexcept
+{
+    mixRamp.setTargetValue (mix);
+    return ! (std::min (mixRamp.getCurrentValue(), mixRamp.getTargetValue()) >= 1.0f);
+}
+
 // The drive stage without its curve: the bands' oversampler turns their phase near the top of the range and their DC
-// blocker near the bottom. The oversampler then delays the dry signal as it delays the bands; this returns how many
-// whole samples of the latency that takes.
-int DspEngine::filterDryAsTheDriveStage (const DspSettings& settings, int nch, int n) noexcept
+// blocker near the bottom. The oversampler, by far the dearest part, runs only while the dry signal is heard.
+void DspEngine::filterDryAsTheDriveStage (int harmOs, bool heard, int nch, int n) noexcept
 {
     const auto& dc = driveChunk;
     float* dry[2] { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (nch - 1) };
+    float* blocked[2] { sumBlocked.getWritePointer (0), sumBlocked.getWritePointer (nch - 1) };
+    const auto pole = dcCoefficient; // every version with this dry signal holds 5 Hz
+    const auto* audible = audibleValues.data();
 
-    if (dc.oversample)
+    auto& os = harmOs == HarmOs::x2 ? dryOversampler2x : dryOversampler4x;
+    auto& behind = harmOs == HarmOs::x2 ? dryOversampler2xBehind : dryOversampler4xBehind;
+    const auto oversampled = dc.oversample && heard;
+
+    if (oversampled && behind)
     {
-        auto& os = settings.harmOs == HarmOs::x2 ? dryOversampler2x : dryOversampler4x;
+        catchUpDryOversampler (os, nch);
+        behind = false;
+    }
 
-        for (int i = 0; i < n; ++i)
-            pairFrames[(size_t) i] = lanes::make (dry[0][i], dry[1][i], 0.0f, 0.0f);
+    if (dc.oversample && ! heard)
+        behind = true;
 
+    for (int c = 0; c < nch; ++c)
+    {
+        const auto* sum = dry[c];
+        auto* to = blocked[c];
+        blockDc ([sum] (int i) noexcept { return sum[i]; }, [to] (int i, float y) noexcept { to[i] = y; }, pole,
+                 sumDcX1[c], sumDcY1[c], n);
+    }
+
+    keepRecentDry ({ dry[0], dry[1], blocked[0], blocked[1], audible }, n);
+
+    if (oversampled)
+    {
+        const auto stereo = nch > 1;
+        packFrames (pairFrames.data(), { dry[0], stereo ? dry[1] : nullptr, blocked[0], stereo ? blocked[1] : nullptr },
+                    n);
         os.processUp (pairFrames.data(), n);
         os.processDown (pairFrames.data(), n);
     }
 
-    // The DC blocker (every version with this dry signal holds 5 Hz) and the crossfade from the stage's input,
-    // without the level trim of the curve.
+    // The DC blocker and the crossfade from the stage's input, without the level trim of the curve.
+    for (int c = 0; c < nch; ++c)
+    {
+        auto* x = dry[c];
+        const auto lane = (size_t) c;
+        const auto input = [this, x, lane, oversampled] (int i) noexcept
+        { return oversampled ? pairFrames[(size_t) i].get (lane) : x[i]; };
+        blockDcAndCrossfade (input, x, x, untrimmed, audible, pole, dryDcX1[c], dryDcY1[c], n);
+    }
+}
+
+// The oversampler runs from silence over the recent band sum, then its last frames rebuild the delayed dry signal and
+// the DC blocker's state: the band sum's own blocked copy, oversampled, is the blocked oversampled sum.
+void DspEngine::catchUpDryOversampler (PairOversampler& os, int nch) noexcept
+{
+    const auto size = recentDry.getNumSamples();
+    const auto rebuilt = std::min (inPhaseDryDelay.getDelay(), size - oversamplerWarmUpSamples);
+    const auto firstRebuilt = size - rebuilt;
     const auto pole = dcCoefficient;
-    const auto* audible = audibleValues.data();
+    const auto* const* ring = recentDry.getArrayOfReadPointers();
+
+    os.reset();
+    inPhaseDryDelay.reset();
+
+    for (int k = 0; k < size;)
+    {
+        const auto at = (recentDryEnd + k) % size;
+        auto count = std::min ({ maxBlockSize, size - k, size - at });
+        if (k < firstRebuilt)
+            count = std::min (count, firstRebuilt - k);
+
+        packFrames (pairFrames.data(),
+                    { ring[sumLeft] + at, ring[sumRight] + at, ring[blockedLeft] + at, ring[blockedRight] + at },
+                    count);
+        os.processUp (pairFrames.data(), count);
+        os.processDown (pairFrames.data(), count);
+
+        if (k + count == firstRebuilt)
+        {
+            const auto& last = pairFrames[(size_t) count - 1];
+            for (int c = 0; c < nch; ++c)
+            {
+                dryDcX1[c] = last.get ((size_t) c);
+                dryDcY1[c] = last.get ((size_t) c + 2);
+            }
+        }
+        else if (k >= firstRebuilt)
+        {
+            for (int c = 0; c < nch; ++c)
+            {
+                auto* to = sumBlocked.getWritePointer (c);
+                const auto lane = (size_t) c;
+                blockDcAndCrossfade ([this, lane] (int i) noexcept { return pairFrames[(size_t) i].get (lane); },
+                                     ring[c == 0 ? sumLeft : sumRight] + at, to, untrimmed, ring[audibleShare] + at,
+                                     pole, dryDcX1[c], dryDcY1[c], count);
+                inPhaseDryDelay.write (c, to, count);
+            }
+        }
+
+        k += count;
+    }
+}
+
+// Nothing splits the input while bypassed: the in-phase dry signal's history takes the input in the dry buffer itself,
+// plain, and the band sum's DC blocker runs on it, so that a resting oversampler catches up on what was heard.
+void DspEngine::takeBypassedInputAsDry (int nch, int n) noexcept
+{
+    const float* in[2] { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (nch - 1) };
+    float* blocked[2] { sumBlocked.getWritePointer (0), sumBlocked.getWritePointer (nch - 1) };
 
     for (int c = 0; c < nch; ++c)
     {
-        auto x1 = dryDcX1[c];
-        auto y1 = dryDcY1[c];
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto input = dry[c][i];
-            const auto x = dc.oversample ? pairFrames[(size_t) i].get ((size_t) c) : input;
-            const auto y = x - x1 + pole * y1;
-            x1 = x;
-            y1 = y;
-            dry[c][i] = input + (y - input) * audible[i];
-        }
-
-        dryDcX1[c] = x1;
-        dryDcY1[c] = y1;
+        const auto* x = in[c];
+        auto* to = blocked[c];
+        inPhaseDryDelay.write (c, x, n);
+        blockDc ([x] (int i) noexcept { return x[i]; }, [to] (int i, float y) noexcept { to[i] = y; }, dcCoefficient,
+                 sumDcX1[c], sumDcY1[c], n);
     }
 
-    return ! dc.oversample ? 0 : settings.harmOs == HarmOs::x2 ? latency2x : latency4x;
+    keepRecentDry ({ in[0], in[1], blocked[0], blocked[1], nullptr }, n);
+}
+
+// The newest samples of each signal into the ring; a null signal writes silence.
+void DspEngine::keepRecentDry (const float* const (&signals)[numRecentDry], int n) noexcept
+{
+    const auto size = recentDry.getNumSamples();
+    const auto skipped = std::max (0, n - size);
+    const auto count = n - skipped;
+    const auto first = std::min (count, size - recentDryEnd);
+
+    for (int k = 0; k < numRecentDry; ++k)
+    {
+        auto* ring = recentDry.getWritePointer (k);
+
+        if (signals[k] == nullptr)
+        {
+            std::fill (ring + recentDryEnd, ring + recentDryEnd + first, 0.0f);
+            std::fill (ring, ring + (count - first), 0.0f);
+            continue;
+        }
+
+        const auto* from = signals[k] + skipped;
+        std::copy (from, from + first, ring + recentDryEnd);
+        std::copy (from + first, from + count, ring);
+    }
+
+    recentDryEnd = (recentDryEnd + count) % size;
 }
 
 //==============================================================================

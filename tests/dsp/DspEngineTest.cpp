@@ -261,7 +261,8 @@ TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
     // The processed bands sum to an all-pass of the input whose phase turns through -180 degrees at each crossover,
     // and the oversampler turns it further near the top of the range; a dry signal out of phase with them would
     // cancel there. Tones at each crossover and between them, with no band changing its level, keep their level at
-    // every share of dry signal.
+    // every share of dry signal. The audible drive's DC blocker takes a little off the lowest tone, in the bands and
+    // in the dry signal alike.
     struct Case
     {
         double rate;
@@ -280,16 +281,27 @@ TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
         { 48000, 1, 5, HarmInMode::audiblePreSat, HarmOs::x4 },
         { 96000, 2, 10, HarmInMode::audiblePreSat, HarmOs::off },
     };
-    const double tonesHz[] { 60, 120, 205, 350, 592, 1000, 1871, 3500, 5916, 10000, 14000 };
+    const double tonesHz[] { 20, 60, 120, 205, 350, 592, 1000, 1871, 3500, 5916, 10000, 14000 };
+
+    // The blocker's gain at a frequency: (1 - z^-1) / (1 - p z^-1) with its 5 Hz pole.
+    const auto dcBlockerDb = [] (double hz, double rate)
+    {
+        const auto z = std::polar (1.0, -2.0 * M_PI * hz / rate);
+        return dsp_test::toDb (std::abs ((1.0 - z) / (1.0 - std::exp (-10.0 * M_PI / rate) * z)));
+    };
 
     for (const auto& c : cases)
     {
         for (const auto hz : tonesHz)
         {
-            const auto length = (int) (c.rate * 0.3);
-            const auto from = (size_t) (c.rate * 0.15);
+            // The blocker's own onset takes some 0.2 s to die away below the lowest tone.
+            const auto seconds = hz < 50.0 ? 0.6 : 0.3;
+            const auto length = (int) (c.rate * seconds);
+            const auto from = (size_t) (c.rate * seconds / 2.0);
             const auto x = dsp_test::sine (hz, c.rate, length, 0.5f);
             const auto inputDb = toneLevelDb (x, hz, c.rate, from);
+            const auto expectedDb =
+                inputDb + (c.harmInMode == HarmInMode::audiblePreSat ? dcBlockerDb (hz, c.rate) : 0.0);
 
             for (const auto mix : { 0.0f, 0.25f, 0.5f })
             {
@@ -301,7 +313,7 @@ TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
                 rig.settings.mix = mix;
 
                 const auto y = c.channels == 1 ? rig.runMono (x) : rig.run (x);
-                EXPECT_NEAR (toneLevelDb (y, hz, c.rate, from), inputDb, 0.05)
+                EXPECT_NEAR (toneLevelDb (y, hz, c.rate, from), expectedDb, 0.05)
                     << hz << " Hz at " << c.rate << " Hz, " << c.channels << " channel(s), lookahead " << c.lookaheadMs
                     << " ms, drive mode " << c.harmInMode << ", oversampling " << c.harmOs << ", mix " << mix;
             }
@@ -312,26 +324,51 @@ TEST (DspEngine, MixKeepsTheLevelOfASignalTheBandsLeaveAlone)
 TEST (DspEngine, MixLeavingFullUnderOversamplingBlendsInTheDrySignalAsItWasAllAlong)
 {
     // While MIX is at 100 % the dry signal is not heard, yet it must be ready when MIX moves: the blend after the move
-    // is exactly the glide between the dry-only and the fully processed output of engines that never moved.
-    for (const auto harmOs : { HarmOs::x2, HarmOs::x4 })
+    // is exactly the glide between the dry-only and the fully processed output of engines that never moved. A tone at
+    // the top of the range and a slow one with an offset reach the oversampler's and the DC blocker's memories; the
+    // lookahead decides how much of the delayed dry signal is already on its way when MIX moves.
+    struct Case
     {
-        const auto x = dsp_test::sine (15000.0, 48000.0, 9600, 0.5f);
-        const Signal before (x.begin(), x.begin() + 4800), after (x.begin() + 4800, x.end());
+        int harmOs;
+        float lookaheadMs;
+        int channels, blockSize;
+    };
+    const Case cases[] {
+        { HarmOs::x2, 0.0f, 2, 256 },  { HarmOs::x2, 2.3f, 1, 256 }, { HarmOs::x2, 10.0f, 2, 1024 },
+        { HarmOs::x4, 0.0f, 1, 1024 }, { HarmOs::x4, 5.0f, 2, 256 }, { HarmOs::x4, 10.0f, 2, 64 },
+        { HarmOs::x4, 10.0f, 1, 256 },
+    };
+
+    constexpr double rate = 48000.0;
+    auto x = dsp_test::sine (15000.0, rate, 9600, 0.4f);
+    const auto slow = dsp_test::sine (20.0, rate, 9600, 0.3f);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += slow[i] + 0.1f;
+
+    const Signal before (x.begin(), x.begin() + 4800), after (x.begin() + 4800, x.end());
+
+    for (const auto& c : cases)
+    {
         Signal outputs[3];
         const float mixes[3][2] { { 1.0f, 0.5f }, { 0.0f, 0.0f }, { 1.0f, 1.0f } };
 
         for (size_t k = 0; k < 3; ++k)
         {
-            Rig rig (48000.0, 256);
+            Rig rig (rate, c.blockSize);
             rig.makeTransparent();
             rig.settings.harmInMode = HarmInMode::audiblePreSat;
-            rig.settings.harmOs = harmOs;
-            rig.settings.lookaheadMs = 5.0f;
+            rig.settings.harmOs = c.harmOs;
+            rig.settings.lookaheadMs = c.lookaheadMs;
             rig.settings.mix = mixes[k][0];
             rig.settle();
-            rig.run (before);
+
+            const auto run = [&rig, &c] (const Signal& in) {
+                return c.channels == 1 ? rig.runMono (in, c.blockSize) : rig.run (Stereo { in, in }, c.blockSize).left;
+            };
+
+            run (before);
             rig.settings.mix = mixes[k][1];
-            outputs[k] = rig.run (after);
+            outputs[k] = run (after);
         }
 
         constexpr int glideSteps = 960;
@@ -339,7 +376,8 @@ TEST (DspEngine, MixLeavingFullUnderOversamplingBlendsInTheDrySignalAsItWasAllAl
         {
             const auto m = 1.0f - 0.5f * (float) std::min ((int) i + 1, glideSteps) / glideSteps;
             ASSERT_NEAR (outputs[0][i], (1.0f - m) * outputs[1][i] + m * outputs[2][i], 1.0e-5f)
-                << "oversampling " << harmOs << ", sample " << i;
+                << "oversampling " << c.harmOs << ", lookahead " << c.lookaheadMs << " ms, " << c.channels
+                << " channel(s), blocks of " << c.blockSize << ", sample " << i;
         }
     }
 }
@@ -424,6 +462,104 @@ TEST (DspEngine, BypassDelaysTheInputItselfFromTheFirstSample)
         constexpr size_t latency = 441;
         for (size_t i = 0; i < y.size(); ++i)
             ASSERT_EQ (y[i], x[2048 + i - latency]) << "version " << version << ", sample " << i;
+    }
+}
+
+TEST (DspEngine, TheDrySignalAfterABypassHoldsWhatCameDuringIt)
+{
+    // While bypassed the in-phase dry signal's delay takes the input, as the bypass's own delay does: in the first
+    // block after it, at MIX 50 %, the dry share is the input of the bypass's last 10 ms, nothing from before it. The
+    // same once MIX leaves 100 % right after the bypass, where the resting oversampler catches up on the bypass.
+    struct Case
+    {
+        float mixBefore;
+        int harmInMode, harmOs;
+    };
+    const Case cases[] { { 0.5f, HarmInMode::detectorOnly, HarmOs::off },
+                         { 0.5f, HarmInMode::audiblePreSat, HarmOs::x4 },
+                         { 1.0f, HarmInMode::audiblePreSat, HarmOs::x4 } };
+
+    constexpr int lookahead = 441;
+    constexpr int glideSteps = 882;
+    const auto processed = dsp_test::noise (2048, 0.5f, 11);
+    const auto bypassed = dsp_test::noise (2048, 0.5f, 12);
+    const auto after = dsp_test::noise (512, 0.5f, 13);
+
+    for (const auto& c : cases)
+    {
+        // The same engine at MIX 100 % gives the processed share, which does not depend on MIX.
+        Signal outputs[2];
+
+        for (const auto mix : { 0.5f, 1.0f })
+        {
+            Rig rig (44100.0, 256);
+            rig.settings.lookaheadMs = 10.0f;
+            rig.settings.harmInMode = c.harmInMode;
+            rig.settings.harmOs = c.harmOs;
+            rig.settings.mix = mix == 1.0f ? 1.0f : c.mixBefore;
+            rig.settle();
+            rig.run (processed);
+            rig.runBypassed (bypassed);
+            rig.settings.mix = mix;
+            outputs[mix == 1.0f ? 1 : 0] = rig.run (after);
+        }
+
+        for (size_t i = 0; i < (size_t) lookahead; ++i)
+        {
+            const auto m =
+                c.mixBefore < 1.0f ? 0.5f : 1.0f - 0.5f * (float) std::min ((int) i + 1, glideSteps) / glideSteps;
+            ASSERT_NEAR (outputs[0][i] - m * outputs[1][i], (1.0f - m) * bypassed[bypassed.size() - lookahead + i],
+                         1.0e-5f)
+                << "MIX " << c.mixBefore << " before, drive mode " << c.harmInMode << ", oversampling " << c.harmOs
+                << ", sample " << i;
+        }
+    }
+}
+
+TEST (DspEngine, ANonFiniteInputWhileBypassedCountsAsSilenceAfterwards)
+{
+    // The bypass hands the host what it gave, but the in-phase dry signal takes NaN and infinity as silence, as a
+    // processed chunk does: afterwards the output is that of an engine whose bypassed input had zeros there, at every
+    // MIX, also where the dry share is 0 and a NaN would silence the processed signal.
+    struct Case
+    {
+        float mix;
+        int harmInMode, harmOs;
+    };
+    const Case cases[] { { 1.0f, HarmInMode::detectorOnly, HarmOs::off },
+                         { 1.0f, HarmInMode::audiblePreSat, HarmOs::x4 },
+                         { 0.5f, HarmInMode::audiblePreSat, HarmOs::x4 } };
+
+    const auto processed = dsp_test::noise (2048, 0.5f, 21);
+    const auto after = dsp_test::noise (2048, 0.5f, 23);
+    auto bypassed = dsp_test::noise (1024, 0.5f, 22);
+    auto zeroed = bypassed;
+    for (const auto i : { 900, 1000, 1010 })
+    {
+        bypassed[(size_t) i] =
+            i == 1000 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+        zeroed[(size_t) i] = 0.0f;
+    }
+
+    for (const auto& c : cases)
+    {
+        Signal outputs[2];
+
+        for (size_t k = 0; k < 2; ++k)
+        {
+            Rig rig (44100.0, 256);
+            rig.settings.lookaheadMs = 10.0f;
+            rig.settings.harmInMode = c.harmInMode;
+            rig.settings.harmOs = c.harmOs;
+            rig.settings.mix = c.mix;
+            rig.settle();
+            rig.run (processed);
+            rig.runBypassed (k == 0 ? bypassed : zeroed);
+            outputs[k] = rig.run (after);
+        }
+
+        EXPECT_EQ (outputs[0], outputs[1])
+            << "MIX " << c.mix << ", drive mode " << c.harmInMode << ", oversampling " << c.harmOs;
     }
 }
 

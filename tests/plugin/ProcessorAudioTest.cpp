@@ -225,16 +225,33 @@ TEST (ProcessorAudio, MixZeroGivesTheDelayedDrySignalTimesTheOutputGain)
     const std::vector<double> crossovers { 120, 350, 1000, 3500, 10000 };
     const auto bandSum = dsp_test::crossoverAllPass (x, crossovers, 44100.0);
 
-    // The same drive mode with nothing that changes the sound: the drive stage's filters alone.
-    const auto filteredOnly = [&] (int harmInMode)
+    // The audible drive's filters alone, as a model: the framework's 4x oversampler up and down, then a 5 Hz DC
+    // blocker in double precision.
+    const auto driveFiltered = [] (const Signal& in)
     {
-        Rig rig (44100.0, 512);
-        rig.set (ParamIDs::mix, 0.0f);
-        rig.set (ParamIDs::lookaheadMs, 10.0f);
-        rig.set (ParamIDs::harmInMode, (float) harmInMode);
-        rig.set (ParamIDs::harmOs, 2.0f);
-        rig.settle();
-        return rig.run (x);
+        using Oversampling = juce::dsp::Oversampling<float>;
+        Oversampling os (1, 2, Oversampling::filterHalfBandPolyphaseIIR, true, false);
+        os.initProcessing (512);
+        Signal out = in;
+
+        for (size_t start = 0; start < out.size(); start += 512)
+        {
+            float* channel[] { out.data() + start };
+            juce::dsp::AudioBlock<float> block (channel, 1, std::min ((size_t) 512, out.size() - start));
+            os.processSamplesUp (block);
+            os.processSamplesDown (block);
+        }
+
+        const auto pole = std::exp (-10.0 * M_PI / 44100.0);
+        double x1 = 0.0, y1 = 0.0;
+        for (auto& v : out)
+        {
+            y1 = (double) v - x1 + pole * y1;
+            x1 = v;
+            v = (float) y1;
+        }
+
+        return out;
     };
 
     struct Case
@@ -267,9 +284,15 @@ TEST (ProcessorAudio, MixZeroGivesTheDelayedDrySignalTimesTheOutputGain)
 
         if (c.version == DspVersion::inPhaseDry && c.harmInMode == 1)
         {
-            const auto filtered = filteredOnly (c.harmInMode);
-            for (size_t i = 0; i < y.size(); ++i)
-                ASSERT_EQ (y[i], filtered[i] * gain) << i;
+            // The oversampler's latency is in its output already; the dry delay adds the lookahead.
+            const auto filtered = driveFiltered (bandSum);
+            constexpr size_t lookahead = 441;
+
+            for (size_t i = 0; i < lookahead; ++i)
+                ASSERT_EQ (y[i], 0.0f) << i;
+
+            for (size_t i = lookahead; i < y.size(); ++i)
+                ASSERT_NEAR (y[i], filtered[i - lookahead] * gain, 1.0e-5f) << i;
 
             continue;
         }
