@@ -199,6 +199,24 @@ bool menuWindowsCover (juce::Point<int> screenPosition)
     return false;
 }
 
+/** Whether the preset box and band 1's S badge of each editor lie on the screen, with the upper window not over
+    the lower one's. */
+bool bothWindowsReachable (MenuEditor& lower, MenuEditor& upper, juce::Rectangle<int> screen)
+{
+    const auto upperArea = upper.editor.window().getWindow().getScreenBounds();
+
+    for (auto* m : { &lower, &upper })
+    {
+        for (const auto target : { MenuEditor::centreOnScreen (m->presetBox()), m->soloBadgeOfBand1() })
+        {
+            if (! screen.contains (target) || (m == &lower && upperArea.contains (target)))
+                return false;
+        }
+    }
+
+    return true;
+}
+
 /** No menu nor anything else modal is left once the menu has closed. */
 bool nothingModal()
 {
@@ -439,12 +457,22 @@ TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfThePr
         { "the menu and the click in the same editor", false, false },
     };
 
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    SCOPED_TRACE ("a screen of " + juce::String (screen.getWidth()) + "x" + juce::String (screen.getHeight()));
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         MenuEditor lower, upper;
-        upper.editor.window().getWindow().setTopLeftPosition (760, 390);
+
+        // The second window in the screen's far corner, over part of the first.
+        auto& upperWindow = upper.editor.window().getWindow();
+        upperWindow.setTopLeftPosition (screen.getBottomRight() - upperWindow.getLocalBounds().getBottomRight());
         testing_support::runMessageLoopFor (50);
+
+        if (! bothWindowsReachable (lower, upper, screen))
+            GTEST_SKIP() << "A screen of " << screen.getWidth() << "x" << screen.getHeight()
+                         << " has no room for two editors whose preset boxes and S badges can both be clicked";
 
         auto& withMenu = c.menuInTheUpperWindow ? upper : lower;
         auto& clicked = c.clickInTheUpperWindow ? upper : lower;
