@@ -112,6 +112,8 @@ PrecisionKnob::PrecisionKnob (juce::AudioProcessorValueTreeState& state, const j
     // A knob without its parameter drives nothing, so it takes no input.
     readout.canInteract = [this] { return ! finishing && attachment != nullptr; };
     readout.onInteractionStart = [this] { startReadoutInteraction(); };
+    // Typed into and closed, the knob takes the keys, so that the arrows nudge what was just typed.
+    readout.onCloseWithFocus = [this] { slider.grabKeyboardFocus(); };
     readout.showCaption = false;
     readout.resized();
     readout.repaint();

@@ -148,6 +148,8 @@ private:
     bool followParameters();
     void onCrossoverParameterChanged (float value);
     void onEntryInteractionStart();
+    /** Takes the keyboard focus with that crossover selected and shown as the one the arrows move. */
+    void takeFocusAtCrossover (int index);
     void endDrag();
     void stepCrossover (int index, int direction, int count, bool fine, SafeDisplay& safe);
     void callBandSelected (int bandIndex);

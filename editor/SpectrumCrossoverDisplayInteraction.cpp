@@ -172,6 +172,14 @@ void SpectrumCrossoverDisplay::onEntryInteractionStart()
         endDrag();
 }
 
+void SpectrumCrossoverDisplay::takeFocusAtCrossover (int index)
+{
+    selectedCrossover = index;
+    keyboardCue = true;
+    // Gaining the focus repaints.
+    grabKeyboardFocus();
+}
+
 void SpectrumCrossoverDisplay::endDrag()
 {
     const auto target = dragTarget;

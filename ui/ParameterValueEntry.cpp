@@ -224,27 +224,39 @@ bool ParameterValueEntry::passKeyToOpenField (const juce::KeyPress& key)
 
 void ParameterValueEntry::hideField (bool wasOpen)
 {
-    // A box closed while it held the focus hands it on, as a click beside it would: it keeps neither the focus nor
-    // its outline, and keys go to what encloses it.
+    const juce::Component::SafePointer<juce::Component> safe (this);
+
     if (wasOpen && hasKeyboardFocus (true))
+        handFocusOn();
+
+    if (safe != nullptr)
+        editor.setVisible (false);
+}
+
+void ParameterValueEntry::handFocusOn()
+{
+    // A box closed while it held the focus keeps neither the focus nor its outline: the keys go on to the control
+    // it belongs to, or else to what encloses it.
+    const juce::Component::SafePointer<juce::Component> safe (this);
+
+    if (onCloseWithFocus)
     {
-        auto* taker = getParentComponent();
+        const auto callback = onCloseWithFocus;
+        callback();
 
-        while (taker != nullptr && ! (taker->getWantsKeyboardFocus() && taker->isEnabled()))
-            taker = taker->getParentComponent();
-
-        const juce::Component::SafePointer<juce::Component> safe (this);
-
-        if (taker != nullptr)
-            taker->grabKeyboardFocus();
-        else
-            giveAwayKeyboardFocus();
-
-        if (safe == nullptr)
+        if (safe == nullptr || ! hasKeyboardFocus (true))
             return;
     }
 
-    editor.setVisible (false);
+    auto* taker = getParentComponent();
+
+    while (taker != nullptr && ! (taker->getWantsKeyboardFocus() && taker->isEnabled()))
+        taker = taker->getParentComponent();
+
+    if (taker != nullptr)
+        taker->grabKeyboardFocus();
+    else
+        giveAwayKeyboardFocus();
 }
 
 //==============================================================================
