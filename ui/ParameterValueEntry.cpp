@@ -1,5 +1,6 @@
 #include "ui/ParameterValueEntry.h"
 
+#include "ui/MenuClickShield.h"
 #include "ui/NumberText.h"
 #include "ui/UiText.h"
 
@@ -262,7 +263,7 @@ void ParameterValueEntry::handFocusOn()
 //==============================================================================
 bool ParameterValueEntry::EntryField::continuesOpeningClick (const juce::MouseEvent& e) const
 {
-    return keepOpeningSelection && e.getNumberOfClicks() > 1;
+    return keepOpeningSelection && MenuClickShield::countClicks (e) > 1;
 }
 
 void ParameterValueEntry::EntryField::mouseDown (const juce::MouseEvent& e)
@@ -294,9 +295,21 @@ void ParameterValueEntry::EntryField::mouseUp (const juce::MouseEvent& e)
 void ParameterValueEntry::EntryField::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (continuesOpeningClick (e))
+    {
         selectAll();
-    else
-        juce::TextEditor::mouseDoubleClick (e);
+        return;
+    }
+
+    // Word and line selection count the clicks too.
+    const auto clicks = MenuClickShield::countClicks (e);
+
+    if (clicks < 2)
+        return;
+
+    juce::TextEditor::mouseDoubleClick (juce::MouseEvent (e.source, e.position, e.mods, e.pressure, e.orientation,
+                                                          e.rotation, e.tiltX, e.tiltY, e.eventComponent,
+                                                          e.originalComponent, e.eventTime, e.mouseDownPosition,
+                                                          e.mouseDownTime, clicks, e.mouseWasDraggedSinceMouseDown()));
 }
 
 bool ParameterValueEntry::commitText()

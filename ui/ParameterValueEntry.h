@@ -107,7 +107,8 @@ public:
 
 protected:
     /** The typing field. The further clicks of the multi-click whose first click opened it (a double-click on the
-        box) keep the whole text selected instead of selecting a word, so that typing replaces the value. */
+        box) keep the whole text selected instead of selecting a word, so that typing replaces the value. A click
+        that only closed a menu counts toward no multi-click. */
     class EntryField : public juce::TextEditor
     {
     public:

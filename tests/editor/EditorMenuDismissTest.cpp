@@ -498,3 +498,87 @@ TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfThePr
         EXPECT_EQ (clicked.soloOfBand1(), 1.0f);
     }
 }
+
+TEST (EditorMenuDismiss, AValueBoxCountsNoClickThatClosedAMenu)
+{
+    enum class Start
+    {
+        fieldTextMenu,
+        optionsMenuThenReturn,
+        crossoverFieldTextMenu
+    };
+
+    struct Case
+    {
+        const char* name;
+        Start start;
+    };
+
+    // What a double-click would do there: select a word, keep the whole value selected, open the box again.
+    const Case cases[] {
+        { "a click in RATIO's open field after its text menu closed", Start::fieldTextMenu },
+        { "a click in RATIO's field, opened by Return after the options menu closed", Start::optionsMenuThenReturn },
+        { "a click on crossover 2's open box after its field's text menu closed", Start::crossoverFieldTextMenu },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MenuEditor m;
+        m.set (bandParameterId (0, "ratio"), 8.0f);
+
+        auto& readout = m.ratio().readout;
+        auto& entry = m.display().getCrossoverEntry (1);
+        const auto onCrossover = c.start == Start::crossoverFieldTextMenu;
+        auto& box = onCrossover ? static_cast<ostryn4::ui::ParameterValueEntry&> (entry) : readout;
+        auto& field = box.getTextEditor();
+
+        if (onCrossover)
+            m.display().showCrossoverEntry (1);
+
+        // Into the field's text, or (on the crossover's box) onto its caption, clear of the field.
+        const auto target = onCrossover ? MenuEditor::onScreen (entry, { entry.getWidth() / 2.0f, 5.0f })
+                                        : MenuEditor::onScreen (field, { 14.0f, field.getHeight() / 2.0f });
+
+        if (c.start == Start::optionsMenuThenReturn)
+        {
+            ASSERT_NE (m.open (Menu::options), nullptr);
+            MenuEditor::clickAt (target);
+            ASSERT_TRUE (nothingModal());
+            readout.grabKeyboardFocus();
+            m.editor.window().key (juce::KeyPress (juce::KeyPress::returnKey));
+            ASSERT_TRUE (readout.isEditing());
+        }
+        else
+        {
+            if (! onCrossover)
+                readout.showEditor();
+
+            ASSERT_TRUE (box.isEditing());
+            MenuEditor::clickAt (MenuEditor::centreOnScreen (field), 3);
+            ASSERT_TRUE (testing_support::runMessageLoopUntil ([] { return openMenu() != nullptr; }, 2000));
+            ASSERT_FALSE (menuWindowsCover (target));
+            MenuEditor::clickAt (target);
+            ASSERT_TRUE (nothingModal());
+        }
+
+        ASSERT_TRUE (box.isEditing());
+
+        // At once the next click on the same spot: a single click.
+        MenuEditor::clickAt (target);
+        testing_support::runMessageLoopFor (50);
+
+        if (onCrossover)
+        {
+            EXPECT_FALSE (entry.isEditing()) << "the box opened again";
+        }
+        else
+        {
+            EXPECT_TRUE (readout.isEditing());
+            EXPECT_TRUE (field.getHighlightedRegion().isEmpty()) << "selected: " << field.getHighlightedText();
+        }
+
+        m.display().cancelInteraction();
+        readout.cancelEdit();
+    }
+}
