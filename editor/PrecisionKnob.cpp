@@ -113,7 +113,11 @@ PrecisionKnob::PrecisionKnob (juce::AudioProcessorValueTreeState& state, const j
     readout.canInteract = [this] { return ! finishing && attachment != nullptr; };
     readout.onInteractionStart = [this] { startReadoutInteraction(); };
     // Typed into and closed, the knob takes the keys, so that the arrows nudge what was just typed.
-    readout.onCloseWithFocus = [this] { slider.grabKeyboardFocus(); };
+    readout.onCloseWithFocus = [this]
+    {
+        if (slider.isShowing())
+            slider.grabKeyboardFocus();
+    };
     readout.showCaption = false;
     readout.resized();
     readout.repaint();

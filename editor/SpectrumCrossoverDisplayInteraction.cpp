@@ -174,6 +174,9 @@ void SpectrumCrossoverDisplay::onEntryInteractionStart()
 
 void SpectrumCrossoverDisplay::takeFocusAtCrossover (int index)
 {
+    if (! isShowing())
+        return;
+
     selectedCrossover = index;
     keyboardCue = true;
     // Gaining the focus repaints.

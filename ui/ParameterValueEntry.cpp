@@ -254,7 +254,8 @@ void ParameterValueEntry::handFocusOn()
     while (taker != nullptr && ! (taker->getWantsKeyboardFocus() && taker->isEnabled()))
         taker = taker->getParentComponent();
 
-    if (taker != nullptr)
+    // Only a component on screen can take the focus.
+    if (taker != nullptr && taker->isShowing())
         taker->grabKeyboardFocus();
     else
         giveAwayKeyboardFocus();

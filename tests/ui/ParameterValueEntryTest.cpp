@@ -263,7 +263,11 @@ TEST_F (ValueEntryTest, ClosedWhileHoldingTheFocusItHandsItToItsOwnControl)
         { "Return, the control hidden", "-30", juce::KeyPress::returnKey, false, false, -30.0f },
     };
 
-    box.onCloseWithFocus = [this] { other.grabKeyboardFocus(); };
+    box.onCloseWithFocus = [this]
+    {
+        if (other.isShowing())
+            other.grabKeyboardFocus();
+    };
 
     for (const auto& c : cases)
     {
