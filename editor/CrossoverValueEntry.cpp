@@ -1,5 +1,6 @@
 #include "editor/CrossoverValueEntry.h"
 
+#include "ui/MenuClickShield.h"
 #include "ui/NumberText.h"
 
 #include <algorithm>
@@ -49,7 +50,12 @@ void CrossoverValueEntry::mouseDown (const juce::MouseEvent& e)
         showEditor();
 }
 
-void CrossoverValueEntry::mouseDoubleClick (const juce::MouseEvent& e) { mouseDown (e); }
+void CrossoverValueEntry::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    // The click after one that only closed a menu is a single click, and its press has acted already.
+    if (ostryn4::ui::MenuClickShield::countClicks (e) >= 2)
+        mouseDown (e);
+}
 
 void CrossoverValueEntry::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
 {

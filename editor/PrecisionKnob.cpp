@@ -112,6 +112,12 @@ PrecisionKnob::PrecisionKnob (juce::AudioProcessorValueTreeState& state, const j
     // A knob without its parameter drives nothing, so it takes no input.
     readout.canInteract = [this] { return ! finishing && attachment != nullptr; };
     readout.onInteractionStart = [this] { startReadoutInteraction(); };
+    // Typed into and closed, the knob takes the keys, so that the arrows nudge what was just typed.
+    readout.onCloseWithFocus = [this]
+    {
+        if (slider.isShowing())
+            slider.grabKeyboardFocus();
+    };
     readout.showCaption = false;
     readout.resized();
     readout.repaint();

@@ -124,6 +124,7 @@ SpectrumCrossoverDisplay::SpectrumCrossoverDisplay (QuillfenAudioProcessor& p,
                                   [this, i] (const juce::String& text)
                                   { return crossoverEntryParse (text, getCrossoverLimits (i)); });
         entry->onInteractionStart = [this] { onEntryInteractionStart(); };
+        entry->onCloseWithFocus = [this, i] { takeFocusAtCrossover (i); };
         entry->backgroundColour = ostryn4::glass::base;
         entry->textColour = ostryn4::glass::textPrimary;
         entry->accentColour = qfnui::bandAccentColours[(size_t) i];

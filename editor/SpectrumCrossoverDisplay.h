@@ -148,6 +148,8 @@ private:
     bool followParameters();
     void onCrossoverParameterChanged (float value);
     void onEntryInteractionStart();
+    /** Takes the keyboard focus with that crossover selected and shown as the one the arrows move. */
+    void takeFocusAtCrossover (int index);
     void endDrag();
     // A wheel notch or an arrow press, in the order the wheel takes them: which handle, how many steps, then the
     // steps themselves inside the burst's gesture. Each step function says whether the value went out.

@@ -172,6 +172,17 @@ void SpectrumCrossoverDisplay::onEntryInteractionStart()
         endDrag();
 }
 
+void SpectrumCrossoverDisplay::takeFocusAtCrossover (int index)
+{
+    if (! isShowing())
+        return;
+
+    selectedCrossover = index;
+    keyboardCue = true;
+    // Gaining the focus repaints.
+    grabKeyboardFocus();
+}
+
 void SpectrumCrossoverDisplay::endDrag()
 {
     const auto target = dragTarget;

@@ -1,5 +1,6 @@
 #include "ui/ParameterValueEntry.h"
 
+#include "ui/MenuClickShield.h"
 #include "ui/NumberText.h"
 #include "ui/UiText.h"
 
@@ -224,33 +225,46 @@ bool ParameterValueEntry::passKeyToOpenField (const juce::KeyPress& key)
 
 void ParameterValueEntry::hideField (bool wasOpen)
 {
-    // A box closed while it held the focus hands it on, as a click beside it would: it keeps neither the focus nor
-    // its outline, and keys go to what encloses it.
+    const juce::Component::SafePointer<juce::Component> safe (this);
+
     if (wasOpen && hasKeyboardFocus (true))
+        handFocusOn();
+
+    if (safe != nullptr)
+        editor.setVisible (false);
+}
+
+void ParameterValueEntry::handFocusOn()
+{
+    // A box closed while it held the focus keeps neither the focus nor its outline: the keys go on to the control
+    // it belongs to, or else to what encloses it.
+    const juce::Component::SafePointer<juce::Component> safe (this);
+
+    if (onCloseWithFocus)
     {
-        auto* taker = getParentComponent();
+        const auto callback = onCloseWithFocus;
+        callback();
 
-        while (taker != nullptr && ! (taker->getWantsKeyboardFocus() && taker->isEnabled()))
-            taker = taker->getParentComponent();
-
-        const juce::Component::SafePointer<juce::Component> safe (this);
-
-        if (taker != nullptr)
-            taker->grabKeyboardFocus();
-        else
-            giveAwayKeyboardFocus();
-
-        if (safe == nullptr)
+        if (safe == nullptr || ! hasKeyboardFocus (true))
             return;
     }
 
-    editor.setVisible (false);
+    auto* taker = getParentComponent();
+
+    while (taker != nullptr && ! (taker->getWantsKeyboardFocus() && taker->isEnabled()))
+        taker = taker->getParentComponent();
+
+    // Only a component on screen can take the focus.
+    if (taker != nullptr && taker->isShowing())
+        taker->grabKeyboardFocus();
+    else
+        giveAwayKeyboardFocus();
 }
 
 //==============================================================================
 bool ParameterValueEntry::EntryField::continuesOpeningClick (const juce::MouseEvent& e) const
 {
-    return keepOpeningSelection && e.getNumberOfClicks() > 1;
+    return keepOpeningSelection && MenuClickShield::countClicks (e) > 1;
 }
 
 void ParameterValueEntry::EntryField::mouseDown (const juce::MouseEvent& e)
@@ -282,9 +296,21 @@ void ParameterValueEntry::EntryField::mouseUp (const juce::MouseEvent& e)
 void ParameterValueEntry::EntryField::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (continuesOpeningClick (e))
+    {
         selectAll();
-    else
-        juce::TextEditor::mouseDoubleClick (e);
+        return;
+    }
+
+    // Word and line selection count the clicks too.
+    const auto clicks = MenuClickShield::countClicks (e);
+
+    if (clicks < 2)
+        return;
+
+    juce::TextEditor::mouseDoubleClick (juce::MouseEvent (e.source, e.position, e.mods, e.pressure, e.orientation,
+                                                          e.rotation, e.tiltX, e.tiltY, e.eventComponent,
+                                                          e.originalComponent, e.eventTime, e.mouseDownPosition,
+                                                          e.mouseDownTime, clicks, e.mouseWasDraggedSinceMouseDown()));
 }
 
 bool ParameterValueEntry::commitText()

@@ -76,6 +76,10 @@ public:
     std::function<bool()> canInteract;
     /** Called before an interaction starts, so the owner can end other edits first. */
     std::function<void()> onInteractionStart;
+    /** Called when the box closes while it holds the keyboard focus, to give the focus to the control the box
+        belongs to, so that the keys go on to it. Empty, or when it takes nothing, the nearest enclosing component
+        that wants the focus takes it. */
+    std::function<void()> onCloseWithFocus;
 
     bool drawPanel = true;
     juce::Justification justification { juce::Justification::centredLeft };
@@ -103,7 +107,8 @@ public:
 
 protected:
     /** The typing field. The further clicks of the multi-click whose first click opened it (a double-click on the
-        box) keep the whole text selected instead of selecting a word, so that typing replaces the value. */
+        box) keep the whole text selected instead of selecting a word, so that typing replaces the value. A click
+        that only closed a menu counts toward no multi-click. */
     class EntryField : public juce::TextEditor
     {
     public:
@@ -121,6 +126,7 @@ protected:
 
     bool interactionAllowed() const;
     void hideField (bool wasOpen);
+    void handFocusOn();
     void handleEditorTextChange();
     void handleEditorFocusLoss();
 

@@ -489,8 +489,17 @@ TEST (EditorKeys, KeysActOnTheControlClickedLastWhenTheHostTakesTheFocusAtEachCl
     }
 }
 
-TEST (EditorKeys, AValueBoxClosedAnyWayKeepsNeitherTheFocusNorItsOutline)
+TEST (EditorKeys, AValueBoxClosedByReturnOrEscapeHandsTheKeysToItsOwnControl)
 {
+    // Typed into and closed, a box leaves the keys with the control it belongs to: the arrows nudge it and Tab goes
+    // on from it. A click elsewhere sends them where the click went.
+    enum class Box
+    {
+        attack,
+        mix,
+        crossover2
+    };
+
     enum class Way
     {
         returnKey,
@@ -501,35 +510,86 @@ TEST (EditorKeys, AValueBoxClosedAnyWayKeepsNeitherTheFocusNorItsOutline)
 
     struct Case
     {
-        const char* name;
+        Box box;
         Way way;
-        bool editorTakesTheKeys;
+        bool inAHostWindow;
     };
 
     const Case cases[] {
-        { "Return", Way::returnKey, true },
-        { "Return without a change", Way::returnUnchanged, true },
-        { "Escape", Way::escape, true },
-        { "a click on another knob", Way::clickElsewhere, false },
+        { Box::attack, Way::returnKey, false },
+        { Box::attack, Way::returnUnchanged, false },
+        { Box::attack, Way::escape, false },
+        { Box::attack, Way::clickElsewhere, false },
+        { Box::attack, Way::returnKey, true },
+        { Box::attack, Way::escape, true },
+        { Box::mix, Way::returnKey, false },
+        { Box::crossover2, Way::returnKey, false },
+        { Box::crossover2, Way::escape, false },
+        { Box::crossover2, Way::returnKey, true },
+        { Box::crossover2, Way::clickElsewhere, false },
     };
+
+    const char* boxNames[] { "ATTACK", "MIX", "crossover 2" };
+    const char* wayNames[] { "Return", "Return without a change", "Escape", "a click on RELEASE's dial" };
+    const auto up = juce::KeyPress (juce::KeyPress::upKey);
+    const auto tab = juce::KeyPress (juce::KeyPress::tabKey);
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (juce::String (boxNames[(int) c.box]) + " closed by " + wayNames[(int) c.way] +
+                      (c.inAHostWindow ? ", in a host's window" : ", in the program's own window"));
         KeysSession s;
-        auto& box = Access::band (*s.editor, 0).getKnobs()[1]->readout;
-        auto& otherDial = Access::band (*s.editor, 0).getKnobs()[2]->slider;
+        auto& display = Access::display (*s.editor);
+        auto& release = Access::band (*s.editor, 0).releaseKnob->slider;
+        qfnui::PrecisionKnob* knob = c.box == Box::attack ? Access::band (*s.editor, 0).attackKnob.get()
+                                     : c.box == Box::mix  ? Access::globalKnobs (*s.editor)[3]
+                                                          : nullptr;
+        ostryn4::ui::ParameterValueEntry& box = knob != nullptr
+                                                    ? static_cast<ostryn4::ui::ParameterValueEntry&> (knob->readout)
+                                                    : display.getCrossoverEntry (1);
+        juce::Component& control = knob != nullptr ? static_cast<juce::Component&> (knob->slider) : display;
+        const juce::String id = c.box == Box::attack ? "band1_attack" : c.box == Box::mix ? "mix" : "xover2";
+        const auto typed = c.box == Box::attack ? "30" : c.box == Box::mix ? "50" : "500";
+        const auto typedValue = c.box == Box::attack ? 30.0f : c.box == Box::mix ? 0.5f : 500.0f;
+        const auto valueBefore = s.plain (id);
 
-        s.editor.window().click (s.editor.centreOf (box));
+        auto& window = s.editor.window();
+        auto& peer = window.peer();
+        window.getWindow().setBroughtToFrontOnMouseClick (true);
+
+        // Inside a host's window the window manager takes the system's focus from the plug-in's window at the
+        // first press, and gives it back once that click is handled.
+        const auto plot = display.getPlot();
+        const auto at =
+            knob != nullptr
+                ? s.editor.centreOf (box)
+                : s.editor->getLocalPoint (&display, juce::Point<float> (plot.xForHz (350.0f), plot.height - 6.0f));
+
+        if (c.inAHostWindow)
+            peer.handleFocusLoss();
+
+        window.click (at);
+
+        if (c.inAHostWindow)
+            peer.handleFocusGain();
+
+        // The crossover's box opens on a double-click on its handle.
+        if (knob == nullptr)
+        {
+            window.press (at);
+            window.release (at);
+        }
+
         ASSERT_TRUE (box.isEditing());
         ASSERT_TRUE (box.getTextEditor().hasKeyboardFocus (false));
+
+        if (c.way != Way::returnUnchanged)
+            for (auto ch : std::string (typed))
+                s.key (letter (ch));
 
         switch (c.way)
         {
             case Way::returnKey:
-                s.key (letter ('6'));
-                s.key (juce::KeyPress (juce::KeyPress::returnKey));
-                break;
             case Way::returnUnchanged:
                 s.key (juce::KeyPress (juce::KeyPress::returnKey));
                 break;
@@ -537,24 +597,60 @@ TEST (EditorKeys, AValueBoxClosedAnyWayKeepsNeitherTheFocusNorItsOutline)
                 s.key (juce::KeyPress (juce::KeyPress::escapeKey));
                 break;
             case Way::clickElsewhere:
-                s.editor.window().click (s.editor.centreOf (otherDial));
+                window.click (s.editor.centreOf (release));
                 break;
         }
 
+        // The field tells of Return, Escape and its focus loss by message.
         testing_support::runMessageLoopUntil ([&] { return ! box.isEditing(); }, 1000);
-        EXPECT_FALSE (box.isEditing());
-        EXPECT_FALSE (box.hasKeyboardFocus (true));
+        ASSERT_FALSE (box.isEditing());
+        EXPECT_FALSE (box.hasKeyboardFocus (true)) << "the closed box keeps the focus, and its outline";
+        EXPECT_FLOAT_EQ (s.plain (id),
+                         c.way == Way::returnKey || c.way == Way::clickElsewhere ? typedValue : valueBefore);
 
-        if (c.editorTakesTheKeys)
+        auto& taker = c.way == Way::clickElsewhere ? static_cast<juce::Component&> (release) : control;
+        const auto steppedId = c.way == Way::clickElsewhere ? juce::String ("band1_release") : id;
+        EXPECT_TRUE (taker.hasKeyboardFocus (false));
+
+        if (! taker.hasKeyboardFocus (false))
+            continue;
+
+        if (&taker == &display)
         {
-            EXPECT_TRUE (s.editor->hasKeyboardFocus (false));
-            EXPECT_TRUE (s.key (letter ('4')));
-            EXPECT_EQ (Access::selectedBand (*s.editor), 3);
+            EXPECT_EQ (display.getKeyboardCrossover(), 1) << "the display does not show the box's crossover";
+        }
+
+        const auto before = allValues (s);
+        EXPECT_TRUE (s.key (up));
+
+        for (const auto& [parameterId, value] : before)
+        {
+            if (parameterId == steppedId)
+            {
+                EXPECT_GT (s.plain (parameterId), value) << parameterId;
+            }
+            else
+            {
+                EXPECT_EQ (s.plain (parameterId), value) << parameterId;
+            }
+        }
+
+        // Tab goes on from the control (the display walks its crossovers first).
+        auto next = taker.createKeyboardFocusTraverser()->getNextComponent (&taker);
+        EXPECT_TRUE (s.key (tab));
+
+        if (&taker == &display)
+        {
+            EXPECT_TRUE (display.hasKeyboardFocus (false));
+            EXPECT_EQ (display.getKeyboardCrossover(), 2);
         }
         else
         {
-            EXPECT_TRUE (otherDial.hasKeyboardFocus (false));
+            ASSERT_NE (next, nullptr);
+            EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), next);
         }
+
+        Access::display (*s.editor).cancelInteraction();
     }
 }
 

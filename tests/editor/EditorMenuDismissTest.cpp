@@ -199,6 +199,24 @@ bool menuWindowsCover (juce::Point<int> screenPosition)
     return false;
 }
 
+/** Whether the preset box and band 1's S badge of each editor lie on the screen, with the upper window not over
+    the lower one's. */
+bool bothWindowsReachable (MenuEditor& lower, MenuEditor& upper, juce::Rectangle<int> screen)
+{
+    const auto upperArea = upper.editor.window().getWindow().getScreenBounds();
+
+    for (auto* m : { &lower, &upper })
+    {
+        for (const auto target : { MenuEditor::centreOnScreen (m->presetBox()), m->soloBadgeOfBand1() })
+        {
+            if (! screen.contains (target) || (m == &lower && upperArea.contains (target)))
+                return false;
+        }
+    }
+
+    return true;
+}
+
 /** No menu nor anything else modal is left once the menu has closed. */
 bool nothingModal()
 {
@@ -439,12 +457,22 @@ TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfThePr
         { "the menu and the click in the same editor", false, false },
     };
 
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    SCOPED_TRACE ("a screen of " + juce::String (screen.getWidth()) + "x" + juce::String (screen.getHeight()));
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         MenuEditor lower, upper;
-        upper.editor.window().getWindow().setTopLeftPosition (760, 390);
+
+        // The second window in the screen's far corner, over part of the first.
+        auto& upperWindow = upper.editor.window().getWindow();
+        upperWindow.setTopLeftPosition (screen.getBottomRight() - upperWindow.getLocalBounds().getBottomRight());
         testing_support::runMessageLoopFor (50);
+
+        if (! bothWindowsReachable (lower, upper, screen))
+            GTEST_SKIP() << "A screen of " << screen.getWidth() << "x" << screen.getHeight()
+                         << " has no room for two editors whose preset boxes and S badges can both be clicked";
 
         auto& withMenu = c.menuInTheUpperWindow ? upper : lower;
         auto& clicked = c.clickInTheUpperWindow ? upper : lower;
@@ -468,5 +496,89 @@ TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfThePr
         MenuEditor::waitOutDoubleClick();
         MenuEditor::clickAt (target);
         EXPECT_EQ (clicked.soloOfBand1(), 1.0f);
+    }
+}
+
+TEST (EditorMenuDismiss, AValueBoxCountsNoClickThatClosedAMenu)
+{
+    enum class Start
+    {
+        fieldTextMenu,
+        optionsMenuThenReturn,
+        crossoverFieldTextMenu
+    };
+
+    struct Case
+    {
+        const char* name;
+        Start start;
+    };
+
+    // What a double-click would do there: select a word, keep the whole value selected, open the box again.
+    const Case cases[] {
+        { "a click in RATIO's open field after its text menu closed", Start::fieldTextMenu },
+        { "a click in RATIO's field, opened by Return after the options menu closed", Start::optionsMenuThenReturn },
+        { "a click on crossover 2's open box after its field's text menu closed", Start::crossoverFieldTextMenu },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MenuEditor m;
+        m.set (bandParameterId (0, "ratio"), 8.0f);
+
+        auto& readout = m.ratio().readout;
+        auto& entry = m.display().getCrossoverEntry (1);
+        const auto onCrossover = c.start == Start::crossoverFieldTextMenu;
+        auto& box = onCrossover ? static_cast<ostryn4::ui::ParameterValueEntry&> (entry) : readout;
+        auto& field = box.getTextEditor();
+
+        if (onCrossover)
+            m.display().showCrossoverEntry (1);
+
+        // Into the field's text, or (on the crossover's box) onto its caption, clear of the field.
+        const auto target = onCrossover ? MenuEditor::onScreen (entry, { entry.getWidth() / 2.0f, 5.0f })
+                                        : MenuEditor::onScreen (field, { 14.0f, field.getHeight() / 2.0f });
+
+        if (c.start == Start::optionsMenuThenReturn)
+        {
+            ASSERT_NE (m.open (Menu::options), nullptr);
+            MenuEditor::clickAt (target);
+            ASSERT_TRUE (nothingModal());
+            readout.grabKeyboardFocus();
+            m.editor.window().key (juce::KeyPress (juce::KeyPress::returnKey));
+            ASSERT_TRUE (readout.isEditing());
+        }
+        else
+        {
+            if (! onCrossover)
+                readout.showEditor();
+
+            ASSERT_TRUE (box.isEditing());
+            MenuEditor::clickAt (MenuEditor::centreOnScreen (field), 3);
+            ASSERT_TRUE (testing_support::runMessageLoopUntil ([] { return openMenu() != nullptr; }, 2000));
+            ASSERT_FALSE (menuWindowsCover (target));
+            MenuEditor::clickAt (target);
+            ASSERT_TRUE (nothingModal());
+        }
+
+        ASSERT_TRUE (box.isEditing());
+
+        // At once the next click on the same spot: a single click.
+        MenuEditor::clickAt (target);
+        testing_support::runMessageLoopFor (50);
+
+        if (onCrossover)
+        {
+            EXPECT_FALSE (entry.isEditing()) << "the box opened again";
+        }
+        else
+        {
+            EXPECT_TRUE (readout.isEditing());
+            EXPECT_TRUE (field.getHighlightedRegion().isEmpty()) << "selected: " << field.getHighlightedText();
+        }
+
+        m.display().cancelInteraction();
+        readout.cancelEdit();
     }
 }

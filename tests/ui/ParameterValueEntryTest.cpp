@@ -243,6 +243,58 @@ TEST_F (ValueEntryTest, LeavingTheFieldCommitsAValidTextAndDropsARefusedOne)
     }
 }
 
+TEST_F (ValueEntryTest, ClosedWhileHoldingTheFocusItHandsItToItsOwnControl)
+{
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        int key;
+        bool controlShowing;
+        bool open;
+        float expected;
+    };
+
+    const Case cases[] {
+        { "Return", "-30", juce::KeyPress::returnKey, true, false, -30.0f },
+        { "Return without a change", "", juce::KeyPress::returnKey, true, false, -20.0f },
+        { "Escape", "-30", juce::KeyPress::escapeKey, true, false, -20.0f },
+        { "Return on a refused text", "5", juce::KeyPress::returnKey, true, true, -20.0f },
+        { "Return, the control hidden", "-30", juce::KeyPress::returnKey, false, false, -30.0f },
+    };
+
+    box.onCloseWithFocus = [this]
+    {
+        if (other.isShowing())
+            other.grabKeyboardFocus();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        other.setVisible (c.controlShowing);
+        setGain (-20.0f);
+        openEditor();
+        type (c.typed);
+        pressKey (c.key);
+
+        EXPECT_EQ (box.isEditing(), c.open);
+        EXPECT_NEAR (gain(), c.expected, 1.0e-4f);
+
+        if (c.open)
+        {
+            EXPECT_TRUE (box.getTextEditor().hasKeyboardFocus (false));
+            box.cancelEdit();
+            continue;
+        }
+
+        EXPECT_FALSE (box.hasKeyboardFocus (true)) << "the closed box keeps the focus, and its outline";
+        EXPECT_EQ (other.hasKeyboardFocus (false), c.controlShowing);
+    }
+
+    other.setVisible (true);
+}
+
 TEST_F (ValueEntryTest, FocusLossWhileTheOwnerRefusesKeepsTheTypedText)
 {
     setGain (-20.0f);
