@@ -202,7 +202,7 @@ int DspEngine::filterDryAsTheDriveStage (const DspSettings& settings, int nch, i
         dryDcY1[c] = y1;
     }
 
-    return ! dc.oversample ? 0 : settings.harmOs == HarmOs::x2 ? latency2x : latency4x;
+    return ! dc.oversample ? 0 : settings.harmOs == HarmOs::x2 ? getOversamplerLatency2x() : getOversamplerLatency4x();
 }
 
 //==============================================================================
