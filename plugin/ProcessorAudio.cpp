@@ -137,7 +137,9 @@ void QuillfenAudioProcessor::handleAsyncUpdate()
 
 void QuillfenAudioProcessor::timerCallback()
 {
-    if (engine.latencyChanged.exchange (false))
+    // A flag that audio left before the last prepare is stale: that prepare, and any load after it, reported already.
+    // Reporting again could pass on a load that another thread is still applying, while that thread reads the value.
+    if (engine.latencyChanged.exchange (false) && audioSincePrepare.load())
         handleAsyncUpdate();
 }
 
