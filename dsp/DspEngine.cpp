@@ -86,11 +86,12 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     pairFrames.assign ((size_t) maxBlockSize, Lanes (0.0f));
 
-    latency2x = roundHalfEven (PairOversampler::latencyInSamples (1));
-    latency4x = roundHalfEven (PairOversampler::latencyInSamples (2));
+    latencyRate.store (sampleRate, std::memory_order_relaxed);
+    latency2x.store (roundHalfEven (PairOversampler::latencyInSamples (1)), std::memory_order_relaxed);
+    latency4x.store (roundHalfEven (PairOversampler::latencyInSamples (2)), std::memory_order_relaxed);
 
     const auto maxLookahead = (int) std::ceil (sampleRate * BandState::maxLookaheadSeconds);
-    dryDelay.prepare (latency4x + maxLookahead + 8, maxBlockSize);
+    dryDelay.prepare (getOversamplerLatency4x() + maxLookahead + 8, maxBlockSize);
     inPhaseDryDelay.prepare (dryDelay.getMaximumDelay(), maxBlockSize);
 
     // The oversampler's warm-up, then the in-phase dry signal's longest delay while it is oversampled: the lookahead.
@@ -157,13 +158,14 @@ void DspEngine::reset() noexcept
 
 int DspEngine::getLookaheadSamples (const DspSettings& settings) const noexcept
 {
-    const auto samples = (double) settings.lookaheadMs * 0.001 * sampleRate;
+    const auto rate = latencyRate.load (std::memory_order_relaxed);
+    const auto samples = (double) settings.lookaheadMs * 0.001 * rate;
 
     // Also turns a NaN setting into no lookahead.
     if (! (samples > 0.0))
         return 0;
 
-    return (int) std::min (std::nearbyint (samples), std::ceil (sampleRate * BandState::maxLookaheadSeconds));
+    return (int) std::min (std::nearbyint (samples), std::ceil (rate * BandState::maxLookaheadSeconds));
 }
 
 int DspEngine::getLatencySamples (const DspSettings& settings) const noexcept
@@ -173,9 +175,9 @@ int DspEngine::getLatencySamples (const DspSettings& settings) const noexcept
     if (settings.harmInMode == HarmInMode::audiblePreSat && ! settings.lowLatency)
     {
         if (settings.harmOs == HarmOs::x2)
-            latency += latency2x;
+            latency += getOversamplerLatency2x();
         else if (settings.harmOs >= HarmOs::x4)
-            latency += latency4x;
+            latency += getOversamplerLatency4x();
     }
 
     return latency;

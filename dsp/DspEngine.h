@@ -71,7 +71,8 @@ public:
     int getLatencySamples (const DspSettings& settings) const noexcept;
 
     /** Before audio runs: stores and returns the latency these settings give, so that it can be reported at once and
-        bypassed blocks delay by it; the first chunk then finds it unchanged. Touches only atomics.
+        bypassed blocks delay by it; the first chunk then finds it unchanged. Touches only atomics, so any thread may
+        call it, also while another prepares.
     */
     int primeLatency (const DspSettings& settings) noexcept;
 
@@ -79,8 +80,8 @@ public:
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
 
     /** Latencies of the 2x and 4x oversamplers, to the nearest sample. */
-    int getOversamplerLatency2x() const noexcept { return latency2x; }
-    int getOversamplerLatency4x() const noexcept { return latency4x; }
+    int getOversamplerLatency2x() const noexcept { return latency2x.load (std::memory_order_relaxed); }
+    int getOversamplerLatency4x() const noexcept { return latency4x.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // Meter data, written by the audio thread.
@@ -188,8 +189,10 @@ private:
     static constexpr int numBandPairs = numBands / 2;
     std::array<PairOversampler, numBandPairs> oversamplers2x, oversamplers4x;
     std::vector<Lanes> pairFrames;
-    int latency2x = 0;
-    int latency4x = 0;
+
+    // What the latency is computed from: prepare() stores them, and a latency may be computed on any thread.
+    std::atomic<double> latencyRate { 44100.0 };
+    std::atomic<int> latency2x { 0 }, latency4x { 0 };
 
     // The in-phase dry signal's own pass through the drive stage's filters (its left and right in the first lanes).
     // The oversampler runs only while the dry signal is heard; one that rested while the bands' ran is behind.

@@ -181,7 +181,9 @@ void DspEngine::takeInPhaseDry (const DspSettings& settings, int latency, int nc
     }
 
     // The oversampler delays the dry signal as it delays the bands, by whole samples of the latency.
-    const auto oversamplerLatency = ! driveChunk.oversample ? 0 : settings.harmOs == HarmOs::x2 ? latency2x : latency4x;
+    const auto oversamplerLatency = ! driveChunk.oversample         ? 0
+                                    : settings.harmOs == HarmOs::x2 ? getOversamplerLatency2x()
+                                                                    : getOversamplerLatency4x();
     inPhaseDryDelay.setDelay (std::min (latency - oversamplerLatency, inPhaseDryDelay.getMaximumDelay()));
 
     if (driveChunk.stageRuns)

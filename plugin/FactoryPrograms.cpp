@@ -27,7 +27,17 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, (int) presets.size()))
         return;
 
-    const juce::ScopedLock wholeSet (wholeSetLock);
+    {
+        const juce::ScopedLock wholeSet (wholeSetLock);
+        applyProgram (presets[(size_t) index], index);
+    }
+
+    // Outside the lock, which the message thread may be waiting for while this thread waits for its report.
+    reportLatencyBeforeAudio();
+}
+
+void QuillfenAudioProcessor::applyProgram (const FactoryPreset& program, int index)
+{
     currentProgram.store (index);
 
     // The undo history belongs to the message thread; a program chosen there is one step of it.
@@ -42,12 +52,11 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
     for (auto* parameter : getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
-    for (const auto& [parameterID, plainValue] : presets[(size_t) index].values)
+    for (const auto& [parameterID, plainValue] : program.values)
         setParameterValue (parameterID, plainValue);
 
     suspendLinking.store (false);
     engine.resetRequested.store (true);
-    reportLatencyBeforeAudio();
     snapshotBandThresholds();
 
     if (isUndoStep)

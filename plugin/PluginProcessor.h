@@ -7,7 +7,11 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
+
+struct FactoryPreset;
 
 namespace ondrel::presets
 {
@@ -107,7 +111,14 @@ private:
     void timerCallback() override;
     void announceLoadedValues();
 
-    /** Until audio runs after a prepare, the latency the parameters give reaches the host at once. */
+    /** What setStateInformation and setCurrentProgram do under the whole-set lock. */
+    void applyStateBlock (const void* data, int sizeInBytes);
+    void applyProgram (const FactoryPreset& program, int index);
+
+    /** Until audio runs after a prepare, the latency the parameters give reaches the host at once: directly on the
+        message thread; from another thread through the message thread, which this thread waits for. Never call it
+        holding a lock the message thread may take.
+    */
     void reportLatencyBeforeAudio();
     /** The settings the latency depends on, read from the parameters on any thread. */
     DspSettings latencySettings() const noexcept;
@@ -160,6 +171,11 @@ private:
     juce::CriticalSection wholeSetLock;    // a program and a state applied on two threads must not interleave
     std::atomic<bool> programAnnouncedOffMessageThread { false }, valuesToAnnounceAfterStateLoad { false };
     std::atomic<bool> prepared { false }, audioSincePrepare { false };
+
+    // Latency reports handed to the message thread: asked for on other threads, made by handleAsyncUpdate.
+    std::mutex latencyHandOverLock;
+    std::condition_variable latencyHandedOver;
+    juce::uint64 latencyHandOversAsked = 0, latencyHandOversMade = 0;
 
     std::array<std::atomic<float>*, numParameters> parameterValues {}; // every parameter's plain value, host order
     ParameterSet valueTolerances {};

@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include <chrono>
+
 namespace
 {
 // A mono input on a stereo output is processed as identical left and right.
@@ -12,6 +14,10 @@ void copyMonoInputToSecondChannel (int numInputChannels, juce::AudioBuffer<float
 
 // How often the message thread looks for a latency change of the audio thread.
 constexpr int latencyPollHz = 30;
+
+// How long another thread waits for the message thread to report a latency. The message thread answers within a few
+// milliseconds unless it is held up, perhaps by the very host thread that waits; the report then comes later.
+constexpr auto latencyHandOverTimeout = std::chrono::seconds (1);
 
 // A host may send a normalised value that is not a number, which the parameter passes on as its plain value; the
 // engine keeps the last finite one instead, since a NaN setting would poison a band's state for good.
@@ -35,15 +41,35 @@ void QuillfenAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     audioSincePrepare.store (false);
     prepared.store (true);
     reportLatencyBeforeAudio();
-
-    if (! isTimerRunning())
-        startTimerHz (latencyPollHz);
 }
 
 void QuillfenAudioProcessor::reportLatencyBeforeAudio()
 {
-    if (prepared.load() && ! audioSincePrepare.load())
-        setLatencySamples (engine.primeLatency (latencySettings()));
+    if (! prepared.load() || audioSincePrepare.load())
+        return;
+
+    // Stored here too, for bypassed blocks that start before the message thread has reported it.
+    engine.primeLatency (latencySettings());
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        handleAsyncUpdate();
+        return;
+    }
+
+    // The framework keeps the latency in a plain int, so only the message thread writes it. A host reads it right
+    // after the call that changed it, so this thread waits for that report.
+    juce::uint64 ticket = 0;
+
+    {
+        const std::scoped_lock lock (latencyHandOverLock);
+        ticket = ++latencyHandOversAsked;
+    }
+
+    triggerAsyncUpdate();
+
+    std::unique_lock lock (latencyHandOverLock);
+    latencyHandedOver.wait_for (lock, latencyHandOverTimeout, [&] { return latencyHandOversMade >= ticket; });
 }
 
 DspSettings QuillfenAudioProcessor::latencySettings() const noexcept
@@ -84,11 +110,36 @@ void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     engine.processHostBlockBypassed (buffer);
 }
 
-void QuillfenAudioProcessor::handleAsyncUpdate() { setLatencySamples (engine.latencySamples.load()); }
+void QuillfenAudioProcessor::handleAsyncUpdate()
+{
+    juce::uint64 asked = 0;
+
+    {
+        const std::scoped_lock lock (latencyHandOverLock);
+        asked = latencyHandOversAsked;
+    }
+
+    if (! isTimerRunning())
+        startTimerHz (latencyPollHz);
+
+    // Before audio the settings give the latency, read afresh: a prepare or a load on another thread may have
+    // come after the one that asked for this report.
+    const auto beforeAudio = prepared.load() && ! audioSincePrepare.load();
+    setLatencySamples (beforeAudio ? engine.primeLatency (latencySettings()) : engine.latencySamples.load());
+
+    {
+        const std::scoped_lock lock (latencyHandOverLock);
+        latencyHandOversMade = asked;
+    }
+
+    latencyHandedOver.notify_all();
+}
 
 void QuillfenAudioProcessor::timerCallback()
 {
-    if (engine.latencyChanged.exchange (false))
+    // A flag that audio left before the last prepare is stale: that prepare, and any load after it, reported already.
+    // Reporting again could pass on a load that another thread is still applying, while that thread reads the value.
+    if (engine.latencyChanged.exchange (false) && audioSincePrepare.load())
         handleAsyncUpdate();
 }
 

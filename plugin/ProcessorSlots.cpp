@@ -45,7 +45,6 @@ void QuillfenAudioProcessor::loadStateTree (juce::ValueTree tree)
     suspendLinking.store (false);
 
     engine.resetRequested.store (true);
-    reportLatencyBeforeAudio();
     snapshotBandThresholds();
 }
 
@@ -73,6 +72,7 @@ void QuillfenAudioProcessor::switchStateSlot (bool toB)
     }
 
     loadStateTree (entered);
+    reportLatencyBeforeAudio();
 }
 
 void QuillfenAudioProcessor::setLinkAll (bool on)

@@ -262,7 +262,17 @@ void QuillfenAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const juce::ScopedLock wholeSet (wholeSetLock);
+    {
+        const juce::ScopedLock wholeSet (wholeSetLock);
+        applyStateBlock (data, sizeInBytes);
+    }
+
+    // Outside the lock, which the message thread may be waiting for while this thread waits for its report.
+    reportLatencyBeforeAudio();
+}
+
+void QuillfenAudioProcessor::applyStateBlock (const void* data, int sizeInBytes)
+{
     const auto xml = parseStateBlock (data, sizeInBytes);
 
     if (xml == nullptr || holdsText (*xml))
