@@ -108,8 +108,8 @@ public:
     const juce::Rectangle<int> area;
 };
 
-/** A component that ignores the mouse but for its children, or that holds the editor as the VST3 client's content
-    component does: opaque, brought to front by a click. */
+/** What the host puts into its frame: the editor itself, or a component that holds the editor as the VST3 client's
+    content component does (opaque, brought to front by a click). */
 enum class Holder
 {
     editorItself,
@@ -348,7 +348,9 @@ TEST (EditorEmbeddedPointer, APressReleasedOverAnotherEditorsWindowClicksNothing
     scene.add ({ juce::jmax (0, centre.x - 300), centre.y, 924, 660 }, Holder::contentComponent);
     auto& second = scene[1];
     const auto pressed = centre.translated (0, -3), released = centre.translated (0, 4);
-    ASSERT_TRUE (linkAll.getScreenBounds().contains (linkAll.getScreenBounds().getCentre().translated (0, 4)));
+    const auto buttonArea = linkAll.getLocalBounds();
+    ASSERT_TRUE (buttonArea.contains (buttonArea.getCentre().translated (0, -3)) &&
+                 buttonArea.contains (buttonArea.getCentre().translated (0, 4)));
     ASSERT_TRUE (scene.uncovered (0, pressed) && ! scene.uncovered (0, released));
 
     ASSERT_TRUE (testing_support::movePointerOnDisplay (pressed));
