@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "support/DisplayPointer.h"
+#include "support/TestWindow.h"
 
 #include "plugin/Parameters.h"
 
@@ -129,7 +130,6 @@ public:
 
         if (holder == Holder::contentComponent)
         {
-            content.setOpaque (true);
             content.setBroughtToFrontOnMouseClick (true);
             content.addAndMakeVisible (*editor);
             content.setBounds (editor->getBounds());
@@ -169,7 +169,7 @@ public:
     HostFrame frame;
     QuillfenAudioProcessor processor;
     std::unique_ptr<QuillfenAudioProcessorEditor> editor;
-    juce::Component content;
+    testing_support::TestWindow content;
 };
 
 bool fakeButton (int button, bool down)
