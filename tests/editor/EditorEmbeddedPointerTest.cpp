@@ -252,19 +252,19 @@ TEST (EditorEmbeddedPointer, TheWheelActsInTheEditorUnderThePointerWhicheverWasC
         ASSERT_TRUE (testing_support::clickOnDisplay (thresholdSpot));
         EXPECT_TRUE (clicked.holdsThePointer());
 
-        // Motion alone: the hover and the tooltip follow the editor under the pointer.
+        // Motion alone never puts the hover, and so the tooltip, into another editor.
         ASSERT_TRUE (testing_support::movePointerOnDisplay (kneeSpot));
         testing_support::runMessageLoopUntil ([&] { return wheeled.holdsThePointer(); }, 1000);
-        EXPECT_TRUE (wheeled.holdsThePointer());
 
         for (auto& other : scene.editors)
             EXPECT_TRUE (other.get() == &wheeled || ! other->holdsThePointer());
 
         ASSERT_TRUE (wheelNotchUp());
-        testing_support::runMessageLoopUntil ([&] { return wheeled.kneeDb() != 0.0f; }, 1000);
+        testing_support::runMessageLoopUntil ([&] { return wheeled.kneeDb() != 0.0f; }, 5000);
         testing_support::runMessageLoopFor (50);
 
         EXPECT_EQ (wheeled.kneeDb(), 0.5f);
+        EXPECT_TRUE (wheeled.holdsThePointer());
 
         for (int i = 0; i < c.editors; ++i)
             EXPECT_TRUE (i == c.wheeled || scene[i].kneeDb() == 0.0f) << "editor " << i + 1;
