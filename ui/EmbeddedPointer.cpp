@@ -19,16 +19,47 @@ std::vector<EmbeddedPointerRouting*>& allEditors()
 #if JUCE_LINUX || JUCE_BSD
 using WindowList = std::vector<::Window>;
 
-::Display* getFrameworkDisplay()
+/** A connection of its own: a round trip on the framework's would read the framework's pending events into its
+    queue outside the framework's event callback, where they could wait for the next event to arrive. Open while
+    editors exist, once the framework has its own. */
+struct OwnDisplay
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    ::Display* display = nullptr;
+    bool tried = false;
+};
+
+OwnDisplay& ownDisplay()
+{
+    static OwnDisplay connection;
+    return connection;
+}
+
+::Display* getDisplay()
+{
+    auto& own = ownDisplay();
+
+    if (! own.tried && juce::XWindowSystem::getInstanceWithoutCreating() != nullptr)
+    {
+        own.tried = true;
+        own.display = juce::X11Symbols::getInstance()->xOpenDisplay (nullptr);
+    }
+
+    return own.display;
+}
+
+void closeDisplay()
+{
+    auto& own = ownDisplay();
+
+    if (own.display != nullptr)
+        juce::X11Symbols::getInstance()->xCloseDisplay (own.display);
+
+    own = {};
 }
 
 bool isEmbeddedWindow (::Display* display, ::Window window)
 {
     auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
     unsigned int numChildren = 0;
@@ -57,7 +88,6 @@ bool isEmbeddedWindow (::Display* display, ::Window window)
 ::Window findWindowUnderPointer (::Display* display, const WindowList& editorWindows)
 {
     auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
     auto window = x->xRootWindow (display, x->xDefaultScreen (display));
 
     // Bounded, in case the tree changes during the walk.
@@ -124,6 +154,9 @@ EmbeddedPointerRouting::~EmbeddedPointerRouting()
     editors.erase (std::remove (editors.begin(), editors.end(), this), editors.end());
 #if JUCE_LINUX || JUCE_BSD
     lastAnswer().valid = false;
+
+    if (editors.empty())
+        closeDisplay();
 #endif
 }
 
@@ -160,9 +193,12 @@ void EmbeddedPointerRouting::releaseDesktopWindow()
 std::optional<bool> EmbeddedPointerRouting::claimsPointer (juce::Point<int> localPoint)
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* display = getFrameworkDisplay();
+    if (allEditors().size() < 2)
+        return {};
 
-    if (display == nullptr || allEditors().size() < 2)
+    auto* display = getDisplay();
+
+    if (display == nullptr)
         return {};
 
     const auto mine = (::Window) getEmbeddedWindow();
@@ -201,9 +237,13 @@ juce::uint64 EmbeddedPointerRouting::getEmbeddedWindow()
 {
 #if JUCE_LINUX || JUCE_BSD
     auto* peer = editor.getPeer();
-    auto* display = getFrameworkDisplay();
 
-    if (peer == nullptr || display == nullptr)
+    if (peer == nullptr)
+        return 0;
+
+    auto* display = getDisplay();
+
+    if (display == nullptr)
         return 0;
 
     const auto window = (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();

@@ -252,9 +252,11 @@ TEST (EditorEmbeddedPointer, TheWheelActsInTheEditorUnderThePointerWhicheverWasC
         ASSERT_TRUE (testing_support::clickOnDisplay (thresholdSpot));
         EXPECT_TRUE (clicked.holdsThePointer());
 
-        // Motion alone never puts the hover, and so the tooltip, into another editor.
+        // Motion alone never puts the hover, and so the tooltip, into another editor. (Under a resting pointer the
+        // framework's target can go empty for a while when it re-measures another embedded window; the next event
+        // puts it back.)
         ASSERT_TRUE (testing_support::movePointerOnDisplay (kneeSpot));
-        testing_support::runMessageLoopUntil ([&] { return wheeled.holdsThePointer(); }, 1000);
+        testing_support::runMessageLoopUntil ([&] { return wheeled.holdsThePointer(); }, 5000);
 
         for (auto& other : scene.editors)
             EXPECT_TRUE (other.get() == &wheeled || ! other->holdsThePointer());
