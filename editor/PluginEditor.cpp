@@ -463,4 +463,17 @@ void QuillfenAudioProcessorEditor::visibilityChanged()
         finishPendingEdits();
 }
 
-void QuillfenAudioProcessorEditor::parentHierarchyChanged() { rendererChoice.apply (*this); }
+void QuillfenAudioProcessorEditor::parentHierarchyChanged()
+{
+    rendererChoice.apply (*this);
+    pointerRouting.followDesktopWindow();
+}
+
+bool QuillfenAudioProcessorEditor::hitTest (int x, int y)
+{
+    // With several editors in a host's windows, the one the pointer is really in takes the event.
+    if (const auto claimed = pointerRouting.claimsPointer ({ x, y }))
+        return *claimed;
+
+    return juce::AudioProcessorEditor::hitTest (x, y);
+}

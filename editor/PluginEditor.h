@@ -10,6 +10,7 @@
 #include "presets/PresetComboBox.h"
 #include "presets/PresetManager.h"
 #include "ui/ClickFocusKeeper.h"
+#include "ui/EmbeddedPointer.h"
 #include "ui/FrameWatchdog.h"
 #include "ui/RendererChoice.h"
 #include "ui/ShortcutList.h"
@@ -45,6 +46,7 @@ public:
 
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+    bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
@@ -243,6 +245,7 @@ private:
     /** Before the controls, which hold it as a key listener. */
     OpenEntryKeys openEntryKeys { *this };
     ostryn4::ui::ClickFocusKeeper clickFocusKeeper { *this };
+    ostryn4::ui::EmbeddedPointerRouting pointerRouting { *this };
     ostryn4::ui::UiOptions uiOptions;
     ostryn4::ui::RendererChoice rendererChoice;
     ondrel::presets::PresetManager presetManager;

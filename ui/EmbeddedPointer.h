@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+namespace ostryn4::ui
+{
+
+/** Makes pointer events act in the editor that is really under the pointer when several editors of the program are
+    embedded in a host's windows in one process.
+
+    The framework's Linux window code places every embedded window by one parent position for the whole process, the
+    one measured last, so editors that sit at the same place in their host frames claim the same screen area and an
+    event goes to whichever of them is in front of the framework's window list. With two or more embedded editors,
+    each asks the window system which window holds the pointer: the editor in it moves to the front of that list and
+    takes the point, the others refuse it (so a hidden editor never does). With fewer, or when the pointer is in no
+    editor's window (a menu, a tooltip, the host's own widgets), the framework's own answer stands, and a top-level
+    window such as the standalone program's is never touched. Message thread only. */
+class EmbeddedPointerRouting
+{
+public:
+    explicit EmbeddedPointerRouting (juce::Component& editor);
+    ~EmbeddedPointerRouting();
+
+    /** From the editor's parentHierarchyChanged: when the host embeds a component that holds the editor, that
+        component asks the editor's hitTest before it claims a point, for as long as the editor is in it. */
+    void followDesktopWindow();
+
+    /** For the editor's hitTest at a point of its own: whether the editor takes it, or nothing where the framework's
+        answer stands. */
+    std::optional<bool> claimsPointer (juce::Point<int> localPoint);
+
+private:
+    /** The editor's window when it is embedded in a host's window, else 0. */
+    juce::uint64 getEmbeddedWindow();
+    void bringToFrontOfEditors();
+    void releaseDesktopWindow();
+
+    juce::Component& editor;
+    juce::uint64 measuredWindow = 0;
+    bool measuredEmbedded = false;
+    juce::Component::SafePointer<juce::Component> passingWindow;
+    /** The framework's flag for children's clicks, which only counts once the component ignores clicks itself. */
+    bool passingWindowChildFlag = false;
+
+    JUCE_DECLARE_NON_COPYABLE (EmbeddedPointerRouting)
+};
+
+} // namespace ostryn4::ui
