@@ -446,26 +446,29 @@ TEST (HarmonicsEngine, SwitchingTheExciterOnMovesTheLevelFromOffToSettledWithout
 {
     // The exciter switched on while noise or drums play: in every 5 ms window after the switch the level lies between
     // the level without the exciter and the level of an exciter that has long been on, within 1 dB, at any host
-    // block size and rate, also where the settled match is held at its limit and stays louder (large amounts).
+    // block size and rate, also where the settled match is held at its limit and stays louder (large amounts) and
+    // where the switch falls in the quiet before a hit, whose level ratio differs from the quiet's.
     struct Case
     {
         const char* signal;
         double rate;
         int hostBlock;
         float amount;
+        double switchSeconds;
     };
-    const Case cases[] { { "pink", 44100.0, 1, 0.5f },     { "pink", 48000.0, 64, 1.0f },
-                         { "pink", 48000.0, 7, 0.25f },    { "pink", 96000.0, 2048, 1.0f },
-                         { "drums", 44100.0, 512, 0.5f },  { "drums", 96000.0, 64, 1.0f },
-                         { "drums", 48000.0, 2048, 0.25f } };
+    const Case cases[] { { "pink", 44100.0, 1, 0.5f, 0.3 },      { "pink", 48000.0, 64, 1.0f, 0.3 },
+                         { "pink", 48000.0, 7, 0.25f, 0.3 },     { "pink", 96000.0, 2048, 1.0f, 0.3 },
+                         { "drums", 44100.0, 512, 0.5f, 0.3 },   { "drums", 96000.0, 64, 1.0f, 0.3 },
+                         { "drums", 48000.0, 2048, 0.25f, 0.3 }, { "drums", 48000.0, 1, 1.0f, 0.24 },
+                         { "drums", 48000.0, 2048, 1.0f, 0.24 }, { "drums", 44100.0, 64, 0.5f, 0.24 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.signal << " at " << c.rate << " Hz, host blocks of " << c.hostBlock
-                                         << ", amount " << c.amount);
+                                         << ", amount " << c.amount << ", switched at " << c.switchSeconds << " s");
         const auto length = (int) (0.6 * c.rate);
         const auto x = std::string (c.signal) == "pink" ? pinkNoise (length, -18.0, 11) : drumHits (c.rate, length);
-        const auto switchAt = ((int) (0.3 * c.rate) / c.hostBlock) * c.hostBlock;
+        const auto switchAt = ((int) (c.switchSeconds * c.rate) / c.hostBlock) * c.hostBlock;
 
         Rig off (c.rate, c.hostBlock), settled (c.rate, c.hostBlock), switched (c.rate, c.hostBlock);
         settled.set (ParamIDs::harmOut, c.amount);
