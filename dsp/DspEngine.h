@@ -178,6 +178,7 @@ private:
     std::array<Ramp, numBands> detectorWeightRamps;
     Ramp driveRamp, exciterRamp, trimRamp, mixRamp, outputGainRamp, audibleRamp;
 
+    // Solo and mute: each band's gain in the sum, and the pole of the glide it moves along (BandSwitchFade).
     std::array<float, numBands> bandGains {};
     float bandGainCoefficient = 0.0f;
 

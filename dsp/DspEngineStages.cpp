@@ -1,6 +1,7 @@
 // The engine's per-chunk stages after the split: drive, solo/mute and band sum, exciter, mix and output.
 
 #include "dsp/BandExclusion.h"
+#include "dsp/BandSwitchFade.h"
 #include "dsp/DriveShaper.h"
 #include "dsp/DspEngine.h"
 #include "dsp/Lanes.h"
@@ -260,7 +261,7 @@ void DspEngine::sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& se
 
         for (int i = 0; i < n; ++i)
         {
-            g = (g - target) * bandGainCoefficient + target;
+            g = BandSwitchFade::step (g, target, bandGainCoefficient);
 
             for (int c = 0; c < nch; ++c)
                 out[c][i] += g * in[c][i];
