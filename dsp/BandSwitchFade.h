@@ -14,5 +14,8 @@ inline constexpr double seconds = 0.01;
 inline float pole (double sampleRate) noexcept { return (float) std::exp (-1.0 / (sampleRate * seconds)); }
 
 /** One sample of the glide: the value moves toward the target by the pole's share of the distance left. */
-inline float step (float value, float target, float glidePole) noexcept { return (value - target) * glidePole + target; }
+inline float step (float value, float target, float glidePole) noexcept
+{
+    return (value - target) * glidePole + target;
+}
 } // namespace BandSwitchFade

@@ -148,12 +148,16 @@ private:
     };
     ExciterChunk takeExciterResidue (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples) noexcept;
     float excite (const ExciterChunk& e, int i, int c) noexcept;
-    void fadeOutWithMatch (const ExciterChunk& e, int numChannels, int numSamples) noexcept;
+    void fadeOutWithMatch (ExciterChunk e, int numChannels, int numSamples) noexcept;
     void startFollowingFadeIn() noexcept;
-    void matchFollowingFadeIn (const ExciterChunk& e, int numChannels, int numSamples) noexcept;
+    void matchFollowingFadeIn (ExciterChunk e, int numChannels, int numSamples) noexcept;
     float fadeInMatchGain (float amount, float chunkPole, int numChannels, float whenSilent) const noexcept;
-    float excitedLevelRatio (float amount, float pole, int numChannels) const noexcept;
-    void matchOverIntervals (const ExciterChunk& e, int numChannels, int from, int numSamples) noexcept;
+    struct KeptLevels
+    {
+        float in, atAmount, inChunk, settled;
+    };
+    KeptLevels measureKeptInput (float amount, float chunkPole, int numChannels) const noexcept;
+    void matchOverIntervals (ExciterChunk e, int numChannels, int from, int numSamples) noexcept;
     void mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                        int numSamples) noexcept;
 
@@ -214,7 +218,7 @@ private:
 
     // The level match while the amount fades in after a switch-on: the gain glides, one short step at a time, to the
     // gain for the amount the fade reaches by the step's end, measured on the last interval of input, kept here.
-    static constexpr int fadeInStepSamples = matchIntervalSamples / 8;
+    static constexpr int fadeInStepSamples = matchIntervalSamples / 4;
     struct FadeInMatch
     {
         bool following = false;

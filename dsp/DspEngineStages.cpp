@@ -299,11 +299,8 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
 
 DspEngine::ExciterChunk DspEngine::takeExciterResidue (juce::AudioBuffer<float>& chunk, int nch, int n) noexcept
 {
-    ExciterChunk e;
-    e.x[0] = chunk.getWritePointer (0);
-    e.x[1] = chunk.getWritePointer (nch - 1);
-    e.startAmount = exciterRamp.getCurrentValue();
-    e.pole = exciterPole (e.startAmount, sampleRate);
+    float* x[2] { chunk.getWritePointer (0), chunk.getWritePointer (nch - 1) };
+    const auto startAmount = exciterRamp.getCurrentValue();
 
     // The amount steps per sample; its values wait in the mono buffer, which is free until the output stage.
     auto* amount = monoBuffer.getWritePointer (0);
@@ -320,13 +317,10 @@ DspEngine::ExciterChunk DspEngine::takeExciterResidue (juce::AudioBuffer<float>&
         const auto tk = lanes::tanh (k);
 
         for (int c = 0; c < nch; ++c)
-            lanes::storeSome (residue[c] + i, count, curveResidue (lanes::loadSome (e.x[c] + i, count), k, tk));
+            lanes::storeSome (residue[c] + i, count, curveResidue (lanes::loadSome (x[c] + i, count), k, tk));
     }
 
-    e.residue[0] = residue[0];
-    e.residue[1] = residue[1];
-    e.amount = amount;
-    return e;
+    return { { x[0], x[1] }, { residue[0], residue[1] }, amount, startAmount, exciterPole (startAmount, sampleRate) };
 }
 
 inline float DspEngine::excite (const ExciterChunk& e, int i, int c) noexcept
@@ -339,7 +333,7 @@ inline float DspEngine::excite (const ExciterChunk& e, int i, int c) noexcept
 // Switched off, the match gain returns to 1 along with the amount, so that the level neither dips nor jumps. The
 // exciter's added level falls faster than its amount, as its curve softens too: the gain's distance from 1 follows the
 // square of the amount.
-void DspEngine::fadeOutWithMatch (const ExciterChunk& e, int nch, int n) noexcept
+void DspEngine::fadeOutWithMatch (ExciterChunk e, int nch, int n) noexcept
 {
     fadeIn.following = false;
     const auto matchPerSquare = (autoMatchGain - 1.0f) / (e.startAmount * e.startAmount);
@@ -367,7 +361,7 @@ void DspEngine::startFollowingFadeIn() noexcept
 // Switched on, the exciter's added level grows within the fade, far faster than the intervals' steps could follow. So
 // the gain glides in short steps, each toward the gain for the amount the fade reaches by the step's end, measured on
 // the last interval of input. Once the amount has arrived, the intervals take over from the gain reached.
-void DspEngine::matchFollowingFadeIn (const ExciterChunk& e, int nch, int n) noexcept
+void DspEngine::matchFollowingFadeIn (ExciterChunk e, int nch, int n) noexcept
 {
     auto& f = fadeIn;
     const auto target = exciterRamp.getTargetValue();
@@ -391,10 +385,9 @@ void DspEngine::matchFollowingFadeIn (const ExciterChunk& e, int nch, int n) noe
                 return;
             }
 
-            // The amount moves along a line.
-            const auto perSample = e.amount[i] - f.lastAmount;
-            const auto stepEnd = e.amount[i] + perSample * (float) (fadeInStepSamples - 1);
-            const auto amountAtStepEnd = perSample > 0.0f ? std::min (stepEnd, target) : std::max (stepEnd, target);
+            // The amount moves along a line, up to its target.
+            const auto stepEnd = e.amount[i] + (e.amount[i] - f.lastAmount) * (float) (fadeInStepSamples - 1);
+            const auto amountAtStepEnd = target > e.amount[i] ? std::min (stepEnd, target) : std::max (stepEnd, target);
             f.toGain = fadeInMatchGain (amountAtStepEnd, e.pole, nch, f.toGain);
         }
 
@@ -421,69 +414,71 @@ void DspEngine::matchFollowingFadeIn (const ExciterChunk& e, int nch, int n) noe
 // which the gain takes away too.
 float DspEngine::fadeInMatchGain (float amount, float chunkPole, int nch, float whenSilent) const noexcept
 {
-    const auto target = exciterRamp.getTargetValue();
-    const auto ratio = excitedLevelRatio (amount, exciterPole (amount, sampleRate), nch);
-    const auto ratioInChunk = excitedLevelRatio (amount, chunkPole, nch);
-    const auto settledRatio = excitedLevelRatio (target, exciterPole (target, sampleRate), nch);
+    const auto levels = measureKeptInput (amount, chunkPole, nch);
 
-    if (! (ratio > 0.0f && ratioInChunk > 0.0f && settledRatio > 0.0f))
+    if (! (levels.in > matchNeedsEnergy && levels.atAmount > matchNeedsEnergy && levels.inChunk > matchNeedsEnergy &&
+           levels.settled > matchNeedsEnergy))
         return whenSilent;
 
+    const auto ratio = (float) std::sqrt (levels.atAmount / levels.in);
+    const auto settledRatio = (float) std::sqrt (levels.settled / levels.in);
     const auto settledGain = std::clamp (1.0f / settledRatio, matchGainLow, matchGainHigh);
     const auto addedShare = 1.0f - 1.0f / ratio;
     const auto settledAddedShare = 1.0f - 1.0f / settledRatio;
     const auto reached =
         std::abs (settledAddedShare) > 1.0e-6f ? std::clamp (addedShare / settledAddedShare, 0.0f, 1.0f) : 1.0f;
 
-    return (1.0f + (settledGain - 1.0f) * reached) * ratio / ratioInChunk;
+    return (1.0f + (settledGain - 1.0f) * reached) * (float) std::sqrt (levels.atAmount / levels.inChunk);
 }
 
-// The exciter's output level over its input level, for the input kept, at this amount and low-pass pole; 0 when there
-// is too little to measure.
-float DspEngine::excitedLevelRatio (float amount, float pole, int nch) const noexcept
+// The energies of the input kept and of the exciter's output for it: at this amount with its own corner and with the
+// chunk's, and at the amount the fade ends at. The three low-passes run side by side, the input's energy beside them.
+DspEngine::KeptLevels DspEngine::measureKeptInput (float amount, float chunkPole, int nch) const noexcept
 {
     const auto& f = fadeIn;
-    const auto k = exciterCurveScale (Lanes (amount));
-    const auto tk = lanes::tanh (k);
+    const auto target = exciterRamp.getTargetValue();
+    const auto k = exciterCurveScale (Lanes (amount)), kAtTarget = exciterCurveScale (Lanes (target));
+    const auto tk = lanes::tanh (k), tkAtTarget = lanes::tanh (kAtTarget);
+    const auto amounts = lanes::make (amount, amount, target, 0.0f);
+    const auto poles =
+        lanes::make (exciterPole (amount, sampleRate), chunkPole, exciterPole (target, sampleRate), 0.0f);
     const auto oldest = f.recorded < matchIntervalSamples ? 0 : f.recordAt;
     const auto untilWrap = std::min (f.recorded, matchIntervalSamples - oldest);
-    auto energyIn = 0.0, energyOut = 0.0;
+    auto energy = Lanes (0.0f);
 
     for (size_t c = 0; c < (size_t) nch; ++c)
     {
-        // Oldest first, so that the low-pass runs forward in time.
+        // Oldest first, so that the low-passes run forward in time.
         alignas (16) float x[matchIntervalSamples];
         const auto* kept = f.input[c].data();
         std::copy (kept + oldest, kept + oldest + untilWrap, x);
         std::copy (kept, kept + f.recorded - untilWrap, x + untilWrap);
 
-        auto low = 0.0f;
+        auto low = Lanes (0.0f);
 
         for (int i = 0; i < f.recorded; i += numLanes)
         {
             const auto count = std::min (numLanes, f.recorded - i);
-            alignas (16) float r[numLanes];
-            lanes::storeSome (r, count, curveResidue (lanes::loadSome (x + i, count), k, tk));
+            const auto in = lanes::loadSome (x + i, count);
+            alignas (16) float r[numLanes], rAtTarget[numLanes];
+            lanes::storeSome (r, count, curveResidue (in, k, tk));
+            lanes::storeSome (rAtTarget, count, curveResidue (in, kAtTarget, tkAtTarget));
 
             for (int j = 0; j < count; ++j)
             {
-                low = (low - r[j]) * pole + r[j];
-                const auto in = (double) x[i + j];
-                const auto out = (double) (x[i + j] + amount * low);
-                energyIn += in * in;
-                energyOut += out * out;
+                const auto residue = lanes::make (r[j], r[j], rAtTarget[j], 0.0f);
+                low = (low - residue) * poles + residue;
+                const auto out = Lanes (x[i + j]) + amounts * low;
+                energy += out * out;
             }
         }
     }
 
-    if (! (energyIn > matchNeedsEnergy && energyOut > matchNeedsEnergy))
-        return 0.0f;
-
-    return (float) std::sqrt (energyOut / energyIn);
+    return { energy.get (3), energy.get (0), energy.get (1), energy.get (2) };
 }
 
 // The level match compares the exciter's input and output over each interval and applies from the next on.
-void DspEngine::matchOverIntervals (const ExciterChunk& e, int nch, int from, int n) noexcept
+void DspEngine::matchOverIntervals (ExciterChunk e, int nch, int from, int n) noexcept
 {
     for (int start = from; start < n;)
     {
