@@ -431,8 +431,7 @@ float DspEngine::fadeInMatchGain (float amount, float chunkPole, int nch, float 
     return (1.0f + (settledGain - 1.0f) * reached) * (float) std::sqrt (levels.atAmount / levels.inChunk);
 }
 
-// The energies of the input kept and of the exciter's output for it: at this amount with its own corner and with the
-// chunk's, and at the amount the fade ends at. The three low-passes run side by side, the input's energy beside them.
+// The three low-passes run side by side, the input's energy beside them.
 DspEngine::KeptLevels DspEngine::measureKeptInput (float amount, float chunkPole, int nch) const noexcept
 {
     const auto& f = fadeIn;
