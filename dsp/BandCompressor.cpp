@@ -1,5 +1,6 @@
 #include "dsp/BandCompressor.h"
 
+#include "dsp/BandSwitchFade.h"
 #include "dsp/DriveShaper.h"
 
 #include <juce_core/juce_core.h>
@@ -23,9 +24,7 @@ constexpr float gainSmoothingSeconds = 0.02f;
 // raised to full level.
 constexpr float maxLiftDb = 30.0f;
 
-// The ON switch glides with the time constant of solo and mute, so that every band switch sounds alike, and ends
-// once this close to its end, a step 80 dB below the band.
-constexpr double switchFadeSeconds = 0.01;
+// The ON switch's glide ends once this close to its end, a step 80 dB below the band.
 constexpr float switchSettledWithin = 1.0e-4f;
 
 inline float dbToGain (float db) noexcept { return lanes::exp (db * nepersPerDb); }
@@ -81,7 +80,7 @@ void BandState::prepare (double newSampleRate)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     ringLength = (int) std::ceil (sampleRate * maxLookaheadSeconds) + 4;
     ring.assign ((size_t) (2 * ringLength), 0.0f);
-    onShareCoef = (float) std::exp (-1.0 / (sampleRate * switchFadeSeconds));
+    onShareCoef = BandSwitchFade::pole (sampleRate);
     reset();
 }
 
@@ -94,14 +93,14 @@ void BandState::reset() noexcept
     std::fill (std::begin (hpfY1), std::end (hpfY1), 0.0f);
     std::fill (ring.begin(), ring.end(), 0.0f);
     ringPos = 0;
-    switchSettles = true;
+    nextSwitchSnaps = true;
 }
 
 bool BandState::setOn (bool shouldBeOn) noexcept
 {
-    if (switchSettles)
+    if (nextSwitchSnaps)
     {
-        switchSettles = false;
+        nextSwitchSnaps = false;
         on = shouldBeOn;
         onShare = on ? 1.0f : 0.0f;
         return false;
@@ -133,7 +132,7 @@ void BandState::crossfadeSwitch (float* gains, int numSamples) noexcept
     {
         if (onShare != target)
         {
-            onShare = (onShare - target) * onShareCoef + target;
+            onShare = BandSwitchFade::step (onShare, target, onShareCoef);
 
             if (std::abs (onShare - target) < switchSettledWithin)
                 onShare = target;

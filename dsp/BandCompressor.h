@@ -68,11 +68,11 @@ struct BandState
     int ringPos = 0;
 
     // The ON switch: the compressed signal's share of the band's output glides toward 1 while on and toward 0 while
-    // off, so that a switch crossfades between the compressed and the plain delayed band.
+    // off (as every band switch glides), so that a switch crossfades between the compressed and the plain delayed band.
     bool on = true;
     float onShare = 1.0f;
     float onShareCoef = 0.0f;
-    bool switchSettles = false; // after a reset the next switch takes effect at once
+    bool nextSwitchSnaps = false; // after a reset the next switch takes effect at once, without a glide
 
     // Made with the coefficients: the envelope range where the gain computer gives exactly 0 dB, and the target gain
     // there, so that the common case needs no logarithm or exponential; and the curve's slope.

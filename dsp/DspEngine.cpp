@@ -1,5 +1,6 @@
 #include "dsp/DspEngine.h"
 
+#include "dsp/BandSwitchFade.h"
 #include "dsp/DriveShaper.h"
 
 namespace
@@ -13,9 +14,6 @@ constexpr double trimRampSeconds = 0.05;
 constexpr double mixRampSeconds = 0.02;
 constexpr double outputGainRampSeconds = 0.02;
 constexpr double audibleRampSeconds = 0.03;
-
-// Solo and mute fade a band with this time constant: long enough not to click, short enough to feel immediate.
-constexpr double soloMuteFadeSeconds = 0.01;
 
 // The drive's DC blocker corner: below anything audible at every rate, it only takes away the offset the curve leaves.
 constexpr double dcBlockerHz = 5.0;
@@ -117,7 +115,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     outputGainRamp.reset (steps (outputGainRampSeconds));
     audibleRamp.reset (steps (audibleRampSeconds));
 
-    bandGainCoefficient = (float) std::exp (-1.0 / (sampleRate * soloMuteFadeSeconds));
+    bandGainCoefficient = BandSwitchFade::pole (sampleRate);
     dcCoefficient = (float) std::exp (-2.0 * dcBlockerHz * juce::MathConstants<double>::pi / sampleRate);
 
     reset();

@@ -153,6 +153,30 @@ private:
                    int numSamples) noexcept;
     void runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int numChannels, int numSamples) noexcept;
     void restartLevelMatch() noexcept;
+
+    // The exciter's steps: the chunk's amounts and the curve's residue, then the exciter with the level match that
+    // fits the moment: while the amount fades out, while it fades in after a switch-on, or over intervals once set.
+    struct ExciterChunk
+    {
+        float* x[2];             // the band sum, excited in place
+        const float* residue[2]; // of the curve, per channel
+        const float* amount;     // per sample
+        float startAmount, pole; // at the chunk's start; the low-pass, fixed for the chunk
+    };
+    // Energies over the input the fade-in's match keeps: the input's, and the exciter's output for it at an amount
+    // with that amount's low-pass corner and with the chunk's, and at the amount the fade ends at.
+    struct KeptLevels
+    {
+        float in, atAmount, inChunk, settled;
+    };
+    ExciterChunk takeExciterResidue (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples) noexcept;
+    float excite (const ExciterChunk& e, int i, int c) noexcept;
+    void fadeOutWithMatch (ExciterChunk e, int numChannels, int numSamples) noexcept;
+    void startFollowingFadeIn() noexcept;
+    void matchFollowingFadeIn (ExciterChunk e, int numChannels, int numSamples) noexcept;
+    float fadeInMatchGain (float amount, float chunkPole, int numChannels, float whenSilent) const noexcept;
+    KeptLevels measureKeptInput (float amount, float chunkPole, int numChannels) const noexcept;
+    void matchOverIntervals (ExciterChunk e, int numChannels, int from, int numSamples) noexcept;
     void mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                        int numSamples) noexcept;
 
@@ -177,6 +201,7 @@ private:
     std::array<Ramp, numBands> detectorWeightRamps;
     Ramp driveRamp, exciterRamp, trimRamp, mixRamp, outputGainRamp, audibleRamp;
 
+    // Solo and mute: each band's gain in the sum, and the pole of the glide it moves along (BandSwitchFade).
     std::array<float, numBands> bandGains {};
     float bandGainCoefficient = 0.0f;
 
@@ -222,8 +247,26 @@ private:
 
     float exciterLowpass[2] {};
     float autoMatchGain = 1.0f;
+
+    // The level match measures and steps once every this many samples whatever the host's block size: stepping at
+    // every sample of small blocks would modulate the signal.
+    static constexpr int matchIntervalSamples = 512;
     double matchEnergyIn = 0.0, matchEnergyOut = 0.0; // of the level match's current interval
     int matchSamples = 0;                             // into the current interval
+
+    // The level match while the amount fades in after a switch-on: the gain glides, one short step at a time, to the
+    // gain for the amount the fade reaches by the step's end, measured on the last interval of input, kept here.
+    static constexpr int fadeInStepSamples = matchIntervalSamples / 4;
+    struct FadeInMatch
+    {
+        bool following = false;
+        int samples = 0; // into the current step
+        float fromGain = 1.0f, toGain = 1.0f;
+        float lastAmount = 0.0f;        // of the sample before
+        int recorded = 0, recordAt = 0; // input samples kept, up to a whole interval; where the next goes
+        std::array<std::array<float, matchIntervalSamples>, 2> input {};
+    };
+    FadeInMatch fadeIn;
 
     float dcX1[numBands][2] {};
     float dcY1[numBands][2] {};

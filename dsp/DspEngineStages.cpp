@@ -1,6 +1,7 @@
 // The engine's per-chunk stages after the split: drive, solo/mute and band sum, exciter, mix and output.
 
 #include "dsp/BandExclusion.h"
+#include "dsp/BandSwitchFade.h"
 #include "dsp/DriveShaper.h"
 #include "dsp/DspEngine.h"
 #include "dsp/Lanes.h"
@@ -18,10 +19,28 @@ constexpr float originalDcPole = 0.995f;
 // The audible drive's level compensation at full drive, in proportion below it.
 constexpr float fullDriveTrimDb = -6.0f;
 
+// The exciter's curve tanh (k x) / tanh (k), with k = 12 h^2 + 1 at the amount h: the larger the amount, the steeper.
+inline Lanes exciterCurveScale (Lanes amount) noexcept { return Lanes (12.0f) * amount * amount + Lanes (1.0f); }
+
+// What the exciter adds before its low-pass: the curve less its input.
+inline Lanes curveResidue (Lanes x, Lanes k, Lanes tanhK) noexcept
+{
+    return lanes::divide (lanes::tanh (k * x), tanhK) - x;
+}
+
 // The exciter low-passes its harmonics from this corner at the smallest amount down to the lowest at full amount,
-// since the steeper curve of a larger amount makes more high harmonics, which would turn harsh.
+// since the steeper curve of a larger amount makes more high harmonics, which would turn harsh. The corner is fixed
+// for a chunk, from the amount it starts at.
 constexpr float exciterCornerHighHz = 18000.0f;
 constexpr float exciterCornerLowHz = 2000.0f;
+
+float exciterPole (float amount, double sampleRate) noexcept
+{
+    const auto cornerHz =
+        std::clamp (exciterCornerHighHz - (exciterCornerHighHz - exciterCornerLowHz) * amount * amount,
+                    exciterCornerLowHz, exciterCornerHighHz);
+    return std::exp (-juce::MathConstants<float>::twoPi * cornerHz / (float) sampleRate);
+}
 
 // The level match corrects at most about 6 dB either way: moderate amounts play at the input's level, strong ones
 // stay louder, and a chunk with an odd level ratio (a near-silent tail) cannot swing the output further.
@@ -29,9 +48,8 @@ constexpr float matchGainLow = 0.5012f;
 constexpr float matchGainHigh = 1.9953f;
 constexpr float matchStep = 0.2f;
 
-// The level match measures and steps once every this many samples whatever the host's block size: stepping at every
-// sample of small blocks would modulate the signal.
-constexpr int matchIntervalSamples = 512;
+// Below this output energy the match has nothing to measure and holds its gain.
+constexpr double matchNeedsEnergy = 1.0e-12;
 
 // Four signals side by side, a frame per sample, for the oversamplers; a missing signal reads 0.
 void packFrames (Lanes* frames, const float* const (&signals)[numLanes], int n) noexcept
@@ -396,7 +414,7 @@ void DspEngine::sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& se
 
         for (int i = 0; i < n; ++i)
         {
-            g = (g - target) * bandGainCoefficient + target;
+            g = BandSwitchFade::step (g, target, bandGainCoefficient);
 
             for (int c = 0; c < nch; ++c)
                 out[c][i] += g * in[c][i];
@@ -409,6 +427,7 @@ void DspEngine::sumBands (juce::AudioBuffer<float>& chunk, const DspSettings& se
 //==============================================================================
 void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int nch, int n) noexcept
 {
+    const auto switchedOn = harmOut > activeAbove && ! (exciterRamp.getTargetValue() > activeAbove);
     exciterRamp.setTargetValue (harmOut);
 
     if (! (harmOut > activeAbove || exciterRamp.getCurrentValue() > activeAbove))
@@ -418,63 +437,202 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
         return;
     }
 
-    const auto h0 = exciterRamp.getCurrentValue();
-    const auto cornerHz = std::clamp (exciterCornerHighHz - (exciterCornerHighHz - exciterCornerLowHz) * h0 * h0,
-                                      exciterCornerLowHz, exciterCornerHighHz);
-    const auto a = std::exp (-juce::MathConstants<float>::twoPi * cornerHz / (float) sampleRate);
+    if (switchedOn)
+        startFollowingFadeIn();
 
+    const auto e = takeExciterResidue (chunk, nch, n);
+
+    if (! (harmOut > activeAbove))
+        fadeOutWithMatch (e, nch, n);
+    else if (fadeIn.following)
+        matchFollowingFadeIn (e, nch, n);
+    else
+        matchOverIntervals (e, nch, 0, n);
+}
+
+DspEngine::ExciterChunk DspEngine::takeExciterResidue (juce::AudioBuffer<float>& chunk, int nch, int n) noexcept
+{
     float* x[2] { chunk.getWritePointer (0), chunk.getWritePointer (nch - 1) };
+    const auto startAmount = exciterRamp.getCurrentValue();
 
     // The amount steps per sample; its values wait in the mono buffer, which is free until the output stage.
     auto* amount = monoBuffer.getWritePointer (0);
     for (int i = 0; i < n; ++i)
         amount[i] = exciterRamp.getNextValue();
 
-    // The curve's residue tanh (k x) / tanh (k) - x, four samples at a time, into the drive stage's dry buffer.
+    // The residue, four samples at a time, into the drive stage's dry buffer.
     float* residue[2] { bandDryBuffer.getWritePointer (0), bandDryBuffer.getWritePointer (1) };
 
     for (int i = 0; i < n; i += numLanes)
     {
         const auto count = std::min (numLanes, n - i);
-        const auto h = lanes::loadSome (amount + i, count);
-        const auto k = Lanes (12.0f) * h * h + Lanes (1.0f);
+        const auto k = exciterCurveScale (lanes::loadSome (amount + i, count));
         const auto tk = lanes::tanh (k);
 
         for (int c = 0; c < nch; ++c)
+            lanes::storeSome (residue[c] + i, count, curveResidue (lanes::loadSome (x[c] + i, count), k, tk));
+    }
+
+    return { { x[0], x[1] }, { residue[0], residue[1] }, amount, startAmount, exciterPole (startAmount, sampleRate) };
+}
+
+inline float DspEngine::excite (const ExciterChunk& e, int i, int c) noexcept
+{
+    const auto r = e.residue[c][i];
+    exciterLowpass[c] = (exciterLowpass[c] - r) * e.pole + r;
+    return finiteOrZero (e.x[c][i] + e.amount[i] * exciterLowpass[c]);
+}
+
+// Switched off, the match gain returns to 1 along with the amount, so that the level neither dips nor jumps. The
+// exciter's added level falls faster than its amount, as its curve softens too: the gain's distance from 1 follows the
+// square of the amount.
+void DspEngine::fadeOutWithMatch (ExciterChunk e, int nch, int n) noexcept
+{
+    fadeIn.following = false;
+    const auto matchPerSquare = (autoMatchGain - 1.0f) / (e.startAmount * e.startAmount);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto matchGain = 1.0f + matchPerSquare * e.amount[i] * e.amount[i];
+
+        for (int c = 0; c < nch; ++c)
+            e.x[c][i] = excite (e, i, c) * matchGain;
+    }
+
+    autoMatchGain = 1.0f + matchPerSquare * e.amount[n - 1] * e.amount[n - 1];
+}
+
+void DspEngine::startFollowingFadeIn() noexcept
+{
+    fadeIn.following = true;
+    fadeIn.samples = 0;
+    fadeIn.fromGain = fadeIn.toGain = autoMatchGain;
+    fadeIn.lastAmount = exciterRamp.getCurrentValue();
+    fadeIn.recorded = fadeIn.recordAt = 0;
+}
+
+// Switched on, the exciter's added level grows within the fade, far faster than the intervals' steps could follow. So
+// the gain glides in short steps, each toward the gain for the amount the fade reaches by the step's end, measured on
+// the last interval of input. Once the amount has arrived, the intervals take over from the gain reached.
+void DspEngine::matchFollowingFadeIn (ExciterChunk e, int nch, int n) noexcept
+{
+    auto& f = fadeIn;
+    const auto target = exciterRamp.getTargetValue();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (f.samples == fadeInStepSamples)
         {
-            const auto in = lanes::loadSome (x[c] + i, count);
-            lanes::storeSome (residue[c] + i, count, lanes::divide (lanes::tanh (k * in), tk) - in);
+            f.samples = 0;
+            f.fromGain = f.toGain;
+
+            // Over once the chunk starts at the amount's end, and with it at its corner: the gain takes the ratio
+            // for that corner at once, as the corner changes with this chunk.
+            if (e.startAmount == target)
+            {
+                autoMatchGain = fadeInMatchGain (target, e.pole, nch, f.toGain);
+                f.following = false;
+                matchEnergyIn = matchEnergyOut = 0.0;
+                matchSamples = 0;
+                matchOverIntervals (e, nch, i, n);
+                return;
+            }
+
+            // The amount moves along a line, up to its target.
+            const auto stepEnd = e.amount[i] + (e.amount[i] - f.lastAmount) * (float) (fadeInStepSamples - 1);
+            const auto amountAtStepEnd = target > e.amount[i] ? std::min (stepEnd, target) : std::max (stepEnd, target);
+            f.toGain = fadeInMatchGain (amountAtStepEnd, e.pole, nch, f.toGain);
+        }
+
+        ++f.samples;
+        const auto gain = f.fromGain + (f.toGain - f.fromGain) * (float) f.samples / (float) fadeInStepSamples;
+
+        for (int c = 0; c < nch; ++c)
+        {
+            f.input[(size_t) c][(size_t) f.recordAt] = e.x[c][i];
+            e.x[c][i] = excite (e, i, c) * gain;
+        }
+
+        f.recordAt = (f.recordAt + 1) % matchIntervalSamples;
+        f.recorded = std::min (f.recorded + 1, matchIntervalSamples);
+        f.lastAmount = e.amount[i];
+        autoMatchGain = gain;
+    }
+}
+
+// The gain for the exciter at this amount, from the input it last had. The gain's distance from 1 grows with the share
+// of its settled added level the exciter has reached, so that the level moves from the exciter-off level to the
+// settled one and never beyond, also where the settled gain is held at its limit. A chunk whose corner still lies
+// above the amount's own (a long chunk that started early in the fade) adds more than the amount's own corner would,
+// which the gain takes away too.
+float DspEngine::fadeInMatchGain (float amount, float chunkPole, int nch, float whenSilent) const noexcept
+{
+    const auto levels = measureKeptInput (amount, chunkPole, nch);
+
+    if (! (levels.in > matchNeedsEnergy && levels.atAmount > matchNeedsEnergy && levels.inChunk > matchNeedsEnergy &&
+           levels.settled > matchNeedsEnergy))
+        return whenSilent;
+
+    const auto ratio = (float) std::sqrt (levels.atAmount / levels.in);
+    const auto settledRatio = (float) std::sqrt (levels.settled / levels.in);
+    const auto settledGain = std::clamp (1.0f / settledRatio, matchGainLow, matchGainHigh);
+    const auto addedShare = 1.0f - 1.0f / ratio;
+    const auto settledAddedShare = 1.0f - 1.0f / settledRatio;
+    const auto reached =
+        std::abs (settledAddedShare) > 1.0e-6f ? std::clamp (addedShare / settledAddedShare, 0.0f, 1.0f) : 1.0f;
+
+    return (1.0f + (settledGain - 1.0f) * reached) * (float) std::sqrt (levels.atAmount / levels.inChunk);
+}
+
+// The three low-passes run side by side, the input's energy beside them.
+DspEngine::KeptLevels DspEngine::measureKeptInput (float amount, float chunkPole, int nch) const noexcept
+{
+    const auto& f = fadeIn;
+    const auto target = exciterRamp.getTargetValue();
+    const auto k = exciterCurveScale (Lanes (amount)), kAtTarget = exciterCurveScale (Lanes (target));
+    const auto tk = lanes::tanh (k), tkAtTarget = lanes::tanh (kAtTarget);
+    const auto amounts = lanes::make (amount, amount, target, 0.0f);
+    const auto poles =
+        lanes::make (exciterPole (amount, sampleRate), chunkPole, exciterPole (target, sampleRate), 0.0f);
+    const auto oldest = f.recorded < matchIntervalSamples ? 0 : f.recordAt;
+    const auto untilWrap = std::min (f.recorded, matchIntervalSamples - oldest);
+    auto energy = Lanes (0.0f);
+
+    for (size_t c = 0; c < (size_t) nch; ++c)
+    {
+        // Oldest first, so that the low-passes run forward in time.
+        alignas (16) float x[matchIntervalSamples];
+        const auto* kept = f.input[c].data();
+        std::copy (kept + oldest, kept + oldest + untilWrap, x);
+        std::copy (kept, kept + f.recorded - untilWrap, x + untilWrap);
+
+        auto low = Lanes (0.0f);
+
+        for (int i = 0; i < f.recorded; i += numLanes)
+        {
+            const auto count = std::min (numLanes, f.recorded - i);
+            const auto in = lanes::loadSome (x + i, count);
+            alignas (16) float r[numLanes], rAtTarget[numLanes];
+            lanes::storeSome (r, count, curveResidue (in, k, tk));
+            lanes::storeSome (rAtTarget, count, curveResidue (in, kAtTarget, tkAtTarget));
+
+            for (int j = 0; j < count; ++j)
+            {
+                const auto residue = lanes::make (r[j], r[j], rAtTarget[j], 0.0f);
+                low = (low - residue) * poles + residue;
+                const auto out = Lanes (x[i + j]) + amounts * low;
+                energy += out * out;
+            }
         }
     }
 
-    const auto excite = [&] (int i, int c) noexcept
-    {
-        const auto r = residue[c][i];
-        exciterLowpass[c] = (exciterLowpass[c] - r) * a + r;
-        return finiteOrZero (x[c][i] + amount[i] * exciterLowpass[c]);
-    };
+    return { energy.get (3), energy.get (0), energy.get (1), energy.get (2) };
+}
 
-    // Switched off, the match gain returns to 1 along with the amount, so that the level neither dips nor jumps. The
-    // exciter's added level falls faster than its amount, as its curve softens too: the gain's distance from 1
-    // follows the square of the amount.
-    if (! (harmOut > activeAbove))
-    {
-        const auto matchPerSquare = (autoMatchGain - 1.0f) / (h0 * h0);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto matchGain = 1.0f + matchPerSquare * amount[i] * amount[i];
-
-            for (int c = 0; c < nch; ++c)
-                x[c][i] = excite (i, c) * matchGain;
-        }
-
-        autoMatchGain = 1.0f + matchPerSquare * amount[n - 1] * amount[n - 1];
-        return;
-    }
-
-    // The level match compares the exciter's input and output over each interval and applies from the next on.
-    for (int start = 0; start < n;)
+// The level match compares the exciter's input and output over each interval and applies from the next on.
+void DspEngine::matchOverIntervals (ExciterChunk e, int nch, int from, int n) noexcept
+{
+    for (int start = from; start < n;)
     {
         const auto end = start + std::min (n - start, matchIntervalSamples - matchSamples);
         const auto matchGain = autoMatchGain;
@@ -485,11 +643,11 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
         {
             for (int c = 0; c < nch; ++c)
             {
-                const auto in = x[c][i];
-                const auto y = excite (i, c);
+                const auto in = e.x[c][i];
+                const auto y = excite (e, i, c);
                 energyIn += (double) in * (double) in;
                 energyOut += (double) y * (double) y;
-                x[c][i] = y * matchGain;
+                e.x[c][i] = y * matchGain;
             }
         }
 
@@ -500,7 +658,7 @@ void DspEngine::runExciter (juce::AudioBuffer<float>& chunk, float harmOut, int 
 
         if (matchSamples == matchIntervalSamples)
         {
-            if (energyOut > 1.0e-12)
+            if (energyOut > matchNeedsEnergy)
             {
                 const auto target = std::clamp ((float) std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh);
                 autoMatchGain += (target - autoMatchGain) * matchStep;
@@ -517,6 +675,7 @@ void DspEngine::restartLevelMatch() noexcept
     autoMatchGain = 1.0f;
     matchEnergyIn = matchEnergyOut = 0.0;
     matchSamples = 0;
+    fadeIn.following = false;
 }
 
 //==============================================================================

@@ -84,6 +84,55 @@ Signal excite (const Signal& x, double h)
 
 constexpr double matchGainLow = 0.5012;
 constexpr double matchGainHigh = 1.9953;
+
+// Pink noise (a sum of one-pole filtered white noise) at an RMS level.
+Signal pinkNoise (int length, double rmsDb, unsigned seed)
+{
+    const auto white = dsp_test::noise (length, 1.0f, seed);
+    constexpr double poles[] { 0.99886, 0.99332, 0.969, 0.8665, 0.55 };
+    constexpr double weights[] { 0.0555179, 0.0750759, 0.153852, 0.3104856, 0.5329522 };
+    double state[5] {};
+    Signal x ((size_t) length);
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        auto sum = 0.5362 * white[i];
+        for (size_t p = 0; p < 5; ++p)
+            sum += state[p] = poles[p] * state[p] + weights[p] * white[i];
+        x[i] = (float) sum;
+    }
+
+    const auto gain = (float) (std::pow (10.0, rmsDb / 20.0) / dsp_test::rms (x));
+    for (auto& v : x)
+        v *= gain;
+    return x;
+}
+
+// A kick (a falling sine that decays) every 250 ms and a noise burst between them, with near silence in between.
+Signal drumHits (double sampleRate, int length)
+{
+    const auto noise = dsp_test::noise (length, 0.5f, 5);
+    const auto beat = (int) (sampleRate / 8);
+    Signal x ((size_t) length, 0.0f);
+    auto phase = 0.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = (i % beat) / sampleRate;
+
+        if ((i / beat) % 2 == 0)
+        {
+            phase = t == 0.0 ? 0.0 : phase + 2.0 * M_PI * (50.0 + 100.0 * std::exp (-t / 0.03)) / sampleRate;
+            x[(size_t) i] = (float) (0.8 * std::sin (phase) * std::exp (-t / 0.04));
+        }
+        else
+        {
+            x[(size_t) i] = (float) (noise[(size_t) i] * std::exp (-t / 0.02));
+        }
+    }
+
+    return x;
+}
 } // namespace
 
 //==============================================================================
@@ -393,6 +442,69 @@ TEST (HarmonicsEngine, SwitchingTheExciterOffNeitherDipsNorSteps)
     }
 }
 
+TEST (HarmonicsEngine, SwitchingTheExciterOnMovesTheLevelFromOffToSettledWithoutOvershoot)
+{
+    // The exciter switched on while noise or drums play: in every 5 ms window after the switch the level lies between
+    // the level without the exciter and the level of an exciter that has long been on, within 1 dB, at any host
+    // block size and rate, also where the settled match is held at its limit and stays louder (large amounts) and
+    // where the switch falls in the quiet before a hit, whose level ratio differs from the quiet's.
+    struct Case
+    {
+        const char* signal;
+        double rate;
+        int hostBlock;
+        float amount;
+        double switchSeconds;
+    };
+    const Case cases[] { { "pink", 44100.0, 1, 0.5f, 0.3 },      { "pink", 48000.0, 64, 1.0f, 0.3 },
+                         { "pink", 48000.0, 7, 0.25f, 0.3 },     { "pink", 96000.0, 2048, 1.0f, 0.3 },
+                         { "drums", 44100.0, 512, 0.5f, 0.3 },   { "drums", 96000.0, 64, 1.0f, 0.3 },
+                         { "drums", 48000.0, 2048, 0.25f, 0.3 }, { "drums", 48000.0, 1, 1.0f, 0.24 },
+                         { "drums", 48000.0, 2048, 1.0f, 0.24 }, { "drums", 44100.0, 64, 0.5f, 0.24 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.signal << " at " << c.rate << " Hz, host blocks of " << c.hostBlock
+                                         << ", amount " << c.amount << ", switched at " << c.switchSeconds << " s");
+        const auto length = (int) (0.6 * c.rate);
+        const auto x = std::string (c.signal) == "pink" ? pinkNoise (length, -18.0, 11) : drumHits (c.rate, length);
+        const auto switchAt = ((int) (c.switchSeconds * c.rate) / c.hostBlock) * c.hostBlock;
+
+        Rig off (c.rate, c.hostBlock), settled (c.rate, c.hostBlock), switched (c.rate, c.hostBlock);
+        settled.set (ParamIDs::harmOut, c.amount);
+        for (auto* rig : { &off, &settled, &switched })
+            rig->settle();
+
+        const auto offLevel = off.run (x);
+        const auto settledLevel = settled.run (x);
+        auto y = switched.run (slice (x, 0, (size_t) switchAt));
+        switched.set (ParamIDs::harmOut, c.amount);
+        const auto after = switched.run (slice (x, (size_t) switchAt, x.size()));
+        y.insert (y.end(), after.begin(), after.end());
+
+        const auto window = (size_t) std::lround (0.005 * c.rate);
+        auto worstDb = 0.0;
+        size_t worstAt = 0;
+
+        for (auto w = (size_t) switchAt; w + window <= y.size(); w += window)
+        {
+            const auto db = [&] (const Signal& z) { return dsp_test::toDb (dsp_test::rms (z, w, w + window)); };
+            const auto lowest = std::min (db (offLevel), db (settledLevel));
+            const auto highest = std::max (db (offLevel), db (settledLevel));
+            const auto outside = std::max (db (y) - highest, lowest - db (y));
+
+            if (outside > worstDb)
+            {
+                worstDb = outside;
+                worstAt = w;
+            }
+        }
+
+        EXPECT_LT (worstDb, 1.0) << "dB outside, " << (double) (worstAt - (size_t) switchAt) / c.rate * 1000.0
+                                 << " ms after the switch";
+    }
+}
+
 TEST (HarmonicsEngine, AudibleDriveBlocksDcWithItsOnePole)
 {
     // Each driven band passes a one-pole DC blocker, y = x - x1 + p y1, with its pole at 5 Hz (0.995 in version 1),
@@ -581,12 +693,18 @@ TEST (HarmonicsEngine, DriveGlidesIn20MsOnceAChunk)
 TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
 {
     // Switched on and later off, the exciter's amount glides over 50 ms, sample by sample; each chunk fixes the
-    // low-pass corner from the amount it starts at and applies the match gain the chunks before it left. Switched
-    // off, the match gain's distance from 1 shrinks with the square of the amount, and once the amount is back at 0
-    // the exciter leaves the band sum alone. A processor without the exciter gives the band sum it works on.
-    constexpr int chunks = 40, onAt = 4 * block, offAt = 20 * block;
+    // low-pass corner from the amount it starts at. While the amount glides in, the output is the exciter's times a
+    // match gain that glides along with it. From the first chunk that starts at the full amount each chunk applies the
+    // match gain the chunks before it left, and steps it once a chunk, here after the tone rises to a level the match
+    // takes down by less than its limit. Switched off, the match gain's distance from 1 shrinks with the square of the
+    // amount, and once the amount is back at 0 the exciter leaves the band sum alone. A processor without the exciter
+    // gives the band sum it works on.
+    constexpr int chunks = 40, onAt = 4 * block, fullAt = onAt + 5 * block, louderAt = 12 * block, offAt = 20 * block;
     constexpr double rampSamples = 0.05 * rate;
-    const auto x = dsp_test::sine (700.0, rate, chunks * block, 0.4f);
+    static_assert (fullAt - onAt > rampSamples);
+    auto x = dsp_test::sine (700.0, rate, chunks * block, 0.4f);
+    for (auto i = (size_t) louderAt; i < x.size(); ++i)
+        x[i] *= 2.5f;
 
     Rig excited (rate, block), plain (rate, block);
     for (auto* rig : { &excited, &plain })
@@ -618,33 +736,58 @@ TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
 
     for (int start = 0; start < chunks * block; start += block)
     {
+        SCOPED_TRACE (testing::Message() << "chunk from sample " << start);
         const auto target = start >= onAt && start < offAt ? 1.0 : 0.0;
         const auto h0 = start > 0 ? amountAt (start - 1) : 0.0;
         const auto active = target > 0.0001 || h0 > 0.0001;
+        const auto fadingIn = start >= onAt && start < fullAt;
         const auto fadingOut = active && target <= 0.0001;
         const auto fadingGain = [&] (int i) { return 1.0 + (matchGain - 1.0) * std::pow (amountAt (i) / h0, 2.0); };
         const auto pole = exciterPole (h0);
         auto energyIn = 0.0, energyOut = 0.0;
 
+        // The exciter's output before its match gain, or the band sum where it is idle.
+        std::vector<double> out ((size_t) block);
         for (int i = start; i < start + block; ++i)
         {
             const double in = sum[(size_t) i];
-            auto expected = in;
+            auto& o = out[(size_t) (i - start)];
+            o = active ? exciteSample (in, amountAt (i), pole, low) : in;
+            energyIn += in * in;
+            energyOut += o * o;
+        }
 
-            if (active)
+        const auto loudest = (size_t) std::distance (
+            out.begin(),
+            std::max_element (out.begin(), out.end(), [] (auto a, auto b) { return std::abs (a) < std::abs (b); }));
+
+        if (start == fullAt)
+            matchGain = y[(size_t) start + loudest] / out[loudest];
+
+        if (fadingIn)
+        {
+            // Where the output is large enough to read the gain from, it moves by little from sample to sample.
+            for (int i = start + 1; i < start + block; ++i)
             {
-                const auto out = exciteSample (in, amountAt (i), pole, low);
-                energyIn += in * in;
-                energyOut += out * out;
-                expected = out * (fadingOut ? fadingGain (i) : matchGain);
+                const auto o = out[(size_t) (i - start)], before = out[(size_t) (i - start - 1)];
+                if (std::abs (o) > 0.2 && std::abs (before) > 0.2)
+                {
+                    ASSERT_NEAR (y[(size_t) i] / o, y[(size_t) i - 1] / before, 0.005) << "sample " << i;
+                }
             }
 
+            continue;
+        }
+
+        for (int i = start; i < start + block; ++i)
+        {
+            const auto expected = out[(size_t) (i - start)] * (! active ? 1.0 : fadingOut ? fadingGain (i) : matchGain);
             ASSERT_NEAR (y[(size_t) i], expected, 1.0e-4) << "sample " << i;
         }
 
         if (fadingOut)
             matchGain = fadingGain (start + block - 1);
-        else if (energyOut > 1.0e-12)
+        else if (active && energyOut > 1.0e-12)
             matchGain += (std::clamp (std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh) - matchGain) * 0.2;
     }
 }
