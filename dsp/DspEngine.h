@@ -164,18 +164,18 @@ private:
         float startAmount, pole; // at the chunk's start; the low-pass, fixed for the chunk
     };
     // Energies over the input the fade-in's match keeps: the input's, and the exciter's output for it at an amount
-    // with that amount's low-pass corner and with the chunk's, and at the amount the fade ends at.
+    // and at the amount the fade ends at, both with the low-pass corner of the latter.
     struct KeptLevels
     {
-        float in, atAmount, inChunk, settled;
+        float in, atAmount, settled;
     };
     ExciterChunk takeExciterResidue (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples) noexcept;
     float excite (const ExciterChunk& e, int i, int c) noexcept;
     void fadeOutWithMatch (ExciterChunk e, int numChannels, int numSamples) noexcept;
     void startFollowingFadeIn() noexcept;
     void matchFollowingFadeIn (ExciterChunk e, int numChannels, int numSamples) noexcept;
-    float fadeInMatchGain (float amount, float chunkPole, int numChannels, float whenSilent) const noexcept;
-    KeptLevels measureKeptInput (float amount, float chunkPole, int numChannels) const noexcept;
+    float fadeInMatchGain (float amount, int numChannels, float whenSilent) const noexcept;
+    KeptLevels measureKeptInput (float amount, int numChannels) const noexcept;
     void matchOverIntervals (ExciterChunk e, int numChannels, int from, int numSamples) noexcept;
     void mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                        int numSamples) noexcept;

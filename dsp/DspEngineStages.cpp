@@ -30,7 +30,8 @@ inline Lanes curveResidue (Lanes x, Lanes k, Lanes tanhK) noexcept
 
 // The exciter low-passes its harmonics from this corner at the smallest amount down to the lowest at full amount,
 // since the steeper curve of a larger amount makes more high harmonics, which would turn harsh. The corner is fixed
-// for a chunk, from the amount it starts at.
+// for a chunk, from the amount it starts at, except that a switch-on fades in at the corner of the amount it fades to
+// (matchFollowingFadeIn).
 constexpr float exciterCornerHighHz = 18000.0f;
 constexpr float exciterCornerLowHz = 2000.0f;
 
@@ -513,11 +514,14 @@ void DspEngine::startFollowingFadeIn() noexcept
 
 // Switched on, the exciter's added level grows within the fade, far faster than the intervals' steps could follow. So
 // the gain glides in short steps, each toward the gain for the amount the fade reaches by the step's end, measured on
-// the last interval of input. Once the amount has arrived, the intervals take over from the gain reached.
+// the last interval of input. The low-pass keeps the corner of the amount the fade goes to: a brighter corner on the
+// way would let an input's highs add more than they will once settled, which input kept from before cannot foretell.
+// Once the amount has arrived, the intervals take over from the gain reached.
 void DspEngine::matchFollowingFadeIn (ExciterChunk e, int nch, int n) noexcept
 {
     auto& f = fadeIn;
     const auto target = exciterRamp.getTargetValue();
+    e.pole = exciterPole (target, sampleRate);
 
     for (int i = 0; i < n; ++i)
     {
@@ -526,11 +530,9 @@ void DspEngine::matchFollowingFadeIn (ExciterChunk e, int nch, int n) noexcept
             f.samples = 0;
             f.fromGain = f.toGain;
 
-            // Over once the chunk starts at the amount's end, and with it at its corner: the gain takes the ratio
-            // for that corner at once, as the corner changes with this chunk.
-            if (e.startAmount == target)
+            // Over once the amount has arrived.
+            if (e.amount[i] == target)
             {
-                autoMatchGain = fadeInMatchGain (target, e.pole, nch, f.toGain);
                 f.following = false;
                 matchEnergyIn = matchEnergyOut = 0.0;
                 matchSamples = 0;
@@ -541,7 +543,7 @@ void DspEngine::matchFollowingFadeIn (ExciterChunk e, int nch, int n) noexcept
             // The amount moves along a line, up to its target.
             const auto stepEnd = e.amount[i] + (e.amount[i] - f.lastAmount) * (float) (fadeInStepSamples - 1);
             const auto amountAtStepEnd = target > e.amount[i] ? std::min (stepEnd, target) : std::max (stepEnd, target);
-            f.toGain = fadeInMatchGain (amountAtStepEnd, e.pole, nch, f.toGain);
+            f.toGain = fadeInMatchGain (amountAtStepEnd, nch, f.toGain);
         }
 
         ++f.samples;
@@ -562,15 +564,14 @@ void DspEngine::matchFollowingFadeIn (ExciterChunk e, int nch, int n) noexcept
 
 // The gain for the exciter at this amount, from the input it last had. The gain's distance from 1 grows with the share
 // of its settled added level the exciter has reached, so that the level moves from the exciter-off level to the
-// settled one and never beyond, also where the settled gain is held at its limit. A chunk whose corner still lies
-// above the amount's own (a long chunk that started early in the fade) adds more than the amount's own corner would,
-// which the gain takes away too.
-float DspEngine::fadeInMatchGain (float amount, float chunkPole, int nch, float whenSilent) const noexcept
+// settled one and never beyond, also where the settled gain is held at its limit. The share stays behind the amount's
+// own: input kept from a quiet moment, to which the curve adds the most, would otherwise take the gain down early,
+// before a loud hit to which it adds far less.
+float DspEngine::fadeInMatchGain (float amount, int nch, float whenSilent) const noexcept
 {
-    const auto levels = measureKeptInput (amount, chunkPole, nch);
+    const auto levels = measureKeptInput (amount, nch);
 
-    if (! (levels.in > matchNeedsEnergy && levels.atAmount > matchNeedsEnergy && levels.inChunk > matchNeedsEnergy &&
-           levels.settled > matchNeedsEnergy))
+    if (! (levels.in > matchNeedsEnergy && levels.atAmount > matchNeedsEnergy && levels.settled > matchNeedsEnergy))
         return whenSilent;
 
     const auto ratio = (float) std::sqrt (levels.atAmount / levels.in);
@@ -581,19 +582,18 @@ float DspEngine::fadeInMatchGain (float amount, float chunkPole, int nch, float 
     const auto reached =
         std::abs (settledAddedShare) > 1.0e-6f ? std::clamp (addedShare / settledAddedShare, 0.0f, 1.0f) : 1.0f;
 
-    return (1.0f + (settledGain - 1.0f) * reached) * (float) std::sqrt (levels.atAmount / levels.inChunk);
+    return 1.0f + (settledGain - 1.0f) * std::min (reached, amount / exciterRamp.getTargetValue());
 }
 
-// The three low-passes run side by side, the input's energy beside them.
-DspEngine::KeptLevels DspEngine::measureKeptInput (float amount, float chunkPole, int nch) const noexcept
+// The two low-passes run side by side, the input's energy beside them.
+DspEngine::KeptLevels DspEngine::measureKeptInput (float amount, int nch) const noexcept
 {
     const auto& f = fadeIn;
     const auto target = exciterRamp.getTargetValue();
     const auto k = exciterCurveScale (Lanes (amount)), kAtTarget = exciterCurveScale (Lanes (target));
     const auto tk = lanes::tanh (k), tkAtTarget = lanes::tanh (kAtTarget);
-    const auto amounts = lanes::make (amount, amount, target, 0.0f);
-    const auto poles =
-        lanes::make (exciterPole (amount, sampleRate), chunkPole, exciterPole (target, sampleRate), 0.0f);
+    const auto amounts = lanes::make (amount, target, 0.0f, 0.0f);
+    const auto poles = Lanes (exciterPole (target, sampleRate));
     const auto oldest = f.recorded < matchIntervalSamples ? 0 : f.recordAt;
     const auto untilWrap = std::min (f.recorded, matchIntervalSamples - oldest);
     auto energy = Lanes (0.0f);
@@ -618,7 +618,7 @@ DspEngine::KeptLevels DspEngine::measureKeptInput (float amount, float chunkPole
 
             for (int j = 0; j < count; ++j)
             {
-                const auto residue = lanes::make (r[j], r[j], rAtTarget[j], 0.0f);
+                const auto residue = lanes::make (r[j], rAtTarget[j], 0.0f, 0.0f);
                 low = (low - residue) * poles + residue;
                 const auto out = Lanes (x[i + j]) + amounts * low;
                 energy += out * out;
@@ -626,7 +626,7 @@ DspEngine::KeptLevels DspEngine::measureKeptInput (float amount, float chunkPole
         }
     }
 
-    return { energy.get (3), energy.get (0), energy.get (1), energy.get (2) };
+    return { energy.get (3), energy.get (0), energy.get (1) };
 }
 
 // The level match compares the exciter's input and output over each interval and applies from the next on.

@@ -446,8 +446,11 @@ TEST (HarmonicsEngine, SwitchingTheExciterOnMovesTheLevelFromOffToSettledWithout
 {
     // The exciter switched on while noise or drums play: in every 5 ms window after the switch the level lies between
     // the level without the exciter and the level of an exciter that has long been on, within 1 dB, at any host
-    // block size and rate, also where the settled match is held at its limit and stays louder (large amounts) and
-    // where the switch falls in the quiet before a hit, whose level ratio differs from the quiet's.
+    // block size and rate, also where the settled match is held at its limit and stays louder (large amounts), where
+    // the switch falls in the quiet before a hit, whose level ratio differs from the quiet's, where the fade reaches
+    // a bright burst of noise whose highs the full amount's corner takes away, where the amount arrives early in a
+    // long host block and a hit follows before the block ends, and where a hit follows a quiet moment to which the
+    // curve adds far more than to the hit.
     struct Case
     {
         const char* signal;
@@ -456,11 +459,13 @@ TEST (HarmonicsEngine, SwitchingTheExciterOnMovesTheLevelFromOffToSettledWithout
         float amount;
         double switchSeconds;
     };
-    const Case cases[] { { "pink", 44100.0, 1, 0.5f, 0.3 },      { "pink", 48000.0, 64, 1.0f, 0.3 },
-                         { "pink", 48000.0, 7, 0.25f, 0.3 },     { "pink", 96000.0, 2048, 1.0f, 0.3 },
-                         { "drums", 44100.0, 512, 0.5f, 0.3 },   { "drums", 96000.0, 64, 1.0f, 0.3 },
-                         { "drums", 48000.0, 2048, 0.25f, 0.3 }, { "drums", 48000.0, 1, 1.0f, 0.24 },
-                         { "drums", 48000.0, 2048, 1.0f, 0.24 }, { "drums", 44100.0, 64, 0.5f, 0.24 } };
+    const Case cases[] { { "pink", 44100.0, 1, 0.5f, 0.3 },       { "pink", 48000.0, 64, 1.0f, 0.3 },
+                         { "pink", 48000.0, 7, 0.25f, 0.3 },      { "pink", 96000.0, 2048, 1.0f, 0.3 },
+                         { "drums", 44100.0, 512, 0.5f, 0.3 },    { "drums", 96000.0, 64, 1.0f, 0.3 },
+                         { "drums", 48000.0, 2048, 0.25f, 0.3 },  { "drums", 48000.0, 1, 1.0f, 0.24 },
+                         { "drums", 48000.0, 2048, 1.0f, 0.24 },  { "drums", 44100.0, 64, 0.5f, 0.24 },
+                         { "drums", 44100.0, 2048, 1.0f, 0.372 }, { "drums", 44100.0, 1, 1.0f, 0.345 },
+                         { "drums", 96000.0, 2048, 1.0f, 0.325 }, { "drums", 48000.0, 512, 1.0f, 0.1 } };
 
     for (const auto& c : cases)
     {
@@ -692,16 +697,19 @@ TEST (HarmonicsEngine, DriveGlidesIn20MsOnceAChunk)
 
 TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
 {
-    // Switched on and later off, the exciter's amount glides over 50 ms, sample by sample; each chunk fixes the
-    // low-pass corner from the amount it starts at. While the amount glides in, the output is the exciter's times a
-    // match gain that glides along with it. From the first chunk that starts at the full amount each chunk applies the
-    // match gain the chunks before it left, and steps it once a chunk, here after the tone rises to a level the match
-    // takes down by less than its limit. Switched off, the match gain's distance from 1 shrinks with the square of the
-    // amount, and once the amount is back at 0 the exciter leaves the band sum alone. A processor without the exciter
-    // gives the band sum it works on.
-    constexpr int chunks = 40, onAt = 4 * block, fullAt = onAt + 5 * block, louderAt = 12 * block, offAt = 20 * block;
+    // Switched on and later off, the exciter's amount glides over 50 ms, sample by sample. While the amount glides in,
+    // the low-pass has the corner of the full amount and the output is the exciter's times a match gain that glides
+    // along with it. At the first of the fade's 128-sample steps that finds the amount arrived, the level match takes
+    // over from the gain reached: it applies one gain for 512 samples and then steps it, here also after the tone
+    // rises to a level the match takes down by less than its limit. Otherwise each chunk fixes the corner from the
+    // amount it starts at. Switched off, the match gain's distance from 1 shrinks with the square of the amount, and
+    // once the amount is back at 0 the exciter leaves the band sum alone. A processor without the exciter gives the
+    // band sum it works on.
+    constexpr int chunks = 40, onAt = 4 * block, louderAt = 12 * block, offAt = 20 * block;
+    constexpr int fadeInStep = 128, interval = 512;
     constexpr double rampSamples = 0.05 * rate;
-    static_assert (fullAt - onAt > rampSamples);
+    constexpr auto handOverAt = onAt + fadeInStep * (int) ((rampSamples + fadeInStep - 1) / fadeInStep);
+    static_assert (handOverAt < louderAt);
     auto x = dsp_test::sine (700.0, rate, chunks * block, 0.4f);
     for (auto i = (size_t) louderAt; i < x.size(); ++i)
         x[i] *= 2.5f;
@@ -732,7 +740,9 @@ TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
         return std::max (0.0, 1.0 - (i - offAt + 1) / rampSamples);
     };
 
-    auto low = 0.0, matchGain = 1.0;
+    auto low = 0.0, matchGain = 1.0, energyIn = 0.0, energyOut = 0.0;
+    auto intervalSamples = 0;
+    auto before = 0.0; // the exciter's output at the sample before, before its match gain
 
     for (int start = 0; start < chunks * block; start += block)
     {
@@ -740,55 +750,58 @@ TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
         const auto target = start >= onAt && start < offAt ? 1.0 : 0.0;
         const auto h0 = start > 0 ? amountAt (start - 1) : 0.0;
         const auto active = target > 0.0001 || h0 > 0.0001;
-        const auto fadingIn = start >= onAt && start < fullAt;
         const auto fadingOut = active && target <= 0.0001;
         const auto fadingGain = [&] (int i) { return 1.0 + (matchGain - 1.0) * std::pow (amountAt (i) / h0, 2.0); };
-        const auto pole = exciterPole (h0);
-        auto energyIn = 0.0, energyOut = 0.0;
+        const auto pole = exciterPole (start < handOverAt ? 1.0 : h0);
 
-        // The exciter's output before its match gain, or the band sum where it is idle.
-        std::vector<double> out ((size_t) block);
         for (int i = start; i < start + block; ++i)
         {
             const double in = sum[(size_t) i];
-            auto& o = out[(size_t) (i - start)];
-            o = active ? exciteSample (in, amountAt (i), pole, low) : in;
-            energyIn += in * in;
-            energyOut += o * o;
-        }
+            const auto out = active ? exciteSample (in, amountAt (i), pole, low) : in;
+            const auto got = y[(size_t) i];
 
-        const auto loudest = (size_t) std::distance (
-            out.begin(),
-            std::max_element (out.begin(), out.end(), [] (auto a, auto b) { return std::abs (a) < std::abs (b); }));
-
-        if (start == fullAt)
-            matchGain = y[(size_t) start + loudest] / out[loudest];
-
-        if (fadingIn)
-        {
-            // Where the output is large enough to read the gain from, it moves by little from sample to sample.
-            for (int i = start + 1; i < start + block; ++i)
+            if (i >= onAt && i < handOverAt)
             {
-                const auto o = out[(size_t) (i - start)], before = out[(size_t) (i - start - 1)];
-                if (std::abs (o) > 0.2 && std::abs (before) > 0.2)
+                // Where the output is large enough to read the gain from, it moves by little from sample to sample.
+                if (std::abs (out) > 0.2 && std::abs (before) > 0.2)
                 {
-                    ASSERT_NEAR (y[(size_t) i] / o, y[(size_t) i - 1] / before, 0.005) << "sample " << i;
+                    ASSERT_NEAR (got / out, y[(size_t) i - 1] / before, 0.005) << "sample " << i;
+                }
+            }
+            else
+            {
+                // The gain the fade reached, read where the output is large enough.
+                if (i >= handOverAt && intervalSamples == 0 && energyOut == 0.0 && std::abs (out) > 0.2)
+                    matchGain = got / out;
+
+                ASSERT_NEAR (got,
+                             out * (! active    ? 1.0
+                                    : fadingOut ? fadingGain (i)
+                                                : matchGain),
+                             1.0e-4)
+                    << "sample " << i;
+
+                if (active && ! fadingOut && i >= handOverAt)
+                {
+                    energyIn += in * in;
+                    energyOut += out * out;
+
+                    if (++intervalSamples == interval)
+                    {
+                        matchGain +=
+                            (std::clamp (std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh) - matchGain) *
+                            0.2;
+                        energyIn = energyOut = 0.0;
+                        intervalSamples = 0;
+                    }
                 }
             }
 
-            continue;
-        }
-
-        for (int i = start; i < start + block; ++i)
-        {
-            const auto expected = out[(size_t) (i - start)] * (! active ? 1.0 : fadingOut ? fadingGain (i) : matchGain);
-            ASSERT_NEAR (y[(size_t) i], expected, 1.0e-4) << "sample " << i;
+            before = out;
         }
 
         if (fadingOut)
             matchGain = fadingGain (start + block - 1);
-        else if (active && energyOut > 1.0e-12)
-            matchGain += (std::clamp (std::sqrt (energyIn / energyOut), matchGainLow, matchGainHigh) - matchGain) * 0.2;
     }
 }
 
