@@ -65,6 +65,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     audibleValues.assign ((size_t) maxBlockSize, 0.0f);
     trimValues.assign ((size_t) maxBlockSize, 1.0f);
+    bypassShares.assign ((size_t) maxBlockSize, 0.0f);
 
     crossovers.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
     crossovers.setFrequencies (crossoverDefaultsHz.data());

@@ -169,8 +169,7 @@ private:
     void matchOverIntervals (ExciterChunk e, int numChannels, int from, int numSamples) noexcept;
     void mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                        int numSamples) noexcept;
-    void crossfadeWithDelayedInput (float* const (&out)[2], int numChannels, int numSamples) noexcept;
-    void measureOutput (float* const (&out)[2], int numChannels, int numSamples) noexcept;
+    const float* stepBypassFade (int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     int maxBlockSize = 512;
@@ -270,6 +269,7 @@ private:
         bool delayedInputHeard() const noexcept { return bypassed || position > 0; }
     };
     BypassFade bypassFade;
+    std::vector<float> bypassShares; // per sample of a chunk: the delayed input's share
 
     // The last chunk's linear figures, folded into the host block's meters.
     Levels chunkInput, chunkOutput;

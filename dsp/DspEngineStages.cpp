@@ -549,64 +549,31 @@ void DspEngine::mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings
     outputGainRamp.setTargetValue (settings.outputTrim > -100.0f ? std::pow (10.0f, settings.outputTrim / 20.0f)
                                                                  : 0.0f);
 
-    float* const x[2] { chunk.getWritePointer (0), chunk.getWritePointer (nch - 1) };
+    float* x[2] { chunk.getWritePointer (0), chunk.getWritePointer (nch - 1) };
     const auto& dryIn = settings.dspVersion >= DspVersion::inPhaseDry ? dryBuffer : delayedInput;
     const float* dry[2] { dryIn.getReadPointer (0), dryIn.getReadPointer (nch - 1) };
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto m = mixRamp.getNextValue();
-        const auto dryShare = 1.0f - std::clamp (m, 0.0f, 1.0f);
-        const auto g = outputGainRamp.getNextValue();
-
-        for (int c = 0; c < nch; ++c)
-            x[c][i] = finiteOrZero ((dryShare * dry[c][i] + m * x[c][i]) * g);
-    }
-
-    if (bypassFade.delayedInputHeard())
-        crossfadeWithDelayedInput (x, nch, n);
-
-    if (! bypassFade.bypassed)
-        measureOutput (x, nch, n);
-}
-
-// One sample at a time toward the side the host asks for; once there, exactly that side.
-void DspEngine::crossfadeWithDelayedInput (float* const (&out)[2], int nch, int n) noexcept
-{
-    auto& f = bypassFade;
-    const auto target = f.bypassed ? f.length : 0;
     const float* delayed[2] { delayedInput.getReadPointer (0), delayedInput.getReadPointer (nch - 1) };
-    auto i = 0;
-
-    for (; i < n && f.position != target; ++i)
-    {
-        f.position += f.position < target ? 1 : -1;
-        const auto share =
-            0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) f.position / (float) f.length);
-
-        for (int c = 0; c < nch; ++c)
-            out[c][i] += (delayed[c][i] - out[c][i]) * share;
-    }
-
-    if (f.bypassed)
-        for (int c = 0; c < nch; ++c)
-            juce::FloatVectorOperations::copy (out[c] + i, delayed[c] + i, n - i);
-}
-
-// The output's mono mix for the display and the chunk's output figures.
-void DspEngine::measureOutput (float* const (&out)[2], int nch, int n) noexcept
-{
+    const auto* bypassShare = bypassFade.delayedInputHeard() ? stepBypassFade (n) : nullptr;
     auto* mono = monoBuffer.getWritePointer (0);
     auto peak = 0.0f;
     auto energy = 0.0;
 
     for (int i = 0; i < n; ++i)
     {
+        const auto m = mixRamp.getNextValue();
+        const auto dryShare = 1.0f - std::clamp (m, 0.0f, 1.0f);
+        const auto g = outputGainRamp.getNextValue();
         auto sum = 0.0f;
 
         for (int c = 0; c < nch; ++c)
         {
-            const auto y = out[c][i];
+            auto y = finiteOrZero ((dryShare * dry[c][i] + m * x[c][i]) * g);
+
+            // At the fade's end exactly the delayed input.
+            if (bypassShare != nullptr)
+                y = bypassShare[i] == 1.0f ? delayed[c][i] : y + (delayed[c][i] - y) * bypassShare[i];
+
+            x[c][i] = y;
             sum += y;
             peak = std::max (peak, std::abs (y));
             energy += (double) y * (double) y;
@@ -615,9 +582,32 @@ void DspEngine::measureOutput (float* const (&out)[2], int nch, int n) noexcept
         mono[i] = sum / (float) nch;
     }
 
+    // The display and the meters hear nothing while bypassed.
+    if (bypassFade.bypassed)
+        return;
+
     postFifo.push (mono, n);
 
     chunkOutput = { peak, energy };
     outputPeakDb.store (levelToDb (peak), std::memory_order_relaxed);
     outputRmsDb.store (levelToDb ((float) std::sqrt (energy / std::max (1, n * nch))), std::memory_order_relaxed);
+}
+
+// The delayed input's share of each sample of the chunk, one step a sample toward the side the host asks for.
+const float* DspEngine::stepBypassFade (int n) noexcept
+{
+    auto& f = bypassFade;
+    const auto target = f.bypassed ? f.length : 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        f.position += f.position < target ? 1 : f.position > target ? -1 : 0;
+        bypassShares[(size_t) i] =
+            f.position == f.length ? 1.0f
+            : f.position == 0
+                ? 0.0f
+                : 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) f.position / (float) f.length);
+    }
+
+    return bypassShares.data();
 }
