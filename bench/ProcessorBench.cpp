@@ -2,6 +2,8 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 namespace
@@ -79,7 +81,7 @@ void heavySettings (QuillfenAudioProcessor& p)
 }
 
 // Real-time factor: seconds of audio processed per second of CPU.
-void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f)
+void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f, bool bypassed = false)
 {
     QuillfenAudioProcessor processor;
     if (heavy)
@@ -99,7 +101,11 @@ void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f)
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, signal, c, position, blockSize);
         position = (position + blockSize) % (signal.getNumSamples() - blockSize);
-        processor.processBlock (buffer, midi);
+
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
     };
 
     // Let every ramp reach its target first.
@@ -121,8 +127,82 @@ void processBlockHeavy (benchmark::State& state) { runProcessor (state, true); }
 
 // Any dry share brings in the dry signal's own pass through the oversampler.
 void processBlockHeavyMix99 (benchmark::State& state) { runProcessor (state, true, 0.99f); }
+
+// The chain runs on underneath the host's bypass.
+void processBlockBypassedHeavy (benchmark::State& state) { runProcessor (state, true, 1.0f, true); }
+
+// The cost of single blocks while MIX moves away from 100 % and back, at a rate and a block size (the arguments):
+// every cycle holds MIX at 100 % for 50 ms, then at 50 % for 50 ms. Reports the median block, the slowest of the blocks
+// that follow each move away from 100 % (the median over the cycles, which keeps the machine's own hiccups out) and
+// the slowest of all.
+void blockCostAsMixLeavesFull (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto block = (int) state.range (1);
+    const auto blocksPerHalf = (int) (rate * 0.05) / block;
+
+    QuillfenAudioProcessor processor;
+    heavySettings (processor);
+    processor.prepareToPlay (rate, block);
+
+    const auto& signal = testSignal();
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int position = 0;
+    std::vector<double> times, afterMoves;
+    using Clock = std::chrono::steady_clock;
+
+    const auto nextBlock = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, signal, c, position, block);
+        position = (position + block) % (signal.getNumSamples() - block);
+
+        const auto start = Clock::now();
+        processor.processBlock (buffer, midi);
+        return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+    };
+
+    for (int i = 0; i < blocksPerHalf * 4; ++i)
+        nextBlock();
+
+    for (auto _ : state)
+    {
+        for (const auto mix : { 1.0f, 0.5f })
+        {
+            setPlain (processor, ParamIDs::mix, mix);
+            auto slowestAfterMove = 0.0;
+
+            for (int i = 0; i < blocksPerHalf; ++i)
+            {
+                times.push_back (nextBlock());
+
+                if (i < 4)
+                    slowestAfterMove = std::max (slowestAfterMove, times.back());
+            }
+
+            if (mix < 1.0f)
+                afterMoves.push_back (slowestAfterMove);
+        }
+    }
+
+    const auto median = [] (std::vector<double> v)
+    {
+        std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+
+    const auto medianBlock = median (times);
+    state.counters["median_us"] = medianBlock;
+    state.counters["after_move_us"] = median (afterMoves);
+    state.counters["after_move_x"] = median (afterMoves) / medianBlock;
+    state.counters["slowest_us"] = *std::max_element (times.begin(), times.end());
+    state.counters["period_us"] = 1.0e6 * block / rate;
+}
 } // namespace
 
 BENCHMARK (processBlockDefaults);
 BENCHMARK (processBlockHeavy);
 BENCHMARK (processBlockHeavyMix99);
+BENCHMARK (processBlockBypassedHeavy);
+BENCHMARK (blockCostAsMixLeavesFull)->Args ({ 48000, 64 })->Args ({ 192000, 32 })->Iterations (200);

@@ -53,11 +53,11 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
         b.setSize (2, maxBlockSize);
 
     dryBuffer.setSize (2, maxBlockSize);
+    delayedInput.setSize (2, maxBlockSize);
     monoBuffer.setSize (1, maxBlockSize);
     bandDryBuffer.setSize (numLanes, maxBlockSize);
-    sumBlocked.setSize (2, maxBlockSize);
 
-    for (auto* b : { &dryBuffer, &monoBuffer, &bandDryBuffer, &sumBlocked })
+    for (auto* b : { &dryBuffer, &delayedInput, &monoBuffer, &bandDryBuffer })
         b->clear();
 
     for (auto& b : bandBuffers)
@@ -65,6 +65,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     audibleValues.assign ((size_t) maxBlockSize, 0.0f);
     trimValues.assign ((size_t) maxBlockSize, 1.0f);
+    bypassShares.assign ((size_t) maxBlockSize, 0.0f);
 
     crossovers.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
     crossovers.setFrequencies (crossoverDefaultsHz.data());
@@ -92,9 +93,6 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     dryDelay.prepare (getOversamplerLatency4x() + maxLookahead + 8, maxBlockSize);
     inPhaseDryDelay.prepare (dryDelay.getMaximumDelay(), maxBlockSize);
 
-    // The oversampler's warm-up, then the in-phase dry signal's longest delay while it is oversampled: the lookahead.
-    recentDry.setSize (numRecentDry, oversamplerWarmUpSamples + maxLookahead);
-
     // Both rings hold 16383 samples whatever the block size, so that the display always finds whole analysis windows
     // of consecutive audio, also at small blocks and high rates.
     preFifo.setCapacity (SampleFifo::maxCapacity);
@@ -116,6 +114,8 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     audibleRamp.reset (steps (audibleRampSeconds));
 
     bandGainCoefficient = BandSwitchFade::pole (sampleRate);
+    bypassFade.length = std::max (1, roundHalfEven (sampleRate * bypassFadeSeconds));
+    bypassFade.position = bypassFade.bypassed ? bypassFade.length : 0;
     dcCoefficient = (float) std::exp (-2.0 * dcBlockerHz * juce::MathConstants<double>::pi / sampleRate);
 
     reset();
@@ -136,9 +136,6 @@ void DspEngine::reset() noexcept
 
     dryOversampler2x.reset();
     dryOversampler4x.reset();
-    dryOversampler2xBehind = dryOversampler4xBehind = false;
-    recentDry.clear();
-    recentDryEnd = 0;
 
     dryDelay.reset();
     inPhaseDryDelay.reset();
@@ -151,7 +148,7 @@ void DspEngine::reset() noexcept
             dcX1[b][c] = dcY1[b][c] = 0.0f;
 
     for (size_t c = 0; c < 2; ++c)
-        dryDcX1[c] = dryDcY1[c] = sumDcX1[c] = sumDcY1[c] = 0.0f;
+        dryDcX1[c] = dryDcY1[c] = 0.0f;
 }
 
 int DspEngine::getLookaheadSamples (const DspSettings& settings) const noexcept
@@ -226,7 +223,8 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     if (n < 1 || nch < 1)
         return;
 
-    if (resetRequested.exchange (false, std::memory_order_acq_rel))
+    // A bypass leaves a reset request for the first processed chunk.
+    if (! bypassFade.bypassed && resetRequested.exchange (false, std::memory_order_acq_rel))
         reset();
 
     scrubInput (chunk, nch, n);
@@ -263,13 +261,18 @@ void DspEngine::takeInput (const juce::AudioBuffer<float>& chunk, int latency, i
 {
     dryDelay.setDelay (std::min (latency, dryDelay.getMaximumDelay()));
 
+    for (int c = 0; c < nch; ++c)
+        dryDelay.process (c, chunk.getReadPointer (c), delayedInput.getWritePointer (c), n);
+
+    if (bypassFade.bypassed)
+        return;
+
     auto peak = 0.0f;
     auto energy = 0.0;
 
     for (int c = 0; c < nch; ++c)
     {
         const auto* in = chunk.getReadPointer (c);
-        dryDelay.process (c, in, dryBuffer.getWritePointer (c), n);
 
         for (int i = 0; i < n; ++i)
         {
@@ -347,7 +350,7 @@ void DspEngine::setUpOrDelayBands (const DspSettings& settings, int nch, int n, 
         else
         {
             state.processDelayOnly (left, right, n, nch, lookahead);
-            bandGainChangeDb[(size_t) b].store (0.0f, std::memory_order_relaxed);
+            publishGainChange (b, 0.0f);
         }
     }
 }
@@ -363,65 +366,60 @@ void DspEngine::runCompressors (const ActiveBands& active, int nch, int n) noexc
 
         // A band fading out after its switch went off already reports no change.
         for (int i = 0; i < count; ++i)
-            bandGainChangeDb[(size_t) active.index[(size_t) (first + i)]].store (
-                active.states[(size_t) (first + i)]->on ? changes[i] : 0.0f, std::memory_order_relaxed);
+            publishGainChange (active.index[(size_t) (first + i)],
+                               active.states[(size_t) (first + i)]->on ? changes[i] : 0.0f);
     }
+}
+
+void DspEngine::publishGainChange (int band, float gainChangeDb) noexcept
+{
+    if (! bypassFade.bypassed)
+        bandGainChangeDb[(size_t) band].store (gainChangeDb, std::memory_order_relaxed);
 }
 
 void DspEngine::processHostBlock (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept
 {
-    const auto total = buffer.getNumSamples();
+    bypassFade.bypassed = false;
     const auto nch = std::min (buffer.getNumChannels(), 2);
+    const auto [input, output] = processInChunks (buffer, settings);
 
-    Levels input, output;
-
-    if (total > 0 && nch > 0)
-    {
-        // Writing through the chunks must also clear the buffer's "is clear" flag.
-        auto* const* channels = buffer.getArrayOfWritePointers();
-
-        for (int start = 0; start < total; start += maxBlockSize)
-        {
-            const auto length = std::min (total - start, maxBlockSize);
-            juce::AudioBuffer<float> chunk (channels, nch, start, length);
-            process (chunk, settings);
-
-            input.peak = std::max (input.peak, chunkInput.peak);
-            input.energy += chunkInput.energy;
-            output.peak = std::max (output.peak, chunkOutput.peak);
-            output.energy += chunkOutput.energy;
-        }
-    }
-
-    const auto count = (double) std::max (1, nch * total);
+    const auto count = (double) std::max (1, nch * buffer.getNumSamples());
     inputPeakDb.store (levelToDb (input.peak));
     outputPeakDb.store (levelToDb (output.peak));
     inputRmsDb.store (levelToDb ((float) std::sqrt (input.energy / count)));
     outputRmsDb.store (levelToDb ((float) std::sqrt (output.energy / count)));
 }
 
-void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noexcept
+void DspEngine::processHostBlockBypassed (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept
+{
+    bypassFade.bypassed = true;
+    processInChunks (buffer, settings);
+}
+
+std::pair<DspEngine::Levels, DspEngine::Levels> DspEngine::processInChunks (juce::AudioBuffer<float>& buffer,
+                                                                            const DspSettings& settings) noexcept
 {
     const auto total = buffer.getNumSamples();
     const auto nch = std::min (buffer.getNumChannels(), 2);
+    Levels input, output;
 
     if (total < 1 || nch < 1)
-        return;
+        return { input, output };
 
-    // The in-phase dry signal takes the input, scrubbed as a chunk's would be, a piece at a time.
+    // Writing through the chunks must also clear the buffer's "is clear" flag.
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
     for (int start = 0; start < total; start += maxBlockSize)
     {
-        const auto n = std::min (maxBlockSize, total - start);
+        const auto length = std::min (total - start, maxBlockSize);
+        juce::AudioBuffer<float> chunk (channels, nch, start, length);
+        process (chunk, settings);
 
-        for (int c = 0; c < nch; ++c)
-            dryBuffer.copyFrom (c, 0, buffer, c, start, n);
-
-        scrubInput (dryBuffer, nch, n);
-        takeBypassedInputAsDry (nch, n);
+        input.peak = std::max (input.peak, chunkInput.peak);
+        input.energy += chunkInput.energy;
+        output.peak = std::max (output.peak, chunkOutput.peak);
+        output.energy += chunkOutput.energy;
     }
 
-    dryDelay.setDelay (std::min (latencySamples.load (std::memory_order_relaxed), dryDelay.getMaximumDelay()));
-
-    for (int c = 0; c < nch; ++c)
-        dryDelay.process (c, buffer.getReadPointer (c), buffer.getWritePointer (c), total);
+    return { input, output };
 }

@@ -50,7 +50,9 @@ public:
     /** Clears all signal state (filters, envelopes, delays, oversamplers, exciter and level match). */
     void reset() noexcept;
 
-    /** One chunk, in place, on its first two channels; a chunk longer than the prepared block size runs in pieces. */
+    /** One chunk, in place, on its first two channels, heard as the host's last block asked (processed or bypassed); a
+        chunk longer than the prepared block size runs in pieces.
+    */
     void process (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept;
 
     /** One host block in chunks of at most the prepared block size, then the block's meters. Channels beyond the
@@ -58,11 +60,11 @@ public:
     */
     void processHostBlock (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept;
 
-    /** One host block through the dry delay only, by the latency last computed, so that it stays the same while
-        bypassed. The in-phase dry signal's delay takes the input too, so that none of what came before replays once
-        the bypass ends.
+    /** One host block heard as the input delayed by the latency, so that the latency stays the same while bypassed.
+        The chain runs on underneath, unheard, so that nothing from before the bypass replays once it ends; both edges
+        cross-fade over 10 ms. The meters, the display's rings, the gain changes and a reset request are left alone.
     */
-    void processHostBlockBypassed (juce::AudioBuffer<float>& buffer) noexcept;
+    void processHostBlockBypassed (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept;
 
     /** The lookahead in samples: the setting rounded to the nearest sample, within 0 and 10 ms. */
     int getLookaheadSamples (const DspSettings& settings) const noexcept;
@@ -121,29 +123,17 @@ private:
         }
     };
 
-    // The channels of the in-phase dry signal's ring of recent samples.
-    enum RecentDry
-    {
-        sumLeft,
-        sumRight,
-        blockedLeft,
-        blockedRight,
-        audibleShare,
-        numRecentDry
-    };
+    std::pair<Levels, Levels> processInChunks (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept;
 
     // One chunk and its steps, in order.
     void processChunk (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept;
     int updateLatency (const DspSettings& settings) noexcept;
     void takeInput (const juce::AudioBuffer<float>& chunk, int latency, int numChannels, int numSamples) noexcept;
+    void publishGainChange (int band, float gainChangeDb) noexcept;
     void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
     void takeInPhaseDry (const DspSettings& settings, int latency, int numChannels, int numSamples) noexcept;
-    bool dryHeardInChunk (float mix) noexcept;
-    void filterDryAsTheDriveStage (int harmOs, bool heard, int numChannels, int numSamples) noexcept;
-    void catchUpDryOversampler (PairOversampler& oversampler, int numChannels) noexcept;
-    void takeBypassedInputAsDry (int numChannels, int numSamples) noexcept;
-    void keepRecentDry (const float* const (&signals)[numRecentDry], int numSamples) noexcept;
+    void filterDryAsTheDriveStage (int harmOs, int numChannels, int numSamples) noexcept;
     void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
     void driveBands (int harmOs, int numChannels, int numSamples) noexcept;
     void setUpOrDelayBands (const DspSettings& settings, int numChannels, int numSamples, ActiveBands& active) noexcept;
@@ -179,6 +169,7 @@ private:
     void matchOverIntervals (ExciterChunk e, int numChannels, int from, int numSamples) noexcept;
     void mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numChannels,
                        int numSamples) noexcept;
+    const float* stepBypassFade (int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     int maxBlockSize = 512;
@@ -207,6 +198,7 @@ private:
 
     std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
     juce::AudioBuffer<float> dryBuffer, monoBuffer;
+    juce::AudioBuffer<float> delayedInput;  // the input delayed by the latency: the bypass, and the original MIX's dry
     juce::AudioBuffer<float> bandDryBuffer; // a pair of bands, left and right of each: one signal per lane
 
     // The drive stage runs two bands at a time: one oversampler per pair, {left, right} of both bands side by side.
@@ -220,25 +212,8 @@ private:
     std::atomic<int> latency2x { 0 }, latency4x { 0 };
 
     // The in-phase dry signal's own pass through the drive stage's filters (its left and right in the first lanes).
-    // The oversampler runs only while the dry signal is heard; one that rested while the bands' ran is behind.
     PairOversampler dryOversampler2x, dryOversampler4x;
-    bool dryOversampler2xBehind = false, dryOversampler4xBehind = false;
     float dryDcX1[2] {}, dryDcY1[2] {};
-
-    // The band sum's own DC blocker, which runs whenever the stage does and while bypassed: through the oversampler its
-    // output gives the blocker above its state after a rest, as both filters are linear.
-    float sumDcX1[2] {}, sumDcY1[2] {};
-    juce::AudioBuffer<float> sumBlocked;
-
-    // Samples after which a resting oversampler, run again from silence, gives what it would have given had it never
-    // rested: its longest all-pass (coefficient 0.934, on the first stage's half-rate paths) forgets to below float
-    // precision within some 240 samples, at either factor.
-    static constexpr int oversamplerWarmUpSamples = 256;
-
-    // The recent band sum, its DC-blocked copy and the crossfade share (one channel each, in RecentDry's order), long
-    // enough for a resting oversampler to forget its silence and then rebuild the delayed dry signal about to be heard.
-    juce::AudioBuffer<float> recentDry;
-    int recentDryEnd = 0;
 
     BlockDelay dryDelay;        // the input, for the host's bypass and the original MIX
     BlockDelay inPhaseDryDelay; // the sum of the split bands, for MIX since DspVersion::inPhaseDry
@@ -280,6 +255,21 @@ private:
         int dspVersion = DspVersion::current;
     };
     DriveChunk driveChunk;
+
+    // The host's bypass. Both edges cross-fade between the processed output and the delayed input along a raised
+    // cosine, whose slope starts and ends at zero: a straight line's corners, or a one-pole's first step, would click
+    // on a low tone.
+    static constexpr double bypassFadeSeconds = 0.01;
+    struct BypassFade
+    {
+        bool bypassed = false; // as the host's last block asked
+        int position = 0;      // 0: the processed output is heard, length: the delayed input
+        int length = 1;
+
+        bool delayedInputHeard() const noexcept { return bypassed || position > 0; }
+    };
+    BypassFade bypassFade;
+    std::vector<float> bypassShares; // per sample of a chunk: the delayed input's share
 
     // The last chunk's linear figures, folded into the host block's meters.
     Levels chunkInput, chunkOutput;

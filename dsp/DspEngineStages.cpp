@@ -206,175 +206,39 @@ void DspEngine::takeInPhaseDry (const DspSettings& settings, int latency, int nc
     inPhaseDryDelay.setDelay (std::min (latency - oversamplerLatency, inPhaseDryDelay.getMaximumDelay()));
 
     if (driveChunk.stageRuns)
-    {
-        filterDryAsTheDriveStage (settings.harmOs, dryHeardInChunk (settings.mix), nch, n);
-    }
-    else
-    {
-        const float* sum[2] { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (nch - 1) };
-        keepRecentDry ({ sum[0], sum[1], sum[0], sum[1], nullptr }, n);
-    }
+        filterDryAsTheDriveStage (settings.harmOs, nch, n);
 
     for (int c = 0; c < nch; ++c)
         inPhaseDryDelay.process (c, dryBuffer.getReadPointer (c), dryBuffer.getWritePointer (c), n);
 }
 
-// The dry signal is heard in a chunk unless MIX stays at or above 100 % throughout it.
-bool DspEngine::dryHeardInChunk (float mix) noexcept
-{
-    mixRamp.setTargetValue (mix);
-    return ! (std::min (mixRamp.getCurrentValue(), mixRamp.getTargetValue()) >= 1.0f);
-}
-
 // The drive stage without its curve: the bands' oversampler turns their phase near the top of the range and their DC
-// blocker near the bottom. The oversampler, by far the dearest part, runs only while the dry signal is heard.
-void DspEngine::filterDryAsTheDriveStage (int harmOs, bool heard, int nch, int n) noexcept
+// blocker near the bottom. The oversampler runs whatever MIX is, so that the dry signal is ready the moment MIX leaves
+// 100 %, at the cost of one more oversampler in every chunk rather than a whole catch-up in one.
+void DspEngine::filterDryAsTheDriveStage (int harmOs, int nch, int n) noexcept
 {
-    const auto& dc = driveChunk;
+    const auto oversampled = driveChunk.oversample;
     float* dry[2] { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (nch - 1) };
-    float* blocked[2] { sumBlocked.getWritePointer (0), sumBlocked.getWritePointer (nch - 1) };
-    const auto pole = dcCoefficient; // every version with this dry signal holds 5 Hz
-    const auto* audible = audibleValues.data();
-
-    auto& os = harmOs == HarmOs::x2 ? dryOversampler2x : dryOversampler4x;
-    auto& behind = harmOs == HarmOs::x2 ? dryOversampler2xBehind : dryOversampler4xBehind;
-    const auto oversampled = dc.oversample && heard;
-
-    if (oversampled && behind)
-    {
-        catchUpDryOversampler (os, nch);
-        behind = false;
-    }
-
-    if (dc.oversample && ! heard)
-        behind = true;
-
-    for (int c = 0; c < nch; ++c)
-    {
-        const auto* sum = dry[c];
-        auto* to = blocked[c];
-        blockDc ([sum] (int i) noexcept { return sum[i]; }, [to] (int i, float y) noexcept { to[i] = y; }, pole,
-                 sumDcX1[c], sumDcY1[c], n);
-    }
-
-    keepRecentDry ({ dry[0], dry[1], blocked[0], blocked[1], audible }, n);
 
     if (oversampled)
     {
-        const auto stereo = nch > 1;
-        packFrames (pairFrames.data(), { dry[0], stereo ? dry[1] : nullptr, blocked[0], stereo ? blocked[1] : nullptr },
-                    n);
+        auto& os = harmOs == HarmOs::x2 ? dryOversampler2x : dryOversampler4x;
+        packFrames (pairFrames.data(), { dry[0], nch > 1 ? dry[1] : nullptr, nullptr, nullptr }, n);
         os.processUp (pairFrames.data(), n);
         os.processDown (pairFrames.data(), n);
     }
 
     // The DC blocker and the crossfade from the stage's input, without the level trim of the curve.
+    const auto pole = dcCoefficient; // every version with this dry signal holds 5 Hz
+
     for (int c = 0; c < nch; ++c)
     {
         auto* x = dry[c];
         const auto lane = (size_t) c;
         const auto input = [this, x, lane, oversampled] (int i) noexcept
         { return oversampled ? pairFrames[(size_t) i].get (lane) : x[i]; };
-        blockDcAndCrossfade (input, x, x, untrimmed, audible, pole, dryDcX1[c], dryDcY1[c], n);
+        blockDcAndCrossfade (input, x, x, untrimmed, audibleValues.data(), pole, dryDcX1[c], dryDcY1[c], n);
     }
-}
-
-// The oversampler runs from silence over the recent band sum, then its last frames rebuild the delayed dry signal and
-// the DC blocker's state: the band sum's own blocked copy, oversampled, is the blocked oversampled sum.
-void DspEngine::catchUpDryOversampler (PairOversampler& os, int nch) noexcept
-{
-    const auto size = recentDry.getNumSamples();
-    const auto rebuilt = std::min (inPhaseDryDelay.getDelay(), size - oversamplerWarmUpSamples);
-    const auto firstRebuilt = size - rebuilt;
-    const auto pole = dcCoefficient;
-    const auto* const* ring = recentDry.getArrayOfReadPointers();
-
-    os.reset();
-    inPhaseDryDelay.reset();
-
-    for (int k = 0; k < size;)
-    {
-        const auto at = (recentDryEnd + k) % size;
-        auto count = std::min ({ maxBlockSize, size - k, size - at });
-        if (k < firstRebuilt)
-            count = std::min (count, firstRebuilt - k);
-
-        packFrames (pairFrames.data(),
-                    { ring[sumLeft] + at, ring[sumRight] + at, ring[blockedLeft] + at, ring[blockedRight] + at },
-                    count);
-        os.processUp (pairFrames.data(), count);
-        os.processDown (pairFrames.data(), count);
-
-        if (k + count == firstRebuilt)
-        {
-            const auto& last = pairFrames[(size_t) count - 1];
-            for (int c = 0; c < nch; ++c)
-            {
-                dryDcX1[c] = last.get ((size_t) c);
-                dryDcY1[c] = last.get ((size_t) c + 2);
-            }
-        }
-        else if (k >= firstRebuilt)
-        {
-            for (int c = 0; c < nch; ++c)
-            {
-                auto* to = sumBlocked.getWritePointer (c);
-                const auto lane = (size_t) c;
-                blockDcAndCrossfade ([this, lane] (int i) noexcept { return pairFrames[(size_t) i].get (lane); },
-                                     ring[c == 0 ? sumLeft : sumRight] + at, to, untrimmed, ring[audibleShare] + at,
-                                     pole, dryDcX1[c], dryDcY1[c], count);
-                inPhaseDryDelay.write (c, to, count);
-            }
-        }
-
-        k += count;
-    }
-}
-
-// Nothing splits the input while bypassed: the in-phase dry signal's history takes the input in the dry buffer itself,
-// plain, and the band sum's DC blocker runs on it, so that a resting oversampler catches up on what was heard.
-void DspEngine::takeBypassedInputAsDry (int nch, int n) noexcept
-{
-    const float* in[2] { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (nch - 1) };
-    float* blocked[2] { sumBlocked.getWritePointer (0), sumBlocked.getWritePointer (nch - 1) };
-
-    for (int c = 0; c < nch; ++c)
-    {
-        const auto* x = in[c];
-        auto* to = blocked[c];
-        inPhaseDryDelay.write (c, x, n);
-        blockDc ([x] (int i) noexcept { return x[i]; }, [to] (int i, float y) noexcept { to[i] = y; }, dcCoefficient,
-                 sumDcX1[c], sumDcY1[c], n);
-    }
-
-    keepRecentDry ({ in[0], in[1], blocked[0], blocked[1], nullptr }, n);
-}
-
-// The newest samples of each signal into the ring; a null signal writes silence.
-void DspEngine::keepRecentDry (const float* const (&signals)[numRecentDry], int n) noexcept
-{
-    const auto size = recentDry.getNumSamples();
-    const auto skipped = std::max (0, n - size);
-    const auto count = n - skipped;
-    const auto first = std::min (count, size - recentDryEnd);
-
-    for (int k = 0; k < numRecentDry; ++k)
-    {
-        auto* ring = recentDry.getWritePointer (k);
-
-        if (signals[k] == nullptr)
-        {
-            std::fill (ring + recentDryEnd, ring + recentDryEnd + first, 0.0f);
-            std::fill (ring, ring + (count - first), 0.0f);
-            continue;
-        }
-
-        const auto* from = signals[k] + skipped;
-        std::copy (from, from + first, ring + recentDryEnd);
-        std::copy (from + first, from + count, ring);
-    }
-
-    recentDryEnd = (recentDryEnd + count) % size;
 }
 
 //==============================================================================
@@ -686,7 +550,10 @@ void DspEngine::mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings
                                                                  : 0.0f);
 
     float* x[2] { chunk.getWritePointer (0), chunk.getWritePointer (nch - 1) };
-    const float* dry[2] { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (nch - 1) };
+    const auto& dryIn = settings.dspVersion >= DspVersion::inPhaseDry ? dryBuffer : delayedInput;
+    const float* dry[2] { dryIn.getReadPointer (0), dryIn.getReadPointer (nch - 1) };
+    const float* delayed[2] { delayedInput.getReadPointer (0), delayedInput.getReadPointer (nch - 1) };
+    const auto* bypassShare = bypassFade.delayedInputHeard() ? stepBypassFade (n) : nullptr;
     auto* mono = monoBuffer.getWritePointer (0);
     auto peak = 0.0f;
     auto energy = 0.0;
@@ -700,7 +567,12 @@ void DspEngine::mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings
 
         for (int c = 0; c < nch; ++c)
         {
-            const auto y = finiteOrZero ((dryShare * dry[c][i] + m * x[c][i]) * g);
+            auto y = finiteOrZero ((dryShare * dry[c][i] + m * x[c][i]) * g);
+
+            // At the fade's end exactly the delayed input.
+            if (bypassShare != nullptr)
+                y = bypassShare[i] == 1.0f ? delayed[c][i] : y + (delayed[c][i] - y) * bypassShare[i];
+
             x[c][i] = y;
             sum += y;
             peak = std::max (peak, std::abs (y));
@@ -710,9 +582,32 @@ void DspEngine::mixAndOutput (juce::AudioBuffer<float>& chunk, const DspSettings
         mono[i] = sum / (float) nch;
     }
 
+    // The display and the meters hear nothing while bypassed.
+    if (bypassFade.bypassed)
+        return;
+
     postFifo.push (mono, n);
 
     chunkOutput = { peak, energy };
     outputPeakDb.store (levelToDb (peak), std::memory_order_relaxed);
     outputRmsDb.store (levelToDb ((float) std::sqrt (energy / std::max (1, n * nch))), std::memory_order_relaxed);
+}
+
+// The delayed input's share of each sample of the chunk, one step a sample toward the side the host asks for.
+const float* DspEngine::stepBypassFade (int n) noexcept
+{
+    auto& f = bypassFade;
+    const auto target = f.bypassed ? f.length : 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        f.position += f.position < target ? 1 : f.position > target ? -1 : 0;
+        bypassShares[(size_t) i] =
+            f.position == f.length ? 1.0f
+            : f.position == 0
+                ? 0.0f
+                : 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) f.position / (float) f.length);
+    }
+
+    return bypassShares.data();
 }

@@ -107,7 +107,7 @@ void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
     copyMonoInputToSecondChannel (getTotalNumInputChannels(), buffer);
 
-    engine.processHostBlockBypassed (buffer);
+    engine.processHostBlockBypassed (buffer, makeDspSettings());
 }
 
 void QuillfenAudioProcessor::handleAsyncUpdate()

@@ -46,7 +46,7 @@ struct Rig
         return out;
     }
 
-    Signal run (const Signal& mono) { return run (Stereo { mono, mono }).left; }
+    Signal run (const Signal& mono, int hostBlock = 512) { return run (Stereo { mono, mono }, hostBlock).left; }
 
     // One channel only, as a mono bus gives it.
     Signal runMono (const Signal& in, int hostBlock = 512)
@@ -72,7 +72,7 @@ private:
             juce::AudioBuffer<float> block (channels.data(), (int) channels.size(), n);
 
             if (bypassed)
-                engine.processHostBlockBypassed (block);
+                engine.processHostBlockBypassed (block, settings);
             else
                 engine.processHostBlock (block, settings);
 
@@ -443,84 +443,91 @@ TEST (DspEngine, EarlierVersionsBlendTheDelayedInputAsTheDrySignal)
         ASSERT_EQ (half[i], 0.5f * (i >= latency ? x[i - latency] : 0.0f) + 0.5f * full[i]) << i;
 }
 
-TEST (DspEngine, BypassDelaysTheInputItselfFromTheFirstSample)
+TEST (DspEngine, OnceItsFadeIsOverTheBypassIsTheInputItselfDelayed)
 {
-    // The delay the host's bypass runs through holds the input as it was while processing, so that the bypassed
-    // output is the input delayed by the latency from the switch on, in every version.
-    for (const auto version : { 2, 3 })
+    // From the end of the 10 ms fade on, the bypassed output is exactly the input delayed by the latency, in every
+    // version, whatever the chain underneath does.
+    for (const auto version : { 1, 2, 3 })
     {
         Rig rig (44100.0, 256);
         rig.settings.dspVersion = version;
         rig.settings.mix = 0.5f;
         rig.settings.lookaheadMs = 10.0f;
+        rig.settings.harmIn = 0.5f;
+        rig.settings.harmInMode = HarmInMode::audiblePreSat;
+        rig.settings.harmOut = 0.4f;
+        for (auto& b : rig.settings.bands)
+            b.thresh = -30.0f;
 
         const auto x = dsp_test::noise (4096, 0.5f, 3);
         const Signal processed (x.begin(), x.begin() + 2048), bypassed (x.begin() + 2048, x.end());
         rig.run (processed);
         const auto y = rig.runBypassed (bypassed);
 
-        constexpr size_t latency = 441;
-        for (size_t i = 0; i < y.size(); ++i)
+        constexpr size_t latency = 441, fade = 441;
+        for (size_t i = fade; i < y.size(); ++i)
             ASSERT_EQ (y[i], x[2048 + i - latency]) << "version " << version << ", sample " << i;
     }
 }
 
-TEST (DspEngine, TheDrySignalAfterABypassHoldsWhatCameDuringIt)
+TEST (DspEngine, AfterABypassTheOutputIsThatOfAnEngineNeverBypassed)
 {
-    // While bypassed the in-phase dry signal's delay takes the input, as the bypass's own delay does: in the first
-    // block after it, at MIX 50 %, the dry share is the input of the bypass's last 10 ms, nothing from before it. The
-    // same once MIX leaves 100 % right after the bypass, where the resting oversampler catches up on the bypass.
+    // The chain runs on underneath the bypass, so that none of what came before it replays when it ends: once the
+    // fade back is over, the output is exactly that of an engine that processed the whole time, at every MIX, with
+    // and without oversampling, at host blocks shorter and longer than prepared.
     struct Case
     {
-        float mixBefore;
-        int harmInMode, harmOs;
+        float mix;
+        int harmInMode, harmOs, hostBlock;
     };
-    const Case cases[] { { 0.5f, HarmInMode::detectorOnly, HarmOs::off },
-                         { 0.5f, HarmInMode::audiblePreSat, HarmOs::x4 },
-                         { 1.0f, HarmInMode::audiblePreSat, HarmOs::x4 } };
+    const Case cases[] { { 0.5f, HarmInMode::detectorOnly, HarmOs::off, 256 },
+                         { 0.5f, HarmInMode::audiblePreSat, HarmOs::x4, 100 },
+                         { 1.0f, HarmInMode::audiblePreSat, HarmOs::x2, 1000 },
+                         { 0.0f, HarmInMode::audiblePreSat, HarmOs::x4, 256 } };
 
-    constexpr int lookahead = 441;
-    constexpr int glideSteps = 882;
-    const auto processed = dsp_test::noise (2048, 0.5f, 11);
-    const auto bypassed = dsp_test::noise (2048, 0.5f, 12);
-    const auto after = dsp_test::noise (512, 0.5f, 13);
+    constexpr size_t fade = 441;
+    const auto before = dsp_test::noise (2048, 0.5f, 11);
+    const auto during = dsp_test::noise (2048, 0.5f, 12);
+    const auto after = dsp_test::noise (2048, 0.5f, 13);
 
     for (const auto& c : cases)
     {
-        // The same engine at MIX 100 % gives the processed share, which does not depend on MIX.
         Signal outputs[2];
 
-        for (const auto mix : { 0.5f, 1.0f })
+        for (size_t k = 0; k < 2; ++k)
         {
             Rig rig (44100.0, 256);
             rig.settings.lookaheadMs = 10.0f;
+            rig.settings.harmIn = 0.5f;
             rig.settings.harmInMode = c.harmInMode;
             rig.settings.harmOs = c.harmOs;
-            rig.settings.mix = mix == 1.0f ? 1.0f : c.mixBefore;
+            rig.settings.harmOut = 0.3f;
+            rig.settings.mix = c.mix;
+            for (auto& b : rig.settings.bands)
+                b.thresh = -20.0f;
             rig.settle();
-            rig.run (processed);
-            rig.runBypassed (bypassed);
-            rig.settings.mix = mix;
-            outputs[mix == 1.0f ? 1 : 0] = rig.run (after);
+            rig.run (before, c.hostBlock);
+
+            if (k == 0)
+                rig.runBypassed (during, c.hostBlock);
+            else
+                rig.run (during, c.hostBlock);
+
+            outputs[k] = rig.run (after, c.hostBlock);
         }
 
-        for (size_t i = 0; i < (size_t) lookahead; ++i)
-        {
-            const auto m =
-                c.mixBefore < 1.0f ? 0.5f : 1.0f - 0.5f * (float) std::min ((int) i + 1, glideSteps) / glideSteps;
-            ASSERT_NEAR (outputs[0][i] - m * outputs[1][i], (1.0f - m) * bypassed[bypassed.size() - lookahead + i],
-                         1.0e-5f)
-                << "MIX " << c.mixBefore << " before, drive mode " << c.harmInMode << ", oversampling " << c.harmOs
-                << ", sample " << i;
-        }
+        for (size_t i = fade; i < after.size(); ++i)
+            ASSERT_EQ (outputs[0][i], outputs[1][i])
+                << "MIX " << c.mix << ", drive mode " << c.harmInMode << ", oversampling " << c.harmOs
+                << ", host blocks of " << c.hostBlock << ", sample " << i;
     }
 }
 
 TEST (DspEngine, ANonFiniteInputWhileBypassedCountsAsSilenceAfterwards)
 {
-    // The bypass hands the host what it gave, but the in-phase dry signal takes NaN and infinity as silence, as a
-    // processed chunk does: afterwards the output is that of an engine whose bypassed input had zeros there, at every
-    // MIX, also where the dry share is 0 and a NaN would silence the processed signal.
+    // The bypass takes NaN and infinity as silence, as a processed chunk does, both in what it hands the host and in
+    // the chain underneath: during and after it the output is that of an engine whose bypassed input had zeros there,
+    // at every MIX, also where the dry share is 0 and a NaN would silence the processed signal.
     struct Case
     {
         float mix;
@@ -543,7 +550,7 @@ TEST (DspEngine, ANonFiniteInputWhileBypassedCountsAsSilenceAfterwards)
 
     for (const auto& c : cases)
     {
-        Signal outputs[2];
+        Signal outputs[2], bypassOutputs[2];
 
         for (size_t k = 0; k < 2; ++k)
         {
@@ -554,10 +561,12 @@ TEST (DspEngine, ANonFiniteInputWhileBypassedCountsAsSilenceAfterwards)
             rig.settings.mix = c.mix;
             rig.settle();
             rig.run (processed);
-            rig.runBypassed (k == 0 ? bypassed : zeroed);
+            bypassOutputs[k] = rig.runBypassed (k == 0 ? bypassed : zeroed);
             outputs[k] = rig.run (after);
         }
 
+        EXPECT_EQ (bypassOutputs[0], bypassOutputs[1])
+            << "MIX " << c.mix << ", drive mode " << c.harmInMode << ", oversampling " << c.harmOs;
         EXPECT_EQ (outputs[0], outputs[1])
             << "MIX " << c.mix << ", drive mode " << c.harmInMode << ", oversampling " << c.harmOs;
     }

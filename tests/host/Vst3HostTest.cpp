@@ -147,3 +147,72 @@ TEST_F (HostedPlugin, StateRestoresIntoASecondInstance)
 
     EXPECT_GT (std::abs (b[14] - second->getParameters()[14]->getDefaultValue()), 0.01f);
 }
+
+TEST_F (HostedPlugin, TheHostsBypassFadesBothEdgesAndBringsNothingBackFromBeforeIt)
+{
+    // Through the client's own bypass parameter, at 48 kHz with 5 ms of lookahead and no band compressing: a tone runs
+    // throughout (the edges) or stops in the middle of the bypass (what its end brings back).
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int on = 64 * blockSize, off = 128 * blockSize, length = 192 * blockSize;
+
+    const auto render = [&] (int toneEnd)
+    {
+        auto instance = load (rate, blockSize);
+        EXPECT_NE (instance, nullptr);
+        std::vector<float> y;
+
+        if (instance == nullptr)
+            return y;
+
+        const auto& params = instance->getParameters();
+        params[8]->setValue (0.5f); // lookahead 5 ms
+        for (int band = 0; band < 6; ++band)
+            params[14 + 13 * band]->setValue (1.0f); // threshold 0 dB
+
+        instance->prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            instance->getBypassParameter()->setValue (start >= on && start < off ? 1.0f : 0.0f);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (
+                        ch, i,
+                        start + i < toneEnd
+                            ? 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 700.0 * (start + i) / rate)
+                            : 0.0f);
+
+            instance->processBlock (buffer, midi);
+            y.insert (y.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+
+        instance->releaseResources();
+        return y;
+    };
+
+    const auto thirdDifference = [] (const std::vector<float>& x, int from, int to)
+    {
+        double largest = 0.0;
+        for (auto n = (size_t) from; n < (size_t) to; ++n)
+            largest =
+                std::max (largest, std::abs ((double) x[n] - 3.0 * x[n - 1] + 3.0 * x[n - 2] - (double) x[n - 3]));
+        return largest;
+    };
+
+    const auto edges = render (length);
+    ASSERT_EQ (edges.size(), (size_t) length);
+    const auto steady = std::max (thirdDifference (edges, on - 9600, on), thirdDifference (edges, off - 9600, off));
+    EXPECT_LT (thirdDifference (edges, on - 480, on + 1440), 2.0 * steady) << "bypass on";
+    EXPECT_LT (thirdDifference (edges, off - 480, off + 1440), 2.0 * steady) << "bypass off";
+
+    const auto stopped = render (96 * blockSize);
+    ASSERT_EQ (stopped.size(), (size_t) length);
+    auto peakAfter = 0.0f;
+    for (auto i = (size_t) off; i < stopped.size(); ++i)
+        peakAfter = std::max (peakAfter, std::abs (stopped[i]));
+    EXPECT_LT (peakAfter, 1.0e-5f);
+}

@@ -572,24 +572,126 @@ TEST (ProcessorAudio, BypassDelaysByTheLatencyAndLeavesTheMetersAlone)
 {
     Rig rig (44100.0, 512);
     rig.set (ParamIDs::lookaheadMs, 10.0f);
+    rig.setAllBands ("thresh", -40.0f);
     rig.run (dsp_test::noise (2048, 0.5f, 4));
 
     const auto inputPeak = rig.p.engine.inputPeakDb.load();
-    const auto ready = rig.p.engine.postFifo.getNumReady();
+    const auto outputRms = rig.p.engine.outputRmsDb.load();
+    const auto gainChange = rig.p.engine.bandGainChangeDb[3].load();
+    const auto readyIn = rig.p.engine.preFifo.getNumReady();
+    const auto readyOut = rig.p.engine.postFifo.getNumReady();
+    rig.p.engine.resetRequested = true;
 
     Signal x (2048, 0.0f);
-    x[100] = 1.0f;
+    x[1000] = 1.0f;
     const auto y = rig.run (x, true);
 
-    EXPECT_EQ (y[541], 1.0f);
+    EXPECT_EQ (y[1441], 1.0f);
     EXPECT_EQ (rig.p.engine.inputPeakDb.load(), inputPeak);
-    EXPECT_EQ (rig.p.engine.postFifo.getNumReady(), ready);
+    EXPECT_EQ (rig.p.engine.outputRmsDb.load(), outputRms);
+    EXPECT_EQ (rig.p.engine.bandGainChangeDb[3].load(), gainChange);
+    EXPECT_EQ (rig.p.engine.preFifo.getNumReady(), readyIn);
+    EXPECT_EQ (rig.p.engine.postFifo.getNumReady(), readyOut);
+    EXPECT_TRUE (rig.p.engine.resetRequested.load()) << "a reset waits for the first processed block";
 
     // Bypassed from the start, it delays by the latency reported at the prepare.
     Rig bypassed (44100.0, 512);
     bypassed.set (ParamIDs::lookaheadMs, 10.0f);
     bypassed.p.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (bypassed.run (x, true)[541], 1.0f);
+    EXPECT_EQ (bypassed.run (x, true)[1441], 1.0f);
+}
+
+TEST (ProcessorAudio, NothingFromBeforeABypassReturnsWhenItEnds)
+{
+    // A tone stops in the middle of a bypass. When the bypass ends, the input has long been silent, and so must the
+    // output be: the lookahead, the crossovers, the drive stage and the dry path hold nothing from before the bypass.
+    struct Setting
+    {
+        const char* what;
+        float mix, lookaheadMs, harmInMode, harmOs, harmIn;
+    };
+    const Setting settings[] { { "MIX 50 %, audible drive 2x, 5 ms", 50.0f, 5.0f, 1.0f, 1.0f, 0.5f },
+                               { "MIX 100 %, 10 ms", 100.0f, 10.0f, 0.0f, 0.0f, 0.0f },
+                               { "MIX 0 %, audible drive 4x, 10 ms", 0.0f, 10.0f, 1.0f, 2.0f, 0.3f } };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto block : { 64, 512, 2048 })
+        {
+            for (const auto& setting : settings)
+            {
+                SCOPED_TRACE (testing::Message() << setting.what << ", " << rate << " Hz, blocks of " << block);
+                Rig rig (rate, block);
+                rig.set (ParamIDs::mix, setting.mix);
+                rig.set (ParamIDs::lookaheadMs, setting.lookaheadMs);
+                rig.set (ParamIDs::harmInMode, setting.harmInMode);
+                rig.set (ParamIDs::harmOs, setting.harmOs);
+                rig.set (ParamIDs::harmIn, setting.harmIn);
+                rig.p.prepareToPlay (rate, block);
+
+                const auto at = [&] (double seconds)
+                { return (size_t) (seconds * rate) / (size_t) block * (size_t) block; };
+                auto x = dsp_test::sine (440.0, rate, (int) at (1.2), 0.25f);
+                std::fill (x.begin() + (std::ptrdiff_t) at (0.5), x.end(), 0.0f);
+
+                rig.run (slice (x, 0, at (0.3)));
+                rig.run (slice (x, at (0.3), at (0.8)), true);
+                const auto y = rig.run (slice (x, at (0.8), x.size()));
+
+                const auto peak = std::abs (*std::max_element (
+                    y.begin(), y.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+                EXPECT_LT (peak, 1.0e-5f);
+            }
+        }
+    }
+}
+
+TEST (ProcessorAudio, BothEdgesOfABypassFadeWithoutAClick)
+{
+    // A tone that no band compresses, bypassed in the middle: the processed output (the crossovers' all-pass phase of
+    // the tone) and the delayed input differ in phase, and a jump between them would exceed the tone's own largest
+    // third difference many times over. Each edge fades, so it stays within twice that.
+    struct Setting
+    {
+        const char* what;
+        float lookaheadMs, harmInMode, harmOs;
+    };
+    const Setting settings[] { { "no lookahead", 0.0f, 0.0f, 0.0f }, { "5 ms, audible drive 4x", 5.0f, 1.0f, 2.0f } };
+    constexpr double rate = 48000.0;
+
+    for (const auto block : { 64, 512, 2048 })
+    {
+        for (const auto& setting : settings)
+        {
+            SCOPED_TRACE (testing::Message() << setting.what << ", blocks of " << block);
+            Rig rig (rate, block);
+            rig.setAllBands ("thresh", 0.0f);
+            rig.set (ParamIDs::lookaheadMs, setting.lookaheadMs);
+            rig.set (ParamIDs::harmInMode, setting.harmInMode);
+            rig.set (ParamIDs::harmOs, setting.harmOs);
+            rig.set (ParamIDs::harmIn, 0.0f);
+            rig.settle (false);
+
+            const auto at = [&] (double seconds)
+            { return (size_t) (seconds * rate) / (size_t) block * (size_t) block; };
+            const auto x = dsp_test::sine (700.0, rate, (int) at (2.0), 0.25f);
+            const auto on = at (0.7), off = at (1.3);
+
+            Signal y;
+            for (const auto& [from, to, bypassed] :
+                 { std::tuple { (size_t) 0, on, false }, { on, off, true }, { off, x.size(), false } })
+            {
+                const auto piece = rig.run (slice (x, from, to), bypassed);
+                y.insert (y.end(), piece.begin(), piece.end());
+            }
+
+            const auto steady = std::max (dsp_test::largestThirdDifference (y, on - 9600, on),
+                                          dsp_test::largestThirdDifference (y, off - 9600, off));
+            for (const auto edge : { on, off })
+                EXPECT_LT (dsp_test::largestThirdDifference (y, edge - 480, edge + 1440), 2.0 * steady)
+                    << (edge == on ? "on" : "off");
+        }
+    }
 }
 
 TEST (ProcessorAudio, OneHugeSampleLeavesEveryBandCompressing)

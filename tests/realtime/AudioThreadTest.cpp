@@ -51,6 +51,7 @@ struct Mode
     bool lowLatency;
     float lookaheadMs, harmIn, harmOut;
     bool soloAndMute, bandOff, upward;
+    float mix;
 };
 
 std::vector<Mode> everyMode()
@@ -59,8 +60,9 @@ std::vector<Mode> everyMode()
     for (const auto harmInMode : { 0, 1 })
         for (const auto harmOs : { 0, 1, 2 })
             for (const auto lowLatency : { false, true })
-                modes.push_back ({ harmInMode, harmOs, lowLatency, harmOs * 4.0f, 0.6f, harmOs == 1 ? 0.7f : 0.0f,
-                                   harmOs == 2, lowLatency, harmInMode == 1 });
+                for (const auto mix : { 1.0f, 0.5f }) // one mode to the next moves MIX away from 100 % and back
+                    modes.push_back ({ harmInMode, harmOs, lowLatency, harmOs * 4.0f, 0.6f, harmOs == 1 ? 0.7f : 0.0f,
+                                       harmOs == 2, lowLatency, harmInMode == 1, mix });
     return modes;
 }
 
@@ -72,6 +74,7 @@ void apply (QuillfenAudioProcessor& p, const Mode& m)
     setPlain (p, ParamIDs::lookaheadMs, m.lookaheadMs);
     setPlain (p, ParamIDs::harmIn, m.harmIn);
     setPlain (p, ParamIDs::harmOut, m.harmOut);
+    setPlain (p, ParamIDs::mix, m.mix);
     setPlain (p, bandParameterId (1, "solo"), m.soloAndMute ? 1.0f : 0.0f);
     setPlain (p, bandParameterId (4, "mute"), m.soloAndMute ? 1.0f : 0.0f);
     setPlain (p, bandParameterId (2, "on"), m.bandOff ? 0.0f : 1.0f);
@@ -103,8 +106,8 @@ TEST (AudioThread, TheWatchSeesAllocationsLocksAndSleeps)
 
 TEST (AudioThread, ProcessorCallbacksNeitherAllocateLockNorSleep)
 {
-    // Every mode, mono, stereo and mono-to-stereo buses, host blocks shorter and longer than prepared, bypassed
-    // blocks, and a reset request, with parameters changed between rounds as a host would.
+    // Every mode, MIX at and below 100 %, mono, stereo and mono-to-stereo buses, host blocks shorter and longer than
+    // prepared, both edges of a bypass, and a reset request, with parameters changed between rounds as a host would.
     using Set = juce::AudioChannelSet;
     struct Layout
     {
@@ -154,8 +157,9 @@ TEST (AudioThread, ProcessorCallbacksNeitherAllocateLockNorSleep)
                     p.processBlock (b, midi);
             });
 
-            EXPECT_EQ (counts.total(), 0) << layout.what << ", mode " << mode.harmInMode << ", os " << mode.harmOs
-                                          << (mode.lowLatency ? ", low latency" : "") << ": " << describe (counts);
+            EXPECT_EQ (counts.total(), 0)
+                << layout.what << ", mode " << mode.harmInMode << ", os " << mode.harmOs
+                << (mode.lowLatency ? ", low latency" : "") << ", MIX " << mode.mix << ": " << describe (counts);
         }
     }
 }
@@ -180,6 +184,7 @@ TEST (AudioThread, EngineRunsEveryBehaviourVersionWithoutAllocating)
             s.lookaheadMs = mode.lookaheadMs;
             s.harmIn = version == 1 ? 0.0f : mode.harmIn;
             s.harmOut = mode.harmOut;
+            s.mix = mode.mix;
             s.bands[1].solo = mode.soloAndMute;
             s.bands[2].on = ! mode.bandOff;
 
@@ -190,7 +195,8 @@ TEST (AudioThread, EngineRunsEveryBehaviourVersionWithoutAllocating)
                 [&]
                 {
                 engine.processHostBlock (buffer, s);
-                engine.processHostBlockBypassed (buffer);
+                engine.processHostBlockBypassed (buffer, s);
+                engine.processHostBlock (buffer, s);
             });
 
             EXPECT_EQ (counts.total(), 0) << "version " << version << ": " << describe (counts);
