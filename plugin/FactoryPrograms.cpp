@@ -32,7 +32,7 @@ void QuillfenAudioProcessor::setCurrentProgram (int index)
         applyProgram (presets[(size_t) index], index);
     }
 
-    // Outside the lock, which the message thread may be waiting for while this thread waits for its report.
+    // Outside the whole-set lock: a host told of the new latency may load a state or a program from inside that notice.
     reportLatencyBeforeAudio();
 }
 

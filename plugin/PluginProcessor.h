@@ -7,8 +7,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 struct FactoryPreset;
@@ -115,9 +113,8 @@ private:
     void applyStateBlock (const void* data, int sizeInBytes);
     void applyProgram (const FactoryPreset& program, int index);
 
-    /** Until audio runs after a prepare, the latency the parameters give reaches the host at once: directly on the
-        message thread; from another thread through the message thread, which this thread waits for. Never call it
-        holding a lock the message thread may take.
+    /** Until audio runs after a prepare, the latency the parameters give reaches the host at once, set on the calling
+        thread. Never call it holding another of the processor's locks: a host told of the change may call back in.
     */
     void reportLatencyBeforeAudio();
     /** The settings the latency depends on, read from the parameters on any thread. */
@@ -172,10 +169,10 @@ private:
     std::atomic<bool> programAnnouncedOffMessageThread { false }, valuesToAnnounceAfterStateLoad { false };
     std::atomic<bool> prepared { false }, audioSincePrepare { false };
 
-    // Latency reports handed to the message thread: asked for on other threads, made by handleAsyncUpdate.
-    std::mutex latencyHandOverLock;
-    std::condition_variable latencyHandedOver;
-    juce::uint64 latencyHandOversAsked = 0, latencyHandOversMade = 0;
+    // Taken by every write of the host's latency, whatever the thread, so that the last one written is the latest the
+    // settings give. The framework tells the host of the change inside the write, which on the message thread reaches
+    // the host at once; a host that then reactivates the plug-in comes back in here on the same thread.
+    juce::CriticalSection latencyLock;
 
     std::array<std::atomic<float>*, numParameters> parameterValues {}; // every parameter's plain value, host order
     ParameterSet valueTolerances {};

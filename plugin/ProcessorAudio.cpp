@@ -1,7 +1,5 @@
 #include "plugin/PluginProcessor.h"
 
-#include <chrono>
-
 namespace
 {
 // A mono input on a stereo output is processed as identical left and right.
@@ -14,10 +12,6 @@ void copyMonoInputToSecondChannel (int numInputChannels, juce::AudioBuffer<float
 
 // How often the message thread looks for a latency change of the audio thread.
 constexpr int latencyPollHz = 30;
-
-// How long another thread waits for the message thread to report a latency. The message thread answers within a few
-// milliseconds unless it is held up, perhaps by the very host thread that waits; the report then comes later.
-constexpr auto latencyHandOverTimeout = std::chrono::seconds (1);
 
 // A host may send a normalised value that is not a number, which the parameter passes on as its plain value; the
 // engine keeps the last finite one instead, since a NaN setting would poison a band's state for good.
@@ -41,35 +35,20 @@ void QuillfenAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
     audioSincePrepare.store (false);
     prepared.store (true);
     reportLatencyBeforeAudio();
+
+    // The framework's timers may be started from any thread.
+    startTimerHz (latencyPollHz);
 }
 
 void QuillfenAudioProcessor::reportLatencyBeforeAudio()
 {
+    // Once audio runs, processing finds the change and the message thread reports it.
     if (! prepared.load() || audioSincePrepare.load())
         return;
 
-    // Stored here too, for bypassed blocks that start before the message thread has reported it.
-    engine.primeLatency (latencySettings());
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        handleAsyncUpdate();
-        return;
-    }
-
-    // The framework keeps the latency in a plain int, so only the message thread writes it. A host reads it right
-    // after the call that changed it, so this thread waits for that report.
-    juce::uint64 ticket = 0;
-
-    {
-        const std::scoped_lock lock (latencyHandOverLock);
-        ticket = ++latencyHandOversAsked;
-    }
-
-    triggerAsyncUpdate();
-
-    std::unique_lock lock (latencyHandOverLock);
-    latencyHandedOver.wait_for (lock, latencyHandOverTimeout, [&] { return latencyHandOversMade >= ticket; });
+    // Stored in the engine too, for bypassed blocks that start before processing has computed it.
+    const juce::ScopedLock lock (latencyLock);
+    setLatencySamples (engine.primeLatency (latencySettings()));
 }
 
 DspSettings QuillfenAudioProcessor::latencySettings() const noexcept
@@ -112,34 +91,17 @@ void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
 void QuillfenAudioProcessor::handleAsyncUpdate()
 {
-    juce::uint64 asked = 0;
+    const juce::ScopedLock lock (latencyLock);
 
-    {
-        const std::scoped_lock lock (latencyHandOverLock);
-        asked = latencyHandOversAsked;
-    }
-
-    if (! isTimerRunning())
-        startTimerHz (latencyPollHz);
-
-    // Before audio the settings give the latency, read afresh: a prepare or a load on another thread may have
-    // come after the one that asked for this report.
-    const auto beforeAudio = prepared.load() && ! audioSincePrepare.load();
-    setLatencySamples (beforeAudio ? engine.primeLatency (latencySettings()) : engine.latencySamples.load());
-
-    {
-        const std::scoped_lock lock (latencyHandOverLock);
-        latencyHandOversMade = asked;
-    }
-
-    latencyHandedOver.notify_all();
+    // A change that audio flagged before the last prepare is stale: that prepare, and any load after it, reported the
+    // settings' latency already.
+    if (audioSincePrepare.load())
+        setLatencySamples (engine.latencySamples.load());
 }
 
 void QuillfenAudioProcessor::timerCallback()
 {
-    // A flag that audio left before the last prepare is stale: that prepare, and any load after it, reported already.
-    // Reporting again could pass on a load that another thread is still applying, while that thread reads the value.
-    if (engine.latencyChanged.exchange (false) && audioSincePrepare.load())
+    if (engine.latencyChanged.exchange (false))
         handleAsyncUpdate();
 }
 

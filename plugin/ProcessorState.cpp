@@ -267,7 +267,7 @@ void QuillfenAudioProcessor::setStateInformation (const void* data, int sizeInBy
         applyStateBlock (data, sizeInBytes);
     }
 
-    // Outside the lock, which the message thread may be waiting for while this thread waits for its report.
+    // Outside the whole-set lock: a host told of the new latency may load a state or a program from inside that notice.
     reportLatencyBeforeAudio();
 }
 

@@ -10,7 +10,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -124,6 +126,117 @@ struct HandlerCall
         return what + " " + juce::String (id) + " " + juce::String (value) +
                (onHostThread ? "" : " (not on the host's thread)");
     }
+};
+
+/** The plug-in's editor in a window of the host's, with the host's run loop: from the attachment on, the plug-in's
+    framework handles its events on the host's thread, the one that opened the editor, as it does inside Ardour.
+*/
+class EditorWindow : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    explicit EditorWindow (Vst::IEditController& controller)
+        : view (controller.createView (Vst::ViewType::kEditor))
+    {
+        if (view == nullptr)
+            return;
+
+        ViewRect size {};
+        view->getSize (&size);
+        window.setSize (size.getWidth(), size.getHeight());
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        view->setFrame (this);
+        attached = view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+
+    ~EditorWindow()
+    {
+        if (view == nullptr)
+            return;
+
+        if (attached)
+            view->removed();
+
+        view->setFrame (nullptr);
+        view->release();
+
+        for (const auto& entry : handlers)
+            juce::LinuxEventLoop::unregisterFdCallback (entry.first);
+    }
+
+    bool isAttached() const noexcept { return attached; }
+
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (wanted, IPlugFrame::iid) || FUnknownPrivate::iidEqual (wanted, FUnknown::iid))
+            *obj = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (wanted, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*> (this);
+        else
+            *obj = nullptr;
+
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API resizeView (IPlugView* resized, ViewRect* newSize) override
+    {
+        window.setSize (newSize->getWidth(), newSize->getHeight());
+        return resized->onSize (newSize);
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        auto& forFd = handlers[fd];
+
+        if (forFd.empty())
+        {
+            juce::LinuxEventLoop::registerFdCallback (fd,
+                                                      [this] (int ready)
+                                                      {
+                for (auto* h : handlers[ready])
+                    h->onFDIsSet (ready);
+            });
+        }
+
+        forFd.push_back (handler);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        for (auto entry = handlers.begin(); entry != handlers.end();)
+        {
+            auto& forFd = entry->second;
+            forFd.erase (std::remove (forFd.begin(), forFd.end(), handler), forFd.end());
+
+            if (! forFd.empty())
+            {
+                ++entry;
+                continue;
+            }
+
+            juce::LinuxEventLoop::unregisterFdCallback (entry->first);
+            entry = handlers.erase (entry);
+        }
+
+        return kResultOk;
+    }
+
+    // The plug-in's framework needs no timers of the host.
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kNotImplemented; }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kNotImplemented; }
+
+private:
+    IPlugView* view = nullptr;
+    juce::Component window;
+    std::map<Linux::FileDescriptor, std::vector<Linux::IEventHandler*>> handlers;
+    bool attached = false;
+
+    JUCE_DECLARE_NON_COPYABLE (EditorWindow)
 };
 
 /** The loaded bundle: its factory, for as long as the module stays entered. */
@@ -257,13 +370,22 @@ public:
 
     bool isReady() const noexcept { return ready; }
 
+    /** Opens the plug-in's editor in a window of the host's, on this thread. */
+    std::unique_ptr<EditorWindow> openEditor() { return std::make_unique<EditorWindow> (*controller); }
+
     /** The host deactivates the plug-in, or activates it again (where the plug-in prepares), as hosts do around a
-        change of sample rate or block size.
+        change of sample rate or block size; a sample rate given with an activation is set up before it.
     */
-    void setActive (bool active)
+    void setActive (bool active, double sampleRate = 0.0)
     {
         if (! active)
             processor->setProcessing (false);
+
+        if (active && sampleRate > 0.0)
+        {
+            Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+            processor->setupProcessing (setup);
+        }
 
         component->setActive (active);
 

@@ -1,6 +1,12 @@
+#include "../support/TestHelpers.h"
 #include "Vst3InterfaceHost.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -73,6 +79,102 @@ TEST (Vst3InterfaceLatency, RightAsSoonAsThePlugInIsActivatedOrItsStateLoaded)
             {
                 EXPECT_TRUE (toldOfALatencyChange (restored, 0)) << "the host hears of the new latency";
             }
+        }
+    }
+}
+
+// Once a host has opened the editor, the plug-in's framework runs its message loop on the host's thread. A host that
+// then restores a session and sets up its audio on a worker thread, while its own thread waits for that worker, reads
+// the new latency right after each call; the plug-in tells it of the change on its own thread once that runs again.
+TEST (Vst3InterfaceLatency, RightAtOnceOnAWorkerWhileTheEditorIsOpenAndTheHostWaits)
+{
+#if JUCE_LOG_ASSERTIONS
+    GTEST_SKIP() << "the plug-in's checked build asserts on a state loaded off the thread that runs its editor";
+#endif
+
+    vst3_host::Module module (QUILLFEN_VST3_BINARY);
+    ASSERT_NE (module.factory, nullptr);
+
+    struct Saved
+    {
+        juce::MemoryBlock state;
+        int latency = 0;
+    };
+    const auto save = [&] (double lookahead, int oversampling)
+    {
+        vst3_host::Instance source (*module.factory);
+        source.setParameter ("Lookahead", lookahead);
+        source.setParameter ("Harmonics In Mode", oversampling > 0 ? 1.0 : 0.0);
+        source.setParameter ("Harmonics OS", oversampling / 2.0);
+        const auto latency = latencyAfterProcessing (source);
+        return Saved { source.getState(), latency };
+    };
+    const auto tenMs = save (1.0, 0), fiveMsOversampled = save (0.5, 2);
+    ASSERT_EQ (tenMs.latency, 480);
+    ASSERT_GT (fiveMsOversampled.latency, 240);
+
+    vst3_host::Instance host (*module.factory);
+    ASSERT_TRUE (host.isReady());
+    const auto editor = host.openEditor();
+    ASSERT_TRUE (editor->isAttached());
+    testing_support::runMessageLoopFor (200);
+
+    constexpr int numPrograms = 6;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> call;
+        int expected;
+    };
+    const auto reactivateAt = [&host] (double rate)
+    {
+        return [&host, rate]
+        {
+            host.setActive (false);
+            host.setActive (true, rate);
+            };
+    };
+    const Step steps[] {
+        { "10 ms loaded", [&] { host.loadState (tenMs.state); }, 480 },
+        { "a program", [&] { host.setProgram (1, numPrograms); }, 0 },
+        { "5 ms oversampled loaded", [&] { host.loadState (fiveMsOversampled.state); }, fiveMsOversampled.latency },
+        { "reactivated at 96 kHz", reactivateAt (96000.0), fiveMsOversampled.latency + 240 },
+        { "another program", [&] { host.setProgram (3, numPrograms); }, 0 },
+        { "10 ms loaded at 96 kHz", [&] { host.loadState (tenMs.state); }, 960 },
+        { "reactivated at 48 kHz", reactivateAt (48000.0), 480 },
+    };
+
+    const auto callsBefore = host.handlerCalls().size();
+    std::vector<std::string> wrong;
+    {
+        const testing_support::ScopedDeadline deadline ("a worker's calls while the host's thread waits for it",
+                                                        std::chrono::seconds (30));
+        std::thread worker (
+            [&]
+            {
+            for (const auto& step : steps)
+            {
+                step.call();
+
+                if (const auto read = host.latencySamples(); read != step.expected)
+                    wrong.push_back (std::string (step.what) + ": " + std::to_string (read) + " instead of " +
+                                     std::to_string (step.expected));
+            }
+        });
+        worker.join();
+    }
+
+    EXPECT_TRUE (wrong.empty()) << wrong.size() << " wrong, first: " << wrong.front();
+
+    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return toldOfALatencyChange (host, callsBefore); }));
+
+    const auto calls = host.handlerCalls();
+
+    for (auto i = callsBefore; i < calls.size(); ++i)
+    {
+        if (calls[i].what == "restartComponent" && ((int) calls[i].value & Steinberg::Vst::kLatencyChanged) != 0)
+        {
+            EXPECT_TRUE (calls[i].onHostThread) << calls[i].describe();
         }
     }
 }

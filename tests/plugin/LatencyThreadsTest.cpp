@@ -11,23 +11,32 @@
 #include <vector>
 
 // Hosts load states and choose programs on threads of their own, prepare on yet another, while the audio thread runs
-// and the message thread reports latency changes that processing found. Whatever thread a load comes from, the
-// latency reaches the host from the message thread, and the value the host reads is the one the settings give.
+// and the message thread reports latency changes that processing found. Whatever thread a load or a prepare comes
+// from, the latency is set there, so that the host reads the new one right after the call, and none of these calls
+// waits for the message thread.
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
+thread_local bool isHostAudioThread = false;
+
 // Hears each latency change the processor tells its host of, and on which thread.
 struct LatencyWatch : juce::AudioProcessorListener
 {
-    std::atomic<int> toldOnMessageThread { 0 }, toldOnOtherThreads { 0 };
+    std::atomic<int> toldOnMessageThread { 0 }, toldOnAudioThread { 0 };
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
-        if (details.latencyChanged)
-            ++(juce::MessageManager::existsAndIsCurrentThread() ? toldOnMessageThread : toldOnOtherThreads);
+        if (! details.latencyChanged)
+            return;
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            ++toldOnMessageThread;
+
+        if (isHostAudioThread)
+            ++toldOnAudioThread;
     }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
@@ -59,6 +68,7 @@ public:
 private:
     void run()
     {
+        isHostAudioThread = true;
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 
@@ -141,7 +151,7 @@ protected:
     {
         DspEngine engine;
         engine.prepare (rate, blockSize);
-        const auto l2 = engine.getOversamplerLatency2x();
+        l2 = engine.getOversamplerLatency2x();
         l4 = engine.getOversamplerLatency4x();
 
         const StateSettings states[] {
@@ -192,11 +202,11 @@ protected:
     QuillfenAudioProcessor p;
     LatencyWatch watch;
     std::vector<Load> loads;
-    int l4 = 0;
+    int l2 = 0, l4 = 0;
 };
 } // namespace
 
-TEST_F (LatencyAcrossThreads, HostThreadLoadsAreToldFromTheMessageThreadAndReadRightAtOnce)
+TEST_F (LatencyAcrossThreads, HostThreadLoadsAreReadRightAtOnceAndProcessingIsToldFromTheMessageThread)
 {
     HostAudio audio (p);
     std::vector<std::string> wrong;
@@ -235,8 +245,8 @@ TEST_F (LatencyAcrossThreads, HostThreadLoadsAreToldFromTheMessageThreadAndReadR
 
     EXPECT_TRUE (wrong.empty()) << wrong.size() << " wrong, first: " << wrong.front();
     EXPECT_TRUE (playingReports (loads[(rounds - 1 + playingOffset) % loads.size()].latency)) << p.getLatencySamples();
-    EXPECT_GT (watch.toldOnMessageThread.load(), 0);
-    EXPECT_EQ (watch.toldOnOtherThreads.load(), 0);
+    EXPECT_GT (watch.toldOnMessageThread.load(), 0) << "what processing found";
+    EXPECT_EQ (watch.toldOnAudioThread.load(), 0);
 }
 
 TEST_F (LatencyAcrossThreads, EndsRightWhenLoadsMeetPreparesOnAnotherThread)
@@ -275,32 +285,110 @@ TEST_F (LatencyAcrossThreads, EndsRightWhenLoadsMeetPreparesOnAnotherThread)
     whileTheMessageThreadRuns ({ activation, session });
 
     EXPECT_EQ (p.getLatencySamples(), loads.front().latency);
-    EXPECT_EQ (watch.toldOnOtherThreads.load(), 0);
+    EXPECT_EQ (watch.toldOnAudioThread.load(), 0);
 }
 
-TEST_F (LatencyAcrossThreads, AMessageThreadThatWaitsForTheLoadOnlyDelaysTheReport)
+TEST_F (LatencyAcrossThreads, AHostThreadReadsTheNewLatencyWhileTheMessageThreadWaitsForIt)
 {
-    p.prepareToPlay (rate, blockSize);
+    // A host whose message thread waits for the thread that restores the session and sets up the audio: no call of
+    // that thread can wait for the message thread in turn, and the latency it reads right after each call is the new
+    // one. A prepare at another rate changes the lookahead's share.
+    constexpr double otherRate = 2.0 * rate;
+    const auto prepareAt = [this] (double r) { return [this, r] { p.prepareToPlay (r, blockSize); }; };
+    const auto load = [this] (size_t i) { return [this, i] { loads[i].into (p); }; };
 
-    // A host whose message thread waits for the thread that restores the session: the load cannot wait for the
-    // message thread in turn, and the report follows once that thread runs again.
+    struct Step
     {
-        const testing_support::ScopedDeadline deadline ("a load while the message thread waits for it",
-                                                        std::chrono::seconds (20));
-        std::thread restore (
-            [this]
-            {
-            loads.front().into (p);
+        std::string what;
+        std::function<void()> call;
+        int expected;
+    };
+    const Step steps[] {
+        { "prepared", prepareAt (rate), 0 },
+        { loads[0].what.toStdString(), load (0), loads[0].latency },
+        { loads[1].what.toStdString(), load (1), 0 },
+        { loads[2].what.toStdString(), load (2), loads[2].latency },
+        { "prepared at twice the rate", prepareAt (otherRate), 480 + l2 },
+        { loads[4].what.toStdString() + " at twice the rate", load (4), 240 },
+        { loads[3].what.toStdString(), load (3), 0 },
+        { loads[0].what.toStdString() + " at twice the rate", load (0), 960 + l4 },
+        { "prepared at the first rate", prepareAt (rate), loads[0].latency },
+    };
 
-            // The host then sets a control from its own record, before any audio.
-            auto* lookahead = p.apvts.getParameter (ParamIDs::lookaheadMs);
-            lookahead->setValueNotifyingHost (lookahead->convertTo0to1 (5.0f));
+    std::vector<std::string> wrong;
+    {
+        const testing_support::ScopedDeadline deadline ("host calls while the message thread waits for them",
+                                                        std::chrono::seconds (20));
+        std::thread session (
+            [&]
+            {
+            for (const auto& step : steps)
+            {
+                step.call();
+
+                if (const auto read = p.getLatencySamples(); read != step.expected)
+                    wrong.push_back (step.what + ": " + std::to_string (read) + " instead of " +
+                                     std::to_string (step.expected));
+            }
         });
-        restore.join();
+        session.join();
     }
 
-    EXPECT_EQ (p.getLatencySamples(), 0) << "nothing reported while the message thread waited";
-    EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return p.getLatencySamples() == 240 + l4; }))
-        << p.getLatencySamples() << ": the report gives what the settings give by then";
-    EXPECT_EQ (watch.toldOnOtherThreads.load(), 0);
+    EXPECT_TRUE (wrong.empty()) << wrong.size() << " wrong, first: " << wrong.front();
+}
+
+TEST_F (LatencyAcrossThreads, AHostThatReactivatesThePlugInWhenToldOfTheChangeComesBackIn)
+{
+    // Told of a new latency on its message thread, a host may deactivate and prepare the plug-in again from inside
+    // that notice, as the VST3 rules ask of it: after a load before audio, and after a change that processing found.
+    struct ReactivatingHost : juce::AudioProcessorListener
+    {
+        explicit ReactivatingHost (QuillfenAudioProcessor& processor)
+            : p (processor)
+        {
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (! details.latencyChanged || inside)
+                return;
+
+            const juce::ScopedValueSetter<bool> nested (inside, true);
+            p.releaseResources();
+            p.prepareToPlay (rate, blockSize);
+            ++reactivations;
+        }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        QuillfenAudioProcessor& p;
+        bool inside = false;
+        int reactivations = 0;
+    };
+
+    ReactivatingHost host (p);
+    p.addListener (&host);
+    p.prepareToPlay (rate, blockSize);
+
+    const testing_support::ScopedDeadline deadline ("a reactivation inside the latency notice",
+                                                    std::chrono::seconds (20));
+    loads.front().into (p);
+    EXPECT_EQ (p.getLatencySamples(), loads.front().latency);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto play = [&]
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    };
+    play();
+
+    auto* lookahead = p.apvts.getParameter (ParamIDs::lookaheadMs);
+    lookahead->setValueNotifyingHost (lookahead->convertTo0to1 (5.0f));
+    play();
+    EXPECT_TRUE (playingReports (240 + l4)) << p.getLatencySamples();
+    EXPECT_EQ (host.reactivations, 2);
+
+    p.removeListener (&host);
 }
