@@ -3,6 +3,7 @@
 #include "dsp/BandCompressor.h"
 #include "dsp/BlockDelay.h"
 #include "dsp/CrossoverNetwork.h"
+#include "dsp/DriveShaper.h"
 #include "dsp/DspSettings.h"
 #include "dsp/PairOversampler.h"
 #include "dsp/SampleFifo.h"
@@ -138,6 +139,8 @@ private:
     void takeInput (const juce::AudioBuffer<float>& chunk, int latency, int numChannels, int numSamples) noexcept;
     void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
+    void weighCurveGlide (int framesPerSample, int numSamples) noexcept;
+    void trimAlongTheDrive (bool compensate, int numSamples) noexcept;
     void takeInPhaseDry (const DspSettings& settings, int latency, int numChannels, int numSamples) noexcept;
     bool dryHeardInChunk (float mix) noexcept;
     void filterDryAsTheDriveStage (int harmOs, bool heard, int numChannels, int numSamples) noexcept;
@@ -201,6 +204,10 @@ private:
     std::array<Ramp, numBands> detectorWeightRamps;
     Ramp driveRamp, exciterRamp, trimRamp, mixRamp, outputGainRamp, audibleRamp;
 
+    // The share of the drive's level compensation, 0 (off) to 1 (on), over the trim's glide: while the drive moves,
+    // the trim follows the drive sample by sample and takes a switch of the compensation from here.
+    Ramp compensationRamp;
+
     // Solo and mute: each band's gain in the sum, and the pole of the glide it moves along (BandSwitchFade).
     std::array<float, numBands> bandGains {};
     float bandGainCoefficient = 0.0f;
@@ -245,6 +252,10 @@ private:
 
     std::vector<float> audibleValues, trimValues;
 
+    // While the drive moves: its value at each sample, and the weight of the chunk's last curve at each frame the
+    // shaper sees (up to four per sample when oversampled).
+    std::vector<float> driveValues, curveWeights;
+
     float exciterLowpass[2] {};
     float autoMatchGain = 1.0f;
 
@@ -272,10 +283,13 @@ private:
     float dcY1[numBands][2] {};
     float dcCoefficient = 0.995f;
 
-    // The drive stage's decisions for the current chunk.
+    // The drive stage's decisions for the current chunk. Its drive is the one at its first sample; while the drive
+    // moves, the curve glides from the one at that drive to the one at the chunk's last sample.
     struct DriveChunk
     {
-        float drive = 0.0f, k = 1.0f, tk = 1.0f, wetShare = 1.0f;
+        float drive = 0.0f;
+        DriveCurve first, last;
+        bool curveGlides = false;
         bool stageRuns = false, oversample = false;
         int dspVersion = DspVersion::current;
     };
