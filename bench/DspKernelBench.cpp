@@ -109,6 +109,29 @@ void driveShaper (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * work.getNumSamples());
 }
 
+// The curve while the drive moves, over the 4x frames of a band pair (4096 frames of four signals, one weight each):
+// the outputs of two curves cross-faded.
+void driveShaperGlide (benchmark::State& state)
+{
+    constexpr int frames = 8 * chunkSize;
+    juce::AudioBuffer<float> source (1, numLanes * frames), work (1, numLanes * frames);
+    fillNoise (source, 3);
+    std::vector<float> weights (frames);
+    for (int j = 0; j < frames; ++j)
+        weights[(size_t) j] = (float) j / (float) (frames - 1);
+
+    const auto first = driveCurveAt (0.5f, DspVersion::current), last = driveCurveAt (0.55f, DspVersion::current);
+
+    for (auto _ : state)
+    {
+        work.makeCopyOf (source, true);
+        applyDriveShaperGlide (work.getWritePointer (0), frames, numLanes, first, last, weights.data());
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * work.getNumSamples());
+}
+
 // 4x up and down of two stereo bands (the argument is the factor's exponent), as the drive stage runs one band pair.
 void pairOversampler (benchmark::State& state)
 {
@@ -154,5 +177,6 @@ void dryDelay (benchmark::State& state)
 BENCHMARK (crossoverSplit);
 BENCHMARK (bandCompressors)->Arg (0)->Arg (1);
 BENCHMARK (driveShaper);
+BENCHMARK (driveShaperGlide);
 BENCHMARK (pairOversampler)->Arg (1)->Arg (2);
 BENCHMARK (dryDelay);

@@ -79,7 +79,7 @@ void heavySettings (QuillfenAudioProcessor& p)
 }
 
 // Real-time factor: seconds of audio processed per second of CPU.
-void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f)
+void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f, bool movingDrive = false)
 {
     QuillfenAudioProcessor processor;
     if (heavy)
@@ -106,8 +106,13 @@ void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f)
     for (int i = 0; i < 200; ++i)
         nextBlock();
 
+    auto blocks = 0;
+
     for (auto _ : state)
     {
+        if (movingDrive)
+            setPlain (processor, ParamIDs::harmIn, ++blocks % 2 == 0 ? 0.5f : 0.6f);
+
         nextBlock();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -121,8 +126,12 @@ void processBlockHeavy (benchmark::State& state) { runProcessor (state, true); }
 
 // Any dry share brings in the dry signal's own pass through the oversampler.
 void processBlockHeavyMix99 (benchmark::State& state) { runProcessor (state, true, 0.99f); }
+
+// The drive's target alternates every block, so that it never arrives: every chunk glides its curve and its trim.
+void processBlockHeavyDriveMoving (benchmark::State& state) { runProcessor (state, true, 1.0f, true); }
 } // namespace
 
 BENCHMARK (processBlockDefaults);
 BENCHMARK (processBlockHeavy);
 BENCHMARK (processBlockHeavyMix99);
+BENCHMARK (processBlockHeavyDriveMoving);
