@@ -109,23 +109,23 @@ void driveShaper (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * work.getNumSamples());
 }
 
-// The curve while the drive moves, over the 4x frames of a band pair (4096 frames of four signals, one weight each):
-// the outputs of two curves cross-faded.
+// The curve while the drive moves, over the 4x frames of a band pair (4096 frames of four signals): a curve per frame.
 void driveShaperGlide (benchmark::State& state)
 {
     constexpr int frames = 8 * chunkSize;
-    juce::AudioBuffer<float> source (1, numLanes * frames), work (1, numLanes * frames);
+    juce::AudioBuffer<float> source (1, numLanes * frames), work (1, numLanes * frames), curves (3, frames);
     fillNoise (source, 3);
-    std::vector<float> weights (frames);
+    std::vector<float> drives (frames);
     for (int j = 0; j < frames; ++j)
-        weights[(size_t) j] = (float) j / (float) (frames - 1);
+        drives[(size_t) j] = 0.5f + 0.05f * (float) j / (float) frames;
 
-    const auto first = driveCurveAt (0.5f, DspVersion::current), last = driveCurveAt (0.55f, DspVersion::current);
+    auto* const* curve = curves.getArrayOfWritePointers();
+    driveCurvesAt (drives.data(), frames, DspVersion::current, { curve[0], curve[1], curve[2] });
 
     for (auto _ : state)
     {
         work.makeCopyOf (source, true);
-        applyDriveShaperGlide (work.getWritePointer (0), frames, numLanes, first, last, weights.data());
+        applyDriveShaperGlide (work.getWritePointer (0), frames, numLanes, { curve[0], curve[1], curve[2] });
         benchmark::DoNotOptimize (work.getReadPointer (0));
     }
 

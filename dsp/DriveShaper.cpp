@@ -4,27 +4,12 @@
 
 namespace
 {
-Lanes shape (Lanes x, const DriveCurve& c) noexcept
+Lanes shape (Lanes x, Lanes k, Lanes tk, Lanes wetShare) noexcept
 {
-    if (c.wetShare <= 0.0f)
-        return x;
-
-    const auto shaped = lanes::divide (lanes::tanh (Lanes (c.k) * x), Lanes (c.tk));
-    return c.wetShare >= 1.0f ? shaped : x + (shaped - x) * Lanes (c.wetShare);
-}
-
-Lanes glide (Lanes x, const DriveCurve& first, const DriveCurve& last, Lanes weight) noexcept
-{
-    const auto from = shape (x, first);
-    return from + (shape (x, last) - from) * weight;
+    const auto shaped = lanes::divide (lanes::tanh (k * x), tk);
+    return x + (shaped - x) * wetShare;
 }
 } // namespace
-
-DriveCurve driveCurveAt (float drive, int dspVersion) noexcept
-{
-    const auto k = driveCurveScale * drive + 1.0f;
-    return { k, lanes::tanh (k), driveWetShare (drive, dspVersion) };
-}
 
 void applyDriveShaper (float* samples, int count, float k, float tk, float u) noexcept
 {
@@ -43,8 +28,24 @@ void applyDriveShaper (float* samples, int count, float k, float tk, float u) no
     }
 }
 
-void applyDriveShaperGlide (float* samples, int numFrames, int samplesPerFrame, const DriveCurve& first,
-                            const DriveCurve& last, const float* weights) noexcept
+void driveCurvesAt (const float* drives, int count, int dspVersion, const DriveCurves& curves) noexcept
+{
+    const auto wetFrom = dspVersion >= DspVersion::fadedDrive ? 0.0f : 1.0f;
+
+    for (int i = 0; i < count; i += numLanes)
+    {
+        const auto n = std::min (numLanes, count - i);
+        const auto d = lanes::loadSome (drives + i, n);
+        const auto k = Lanes (driveCurveScale) * d + Lanes (1.0f);
+        const auto wet =
+            Lanes::min (Lanes::max (lanes::divide (d, Lanes (fullyWetDrive)), Lanes (wetFrom)), Lanes (1.0f));
+        lanes::storeSome (curves.k + i, n, k);
+        lanes::storeSome (curves.tk + i, n, lanes::tanh (k));
+        lanes::storeSome (curves.wetShare + i, n, wet);
+    }
+}
+
+void applyDriveShaperGlide (float* samples, int numFrames, int samplesPerFrame, const DriveCurves& curves) noexcept
 {
     jassert (samplesPerFrame == 1 || samplesPerFrame == numLanes);
 
@@ -54,7 +55,8 @@ void applyDriveShaperGlide (float* samples, int numFrames, int samplesPerFrame, 
         {
             auto* frame = samples + j * numLanes;
             lanes::storeSome (frame, numLanes,
-                              glide (lanes::loadSome (frame, numLanes), first, last, Lanes (weights[j])));
+                              shape (lanes::loadSome (frame, numLanes), Lanes (curves.k[j]), Lanes (curves.tk[j]),
+                                     Lanes (curves.wetShare[j])));
         }
 
         return;
@@ -64,6 +66,7 @@ void applyDriveShaperGlide (float* samples, int numFrames, int samplesPerFrame, 
     {
         const auto n = std::min (numLanes, numFrames - i);
         lanes::storeSome (samples + i, n,
-                          glide (lanes::loadSome (samples + i, n), first, last, lanes::loadSome (weights + i, n)));
+                          shape (lanes::loadSome (samples + i, n), lanes::loadSome (curves.k + i, n),
+                                 lanes::loadSome (curves.tk + i, n), lanes::loadSome (curves.wetShare + i, n)));
     }
 }

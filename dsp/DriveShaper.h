@@ -20,24 +20,25 @@ inline float driveWetShare (float drive, int dspVersion) noexcept
     return dspVersion >= DspVersion::fadedDrive ? std::clamp (drive / fullyWetDrive, 0.0f, 1.0f) : 1.0f;
 }
 
-/** The audible drive's curve at one drive: its steepness k, tanh (k) and its wet share u. */
-struct DriveCurve
-{
-    float k = 1.0f, tk = 1.0f, wetShare = 1.0f;
-};
-
-/** The curve a drive gives in a behaviour version. */
-DriveCurve driveCurveAt (float drive, int dspVersion) noexcept;
-
 /** The audible drive's curve, in place: tanh (k x) / tanh (k), blended with the input by the wet share u (1 = fully
     shaped). It maps 1 to 1 and -1 to -1 at every drive; tk is tanh (k), computed once per chunk by the caller
     with lanes::tanh, the tanh used here.
 */
 void applyDriveShaper (float* samples, int count, float k, float tk, float u) noexcept;
 
-/** The curve while the drive moves, in place: the outputs of the curves at the drives a run starts and ends at,
-    cross-faded by one weight per frame, from 0 (the first curve) to 1 (the last). A frame is samplesPerFrame floats
-    side by side that share a weight: 1 for a single signal, numLanes for an oversampler's frames of four signals.
+/** The curves of a moving drive, one per frame: each frame's k, tanh (k) and wet share. */
+struct DriveCurves
+{
+    float* k;
+    float* tk;
+    float* wetShare;
+};
+
+/** The curve of each of count drives in a behaviour version, into the first count values of each of curves' arrays. */
+void driveCurvesAt (const float* drives, int count, int dspVersion, const DriveCurves& curves) noexcept;
+
+/** The curve of a moving drive, in place: each frame shaped by its own curve, as applyDriveShaper shapes by one. A
+    frame is samplesPerFrame floats side by side that share a curve: 1 for a single signal, numLanes for an
+    oversampler's frames of four signals.
 */
-void applyDriveShaperGlide (float* samples, int numFrames, int samplesPerFrame, const DriveCurve& first,
-                            const DriveCurve& last, const float* weights) noexcept;
+void applyDriveShaperGlide (float* samples, int numFrames, int samplesPerFrame, const DriveCurves& curves) noexcept;

@@ -66,7 +66,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     audibleValues.assign ((size_t) maxBlockSize, 0.0f);
     trimValues.assign ((size_t) maxBlockSize, 1.0f);
     driveValues.assign ((size_t) maxBlockSize, 0.0f);
-    curveWeights.assign ((size_t) maxBlockSize * 4, 0.0f);
+    movingCurves.setSize (3, maxBlockSize * 4);
 
     crossovers.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
     crossovers.setFrequencies (crossoverDefaultsHz.data());

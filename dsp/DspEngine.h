@@ -139,7 +139,7 @@ private:
     void takeInput (const juce::AudioBuffer<float>& chunk, int latency, int numChannels, int numSamples) noexcept;
     void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
-    void weighCurveGlide (int framesPerSample, int numSamples) noexcept;
+    void curvesAlongTheDrive (int dspVersion, int framesPerSample, int numSamples) noexcept;
     void trimAlongTheDrive (bool compensate, int numSamples) noexcept;
     void takeInPhaseDry (const DspSettings& settings, int latency, int numChannels, int numSamples) noexcept;
     bool dryHeardInChunk (float mix) noexcept;
@@ -252,9 +252,10 @@ private:
 
     std::vector<float> audibleValues, trimValues;
 
-    // While the drive moves: its value at each sample, and the weight of the chunk's last curve at each frame the
-    // shaper sees (up to four per sample when oversampled).
-    std::vector<float> driveValues, curveWeights;
+    // While the drive moves: its value at each sample, and the curve at each frame the shaper sees (up to four per
+    // sample when oversampled), as k, tanh (k) and the wet share, one channel each.
+    std::vector<float> driveValues;
+    juce::AudioBuffer<float> movingCurves;
 
     float exciterLowpass[2] {};
     float autoMatchGain = 1.0f;
@@ -283,12 +284,11 @@ private:
     float dcY1[numBands][2] {};
     float dcCoefficient = 0.995f;
 
-    // The drive stage's decisions for the current chunk. Its drive is the one at its first sample; while the drive
-    // moves, the curve glides from the one at that drive to the one at the chunk's last sample.
+    // The drive stage's decisions for the current chunk. Its drive and curve are those of its first sample; while the
+    // drive moves within it, each sample takes the curve of its own drive instead (movingCurves).
     struct DriveChunk
     {
-        float drive = 0.0f;
-        DriveCurve first, last;
+        float drive = 0.0f, k = 1.0f, tk = 1.0f, wetShare = 1.0f;
         bool curveGlides = false;
         bool stageRuns = false, oversample = false;
         int dspVersion = DspVersion::current;

@@ -113,16 +113,17 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
     const auto driveMoves = glide.isSmoothing();
 
     dc.drive = valueForChunk (driveRamp, settings.harmIn, n);
+
+    dc.k = driveCurveScale * dc.drive + 1.0f;
+    dc.tk = lanes::tanh (dc.k);
     dc.dspVersion = settings.dspVersion;
-    dc.first = driveCurveAt (dc.drive, settings.dspVersion);
+    dc.wetShare = driveWetShare (dc.drive, settings.dspVersion);
 
     if (driveMoves)
         for (int i = 0; i < n; ++i)
             driveValues[(size_t) i] = glide.getNextValue();
 
-    const auto endDrive = driveMoves ? driveValues[(size_t) n - 1] : dc.drive;
-    dc.curveGlides = endDrive != dc.drive;
-    dc.last = dc.curveGlides ? driveCurveAt (endDrive, settings.dspVersion) : dc.first;
+    dc.curveGlides = driveMoves && driveValues[(size_t) n - 1] != dc.drive;
 
     const auto audible = settings.harmInMode == HarmInMode::audiblePreSat;
     audibleRamp.setTargetValue (audible ? 1.0f : 0.0f);
@@ -153,19 +154,23 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
     dc.oversample = active && audible && settings.harmOs > HarmOs::off && ! settings.lowLatency;
 
     if (dc.stageRuns && dc.curveGlides)
-        weighCurveGlide (! dc.oversample ? 1 : settings.harmOs == HarmOs::x2 ? 2 : 4, n);
+        curvesAlongTheDrive (settings.dspVersion, ! dc.oversample ? 1 : settings.harmOs == HarmOs::x2 ? 2 : 4, n);
 }
 
-// The last curve's weight follows the drive from the chunk's first sample (0) to its last (1), and stays at 1 once the
-// drive arrives. An oversampled run's frames of one sample share its weight: the steps between them lie far above
-// what the down-sampler keeps.
-void DspEngine::weighCurveGlide (int framesPerSample, int n) noexcept
+// Each sample's curve, from its own drive. An oversampled run's frames of one sample share its curve: the steps
+// between them lie far above what the down-sampler keeps.
+void DspEngine::curvesAlongTheDrive (int dspVersion, int framesPerSample, int n) noexcept
 {
-    const auto* d = driveValues.data();
-    const auto span = d[n - 1] - d[0];
+    auto* const* curve = movingCurves.getArrayOfWritePointers();
+    driveCurvesAt (driveValues.data(), n, dspVersion, { curve[0], curve[1], curve[2] });
 
-    for (int i = 0; i < n; ++i)
-        std::fill_n (curveWeights.begin() + i * framesPerSample, framesPerSample, (d[i] - d[0]) / span);
+    if (framesPerSample > 1)
+        for (int c = 0; c < movingCurves.getNumChannels(); ++c)
+            for (int i = n; --i >= 0;)
+            {
+                const auto value = curve[c][i];
+                std::fill_n (curve[c] + i * framesPerSample, framesPerSample, value);
+            }
 }
 
 // While the drive moves, the trim keeps pace with it: each sample takes the compensation of its own drive, in the share
@@ -215,13 +220,14 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
         for (int c = 0; c < nch; ++c)
             bandDryBuffer.copyFrom (2 * p + c, 0, *pair[p], c, 0, n);
 
-    // The curve of a steady drive, or the glide between the chunk's first and last curve.
-    const auto shape = [this, &dc] (float* samples, int frames, int samplesPerFrame) noexcept
+    // The chunk's curve, or each sample's while the drive moves.
+    auto* const* curve = movingCurves.getArrayOfWritePointers();
+    const auto shape = [&dc, curve] (float* samples, int frames, int samplesPerFrame) noexcept
     {
         if (dc.curveGlides)
-            applyDriveShaperGlide (samples, frames, samplesPerFrame, dc.first, dc.last, curveWeights.data());
+            applyDriveShaperGlide (samples, frames, samplesPerFrame, { curve[0], curve[1], curve[2] });
         else
-            applyDriveShaper (samples, frames * samplesPerFrame, dc.first.k, dc.first.tk, dc.first.wetShare);
+            applyDriveShaper (samples, frames * samplesPerFrame, dc.k, dc.tk, dc.wetShare);
     };
 
     if (dc.oversample)

@@ -661,12 +661,12 @@ TEST (HarmonicsEngine, AudibleShareAndCompensationGlideLinearly)
     }
 }
 
-TEST (HarmonicsEngine, DriveGlidesIn20MsAndTheCurveFollowsItThroughEachChunk)
+TEST (HarmonicsEngine, DriveGlidesIn20MsAndEachSampleTakesTheCurveOfItsDrive)
 {
-    // A new drive amount is reached along a 20 ms line, and within each chunk of the host block the curve glides with
-    // it: from the curve at the drive of the chunk's first sample to the one at its last, cross-faded in proportion
-    // to the drive. With 64-sample chunks holding one period of a 750 Hz tone, each chunk's third harmonic is that of
-    // this glide over the period the band held before, undriven. Without compensation, whose trim would follow.
+    // A new drive amount is reached along a 20 ms line, and the curve follows it sample by sample, also within the
+    // chunks of the host block. With 64-sample chunks holding one period of a 750 Hz tone, each chunk's third harmonic
+    // is that of the period the band held before, undriven, shaped at each sample by the curve of that sample's drive.
+    // Without compensation, whose trim would follow.
     constexpr int chunk = 64, chunks = 24;
     constexpr double toneHz = 750.0;
     constexpr float amplitude = 0.5f;
@@ -682,19 +682,14 @@ TEST (HarmonicsEngine, DriveGlidesIn20MsAndTheCurveFollowsItThroughEachChunk)
 
     rig.set (ParamIDs::harmIn, 1.0f);
     const auto y = rig.run (dsp_test::sine (toneHz, rate, chunks * chunk, amplitude));
-    const auto driveAt = [] (int i) { return std::min (1.0, (i + 1) / (0.02 * rate)); };
 
     for (int j = 0; j < chunks; ++j)
     {
-        const auto first = driveAt (j * chunk), last = driveAt (j * chunk + chunk - 1);
         auto expected = period;
         for (int i = 0; i < chunk; ++i)
         {
-            const auto v = (double) period[(size_t) i];
-            const auto from = driveCurve (v, first, driveWetShare (first, 2));
-            const auto to = driveCurve (v, last, driveWetShare (last, 2));
-            const auto weight = last > first ? (driveAt (j * chunk + i) - first) / (last - first) : 0.0;
-            expected[(size_t) i] = (float) (from + (to - from) * weight);
+            const auto drive = std::min (1.0, (j * chunk + i + 1) / (0.02 * rate));
+            expected[(size_t) i] = (float) driveCurve (period[(size_t) i], drive, driveWetShare (drive, 2));
         }
 
         const auto measured = slice (y, (size_t) (j * chunk), (size_t) ((j + 1) * chunk));
