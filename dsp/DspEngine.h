@@ -3,7 +3,6 @@
 #include "dsp/BandCompressor.h"
 #include "dsp/BlockDelay.h"
 #include "dsp/CrossoverNetwork.h"
-#include "dsp/DriveShaper.h"
 #include "dsp/DspSettings.h"
 #include "dsp/PairOversampler.h"
 #include "dsp/SampleFifo.h"
