@@ -109,6 +109,29 @@ void driveShaper (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * work.getNumSamples());
 }
 
+// The curve while the drive moves, over the 4x frames of a band pair (4096 frames of four signals): a curve per frame.
+void driveShaperGlide (benchmark::State& state)
+{
+    constexpr int frames = 8 * chunkSize;
+    juce::AudioBuffer<float> source (1, numLanes * frames), work (1, numLanes * frames), curves (3, frames);
+    fillNoise (source, 3);
+    std::vector<float> drives (frames);
+    for (int j = 0; j < frames; ++j)
+        drives[(size_t) j] = 0.5f + 0.05f * (float) j / (float) frames;
+
+    auto* const* curve = curves.getArrayOfWritePointers();
+    driveCurvesAt (drives.data(), frames, DspVersion::current, { curve[0], curve[1], curve[2] });
+
+    for (auto _ : state)
+    {
+        work.makeCopyOf (source, true);
+        applyDriveShaperGlide (work.getWritePointer (0), frames, numLanes, { curve[0], curve[1], curve[2] });
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * work.getNumSamples());
+}
+
 // 4x up and down of two stereo bands (the argument is the factor's exponent), as the drive stage runs one band pair.
 void pairOversampler (benchmark::State& state)
 {
@@ -154,5 +177,6 @@ void dryDelay (benchmark::State& state)
 BENCHMARK (crossoverSplit);
 BENCHMARK (bandCompressors)->Arg (0)->Arg (1);
 BENCHMARK (driveShaper);
+BENCHMARK (driveShaperGlide);
 BENCHMARK (pairOversampler)->Arg (1)->Arg (2);
 BENCHMARK (dryDelay);

@@ -80,8 +80,16 @@ void heavySettings (QuillfenAudioProcessor& p)
     setPlain (p, bandParameterId (4, "mode"), 1.0f);
 }
 
+// How the blocks run: processed with steady settings, bypassed, or processed with the drive always moving.
+enum class Blocks
+{
+    steady,
+    bypassed,
+    movingDrive
+};
+
 // Real-time factor: seconds of audio processed per second of CPU.
-void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f, bool bypassed = false)
+void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f, Blocks blocks = Blocks::steady)
 {
     QuillfenAudioProcessor processor;
     if (heavy)
@@ -102,7 +110,7 @@ void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f, bool b
             buffer.copyFrom (c, 0, signal, c, position, blockSize);
         position = (position + blockSize) % (signal.getNumSamples() - blockSize);
 
-        if (bypassed)
+        if (blocks == Blocks::bypassed)
             processor.processBlockBypassed (buffer, midi);
         else
             processor.processBlock (buffer, midi);
@@ -112,8 +120,13 @@ void runProcessor (benchmark::State& state, bool heavy, float mix = 1.0f, bool b
     for (int i = 0; i < 200; ++i)
         nextBlock();
 
+    auto count = 0;
+
     for (auto _ : state)
     {
+        if (blocks == Blocks::movingDrive)
+            setPlain (processor, ParamIDs::harmIn, ++count % 2 == 0 ? 0.5f : 0.6f);
+
         nextBlock();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -129,7 +142,7 @@ void processBlockHeavy (benchmark::State& state) { runProcessor (state, true); }
 void processBlockHeavyMix99 (benchmark::State& state) { runProcessor (state, true, 0.99f); }
 
 // The chain runs on underneath the host's bypass.
-void processBlockBypassedHeavy (benchmark::State& state) { runProcessor (state, true, 1.0f, true); }
+void processBlockBypassedHeavy (benchmark::State& state) { runProcessor (state, true, 1.0f, Blocks::bypassed); }
 
 // The cost of single blocks while MIX moves away from 100 % and back, at a rate and a block size (the arguments):
 // every cycle holds MIX at 100 % for 50 ms, then at 50 % for 50 ms. Reports the median block, the slowest of the blocks
@@ -199,10 +212,14 @@ void blockCostAsMixLeavesFull (benchmark::State& state)
     state.counters["slowest_us"] = *std::max_element (times.begin(), times.end());
     state.counters["period_us"] = 1.0e6 * block / rate;
 }
+
+// The drive's target alternates every block, so that it never arrives: every chunk glides its curve and its trim.
+void processBlockHeavyDriveMoving (benchmark::State& state) { runProcessor (state, true, 1.0f, Blocks::movingDrive); }
 } // namespace
 
 BENCHMARK (processBlockDefaults);
 BENCHMARK (processBlockHeavy);
 BENCHMARK (processBlockHeavyMix99);
+BENCHMARK (processBlockHeavyDriveMoving);
 BENCHMARK (processBlockBypassedHeavy);
 BENCHMARK (blockCostAsMixLeavesFull)->Args ({ 48000, 64 })->Args ({ 192000, 32 })->Iterations (200);

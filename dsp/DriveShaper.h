@@ -25,3 +25,20 @@ inline float driveWetShare (float drive, int dspVersion) noexcept
     with lanes::tanh, the tanh used here.
 */
 void applyDriveShaper (float* samples, int count, float k, float tk, float u) noexcept;
+
+/** The curves of a moving drive, one per frame: each frame's k, tanh (k) and wet share. */
+struct DriveCurves
+{
+    float* k;
+    float* tk;
+    float* wetShare;
+};
+
+/** The curve of each of count drives in a behaviour version, into the first count values of each of curves' arrays. */
+void driveCurvesAt (const float* drives, int count, int dspVersion, const DriveCurves& curves) noexcept;
+
+/** The curve of a moving drive, in place: each frame shaped by its own curve, as applyDriveShaper shapes by one. A
+    frame is samplesPerFrame floats side by side that share a curve: 1 for a single signal, numLanes for an
+    oversampler's frames of four signals.
+*/
+void applyDriveShaperGlide (float* samples, int numFrames, int samplesPerFrame, const DriveCurves& curves) noexcept;

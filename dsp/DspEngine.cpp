@@ -65,6 +65,8 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
 
     audibleValues.assign ((size_t) maxBlockSize, 0.0f);
     trimValues.assign ((size_t) maxBlockSize, 1.0f);
+    driveValues.assign ((size_t) maxBlockSize, 0.0f);
+    movingCurves.setSize (3, maxBlockSize * 4);
     bypassShares.assign ((size_t) maxBlockSize, 0.0f);
 
     crossovers.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
@@ -109,6 +111,7 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     driveRamp.reset (steps (driveRampSeconds));
     exciterRamp.reset (steps (exciterRampSeconds));
     trimRamp.reset (steps (trimRampSeconds));
+    compensationRamp.reset (steps (trimRampSeconds));
     mixRamp.reset (steps (mixRampSeconds));
     outputGainRamp.reset (steps (outputGainRampSeconds));
     audibleRamp.reset (steps (audibleRampSeconds));

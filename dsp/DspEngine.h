@@ -132,6 +132,8 @@ private:
     void publishGainChange (int band, float gainChangeDb) noexcept;
     void splitBands (const juce::AudioBuffer<float>& chunk, const DspSettings& settings, int numSamples) noexcept;
     void setupDriveStage (const DspSettings& settings, int numSamples) noexcept;
+    void curvesAlongTheDrive (int dspVersion, int framesPerSample, int numSamples) noexcept;
+    void trimAlongTheDrive (bool compensate, int numSamples) noexcept;
     void takeInPhaseDry (const DspSettings& settings, int latency, int numChannels, int numSamples) noexcept;
     void filterDryAsTheDriveStage (int harmOs, int numChannels, int numSamples) noexcept;
     void runBands (const DspSettings& settings, int numChannels, int numSamples) noexcept;
@@ -192,6 +194,10 @@ private:
     std::array<Ramp, numBands> detectorWeightRamps;
     Ramp driveRamp, exciterRamp, trimRamp, mixRamp, outputGainRamp, audibleRamp;
 
+    // The share of the drive's level compensation, 0 (off) to 1 (on), over the trim's glide: while the drive moves,
+    // the trim follows the drive sample by sample and takes a switch of the compensation from here.
+    Ramp compensationRamp;
+
     // Solo and mute: each band's gain in the sum, and the pole of the glide it moves along (BandSwitchFade).
     std::array<float, numBands> bandGains {};
     float bandGainCoefficient = 0.0f;
@@ -220,6 +226,11 @@ private:
 
     std::vector<float> audibleValues, trimValues;
 
+    // While the drive moves: its value at each sample, and the curve at each frame the shaper sees (up to four per
+    // sample when oversampled), as k, tanh (k) and the wet share, one channel each.
+    std::vector<float> driveValues;
+    juce::AudioBuffer<float> movingCurves;
+
     float exciterLowpass[2] {};
     float autoMatchGain = 1.0f;
 
@@ -247,10 +258,12 @@ private:
     float dcY1[numBands][2] {};
     float dcCoefficient = 0.995f;
 
-    // The drive stage's decisions for the current chunk.
+    // The drive stage's decisions for the current chunk. Its drive and curve are those of its first sample; while the
+    // drive moves within it, each sample takes the curve of its own drive instead (movingCurves).
     struct DriveChunk
     {
         float drive = 0.0f, k = 1.0f, tk = 1.0f, wetShare = 1.0f;
+        bool curveGlides = false;
         bool stageRuns = false, oversample = false;
         int dspVersion = DspVersion::current;
     };

@@ -93,12 +93,24 @@ void blockDcAndCrossfade (Input&& input, const float* dry, float* out, Trim&& tr
 }
 
 float untrimmed (int) noexcept { return 1.0f; }
+
+// The audible drive's level trim at a drive, with the compensation on or off.
+float compensationTrim (bool compensate, float drive) noexcept
+{
+    return compensate ? std::pow (10.0f, fullDriveTrimDb * drive / 20.0f) : 1.0f;
+}
 } // namespace
 
 //==============================================================================
 void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
 {
     auto& dc = driveChunk;
+
+    // While the drive moves, its value at each sample, read from a copy of its glide; the chunk's drive, which the
+    // detector-only saturation takes too, stays the first of them.
+    auto glide = driveRamp;
+    glide.setTargetValue (settings.harmIn);
+    const auto driveMoves = glide.isSmoothing();
 
     dc.drive = valueForChunk (driveRamp, settings.harmIn, n);
 
@@ -107,14 +119,31 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
     dc.dspVersion = settings.dspVersion;
     dc.wetShare = driveWetShare (dc.drive, settings.dspVersion);
 
+    if (driveMoves)
+        for (int i = 0; i < n; ++i)
+            driveValues[(size_t) i] = glide.getNextValue();
+
+    dc.curveGlides = driveMoves && driveValues[(size_t) n - 1] != dc.drive;
+
     const auto audible = settings.harmInMode == HarmInMode::audiblePreSat;
     audibleRamp.setTargetValue (audible ? 1.0f : 0.0f);
-    trimRamp.setTargetValue (settings.harmComp ? std::pow (10.0f, fullDriveTrimDb * dc.drive / 20.0f) : 1.0f);
 
     for (int i = 0; i < n; ++i)
-    {
         audibleValues[(size_t) i] = audibleRamp.getNextValue();
-        trimValues[(size_t) i] = trimRamp.getNextValue();
+
+    if (driveMoves)
+    {
+        trimAlongTheDrive (settings.harmComp, n);
+    }
+    else
+    {
+        // The compensation's share keeps in step with the trim's glide.
+        trimRamp.setTargetValue (compensationTrim (settings.harmComp, dc.drive));
+        compensationRamp.setTargetValue (settings.harmComp ? 1.0f : 0.0f);
+        compensationRamp.skip (n);
+
+        for (int i = 0; i < n; ++i)
+            trimValues[(size_t) i] = trimRamp.getNextValue();
     }
 
     const auto active = dc.drive > activeAbove || settings.dspVersion >= DspVersion::fadedDrive;
@@ -123,6 +152,62 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
     // which the fade ends (a fading share is largest at a chunk's start); oversampling stops at once.
     dc.stageRuns = active && (audible || audibleValues[0] > 0.001f);
     dc.oversample = active && audible && settings.harmOs > HarmOs::off && ! settings.lowLatency;
+
+    if (dc.stageRuns && dc.curveGlides)
+        curvesAlongTheDrive (settings.dspVersion, ! dc.oversample ? 1 : settings.harmOs == HarmOs::x2 ? 2 : 4, n);
+}
+
+// Each sample's curve, from its own drive. An oversampled run's frames of one sample share its curve: the steps
+// between them lie far above what the down-sampler keeps.
+void DspEngine::curvesAlongTheDrive (int dspVersion, int framesPerSample, int n) noexcept
+{
+    auto* const* curve = movingCurves.getArrayOfWritePointers();
+    driveCurvesAt (driveValues.data(), n, dspVersion, { curve[0], curve[1], curve[2] });
+
+    if (framesPerSample > 1)
+        for (int c = 0; c < movingCurves.getNumChannels(); ++c)
+            for (int i = n; --i >= 0;)
+            {
+                const auto value = curve[c][i];
+                std::fill_n (curve[c] + i * framesPerSample, framesPerSample, value);
+            }
+}
+
+// While the drive moves, the trim keeps pace with it: each sample takes the compensation of its own drive, in the share
+// of the compensation that is on, which glides as the trim does after a switch. The trim's glide, which steady chunks
+// read, goes on from where this chunk ends; where a switch is still under way, the trim and the share both glide on
+// from there, in step.
+void DspEngine::trimAlongTheDrive (bool compensate, int n) noexcept
+{
+    // e^(trimPerDrive x d) = 10^(fullDriveTrimDb x d / 20)
+    constexpr auto trimPerDrive = (float) (fullDriveTrimDb / 20.0 * 2.302585092994046);
+    compensationRamp.setTargetValue (compensate ? 1.0f : 0.0f);
+
+    for (int i = 0; i < n; i += numLanes)
+    {
+        const auto count = std::min (numLanes, n - i);
+        alignas (16) float share[numLanes] {};
+
+        for (int j = 0; j < count; ++j)
+            share[j] = compensationRamp.getNextValue();
+
+        const auto full = lanes::exp (Lanes (trimPerDrive) * lanes::loadSome (driveValues.data() + i, count));
+        lanes::storeSome (trimValues.data() + i, count, Lanes (1.0f) + (full - Lanes (1.0f)) * lanes::load (share));
+    }
+
+    const auto target = compensationTrim (compensate, driveValues[(size_t) n - 1]);
+
+    if (compensationRamp.isSmoothing())
+    {
+        trimRamp.setCurrentAndTargetValue (trimValues[(size_t) n - 1]);
+        trimRamp.setTargetValue (target);
+        compensationRamp.setCurrentAndTargetValue (compensationRamp.getCurrentValue());
+        compensationRamp.setTargetValue (compensate ? 1.0f : 0.0f);
+    }
+    else
+    {
+        trimRamp.setCurrentAndTargetValue (target);
+    }
 }
 
 void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexcept
@@ -134,6 +219,16 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
     for (int p = 0; p < 2; ++p)
         for (int c = 0; c < nch; ++c)
             bandDryBuffer.copyFrom (2 * p + c, 0, *pair[p], c, 0, n);
+
+    // The chunk's curve, or each sample's while the drive moves.
+    auto* const* curve = movingCurves.getArrayOfWritePointers();
+    const auto shape = [&dc, curve] (float* samples, int frames, int samplesPerFrame) noexcept
+    {
+        if (dc.curveGlides)
+            applyDriveShaperGlide (samples, frames, samplesPerFrame, { curve[0], curve[1], curve[2] });
+        else
+            applyDriveShaper (samples, frames * samplesPerFrame, dc.k, dc.tk, dc.wetShare);
+    };
 
     if (dc.oversample)
     {
@@ -147,7 +242,7 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
         // Four signals side by side: the shaper sees them as one run of floats.
         auto* up = os.processUp (pairFrames.data(), n);
         const auto upFrames = n * (harmOs == HarmOs::x2 ? 2 : 4);
-        applyDriveShaper (reinterpret_cast<float*> (up), numLanes * upFrames, dc.k, dc.tk, dc.wetShare);
+        shape (reinterpret_cast<float*> (up), upFrames, numLanes);
         os.processDown (pairFrames.data(), n);
 
         alignas (16) float v[numLanes];
@@ -163,7 +258,7 @@ void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexce
     {
         for (int p = 0; p < 2; ++p)
             for (int c = 0; c < nch; ++c)
-                applyDriveShaper (pair[p]->getWritePointer (c), n, dc.k, dc.tk, dc.wetShare);
+                shape (pair[p]->getWritePointer (c), n, 1);
     }
 
     // DC blocker, level trim and the crossfade between the dry and the driven band.

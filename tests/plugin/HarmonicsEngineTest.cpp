@@ -661,12 +661,13 @@ TEST (HarmonicsEngine, AudibleShareAndCompensationGlideLinearly)
     }
 }
 
-TEST (HarmonicsEngine, DriveGlidesIn20MsOnceAChunk)
+TEST (HarmonicsEngine, DriveGlidesIn20MsAndEachSampleTakesTheCurveOfItsDrive)
 {
-    // A new drive amount is reached along a 20 ms line; each chunk of the host block takes the line's value at its
-    // first sample. With 64-sample chunks holding one period of a 750 Hz tone, each chunk's third harmonic is that
-    // of the curve at its chunk's drive. Without compensation, whose own glide would follow the drive's.
-    constexpr int chunk = 64;
+    // A new drive amount is reached along a 20 ms line, and the curve follows it sample by sample, also within the
+    // chunks of the host block. With 64-sample chunks holding one period of a 750 Hz tone, each chunk's third harmonic
+    // is that of the period the band held before, undriven, shaped at each sample by the curve of that sample's drive.
+    // Without compensation, whose trim would follow.
+    constexpr int chunk = 64, chunks = 24;
     constexpr double toneHz = 750.0;
     constexpr float amplitude = 0.5f;
 
@@ -676,22 +677,117 @@ TEST (HarmonicsEngine, DriveGlidesIn20MsOnceAChunk)
     rig.set (ParamIDs::harmInMode, 1.0f);
     rig.set (ParamIDs::harmComp, 0.0f);
     rig.settle();
-    rig.run (dsp_test::sine (toneHz, rate, 4800, amplitude));
+    const auto undriven = rig.run (dsp_test::sine (toneHz, rate, 4800, amplitude));
+    const auto period = slice (undriven, undriven.size() - chunk, undriven.size());
 
     rig.set (ParamIDs::harmIn, 1.0f);
-    const auto y = rig.run (dsp_test::sine (toneHz, rate, 40 * chunk, amplitude));
-    const auto period = dsp_test::sine (toneHz, rate, chunk, amplitude);
+    const auto y = rig.run (dsp_test::sine (toneHz, rate, chunks * chunk, amplitude));
 
-    for (int j = 1; j < 40; ++j)
+    for (int j = 0; j < chunks; ++j)
     {
-        const auto drive = std::min (1.0, (j * chunk + 1) / (0.02 * rate));
         auto expected = period;
-        for (auto& v : expected)
-            v = (float) driveCurve (v, drive, driveWetShare (drive, 2));
+        for (int i = 0; i < chunk; ++i)
+        {
+            const auto drive = std::min (1.0, (j * chunk + i + 1) / (0.02 * rate));
+            expected[(size_t) i] = (float) driveCurve (period[(size_t) i], drive, driveWetShare (drive, 2));
+        }
 
         const auto measured = slice (y, (size_t) (j * chunk), (size_t) ((j + 1) * chunk));
-        EXPECT_NEAR (harmonicDb (measured, toneHz, 3, amplitude), harmonicDb (expected, toneHz, 3, amplitude), 0.1)
+        EXPECT_NEAR (harmonicDb (measured, toneHz, 3, amplitude), harmonicDb (expected, toneHz, 3, amplitude), 0.03)
             << "chunk " << j;
+    }
+}
+
+TEST (HarmonicsEngine, TurningTheAudibleDriveNeitherClicksNorLeavesTheLevel)
+{
+    // A -12 dBFS tone through audible drive, the bands not compressing; the drive turned by a nudge or a jump, up or
+    // down, at several host block sizes and every oversampling, with the compensation on, off, or switched in the same
+    // block (as a slot or a preset does). At the turn the third difference stays within twice the steady tone's
+    // (before the turn, or long after it), and the level of every 5 ms window after it lies between the levels of the
+    // old and the new drive, settled, within 1 dB.
+    struct Case
+    {
+        float from, to;
+        int hostBlock, harmOs;
+        bool compensateBefore = true, compensateAfter = true;
+    };
+    const Case cases[] {
+        { 0.5f, 0.55f, 512, 0 },
+        { 0.5f, 0.55f, 2048, 0 },
+        { 0.5f, 0.55f, 64, 0 },
+        { 0.0f, 0.7f, 512, 0 },
+        { 0.0f, 0.7f, 2048, 0 },
+        { 0.0f, 0.7f, 64, 0 },
+        { 0.7f, 0.0f, 512, 0 },
+        { 0.7f, 0.0f, 2048, 0 },
+        { 0.5f, 0.55f, 512, 1 },
+        { 0.5f, 0.55f, 2048, 1 },
+        { 0.0f, 0.7f, 512, 1 },
+        { 0.0f, 0.7f, 2048, 1 },
+        { 0.0f, 0.7f, 64, 1 },
+        { 0.5f, 0.55f, 512, 2 },
+        { 0.5f, 0.55f, 2048, 2 },
+        { 0.0f, 0.7f, 512, 2 },
+        { 0.0f, 0.7f, 2048, 2 },
+        { 0.7f, 0.0f, 2048, 2 },
+        { 0.0f, 1.0f, 512, 0, false, false },
+        { 0.0f, 1.0f, 2048, 2, false, false },
+        { 0.7f, 0.0f, 512, 0, false, true },
+        { 0.7f, 0.0f, 2048, 2, false, true },
+        { 0.0f, 0.7f, 2048, 2, true, false },
+        { 0.3f, 0.8f, 64, 1, false, true },
+        { 0.8f, 0.3f, 512, 1, true, false },
+    };
+
+    constexpr int turnAt = 8 * 2048, length = turnAt + 9600;
+    const auto x = dsp_test::sine (700.0, rate, length, 0.25f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "drive " << c.from << " to " << c.to << ", host blocks of " << c.hostBlock
+                                         << ", oversampling " << c.harmOs << ", compensation " << c.compensateBefore
+                                         << " to " << c.compensateAfter);
+        Rig turned (rate, c.hostBlock), old (rate, c.hostBlock), settled (rate, c.hostBlock);
+        for (auto* rig : { &turned, &old, &settled })
+        {
+            rig->setAllBands ("thresh", 0.0f);
+            rig->setAllBands ("ratio", 1.0f);
+            rig->set (ParamIDs::harmInMode, 1.0f);
+            rig->set (ParamIDs::harmOs, (float) c.harmOs);
+            rig->set (ParamIDs::harmComp, (rig == &settled ? c.compensateAfter : c.compensateBefore) ? 1.0f : 0.0f);
+            rig->set (ParamIDs::harmIn, rig == &settled ? c.to : c.from);
+            rig->settle();
+        }
+
+        auto y = turned.run (slice (x, 0, turnAt));
+        turned.set (ParamIDs::harmIn, c.to);
+        turned.set (ParamIDs::harmComp, c.compensateAfter ? 1.0f : 0.0f);
+        const auto after = turned.run (slice (x, turnAt, length));
+        y.insert (y.end(), after.begin(), after.end());
+        const auto oldLevel = old.run (x);
+        const auto settledLevel = settled.run (x);
+
+        const auto steady = std::max (dsp_test::largestThirdDifference (y, turnAt - 4800, turnAt),
+                                      dsp_test::largestThirdDifference (settledLevel, turnAt, length));
+        const auto atTurn = dsp_test::largestThirdDifference (y, turnAt, length);
+
+        const auto window = (size_t) (0.005 * rate);
+        auto worstDb = 0.0;
+        for (auto w = (size_t) turnAt; w + window <= y.size(); w += window)
+        {
+            const auto db = [&] (const Signal& z) { return dsp_test::toDb (dsp_test::rms (z, w, w + window)); };
+            const auto lowest = std::min (db (oldLevel), db (settledLevel));
+            const auto highest = std::max (db (oldLevel), db (settledLevel));
+            worstDb = std::max ({ worstDb, db (y) - highest, lowest - db (y) });
+        }
+
+        EXPECT_LT (atTurn / steady, 2.0);
+
+        // A switch of the compensation glides over its own 50 ms, longer than the drive's glide: the level follows it.
+        if (c.compensateBefore == c.compensateAfter)
+        {
+            EXPECT_LT (worstDb, 1.0) << "dB outside";
+        }
     }
 }
 
