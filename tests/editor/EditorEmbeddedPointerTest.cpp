@@ -40,6 +40,7 @@ struct HostWindowCalls
     decltype (&::XMapRaised) mapRaised = nullptr;
     decltype (&::XUnmapWindow) unmapWindow = nullptr;
     decltype (&::XDestroyWindow) destroyWindow = nullptr;
+    decltype (&::XMoveWindow) moveWindow = nullptr;
     decltype (&::XOpenDisplay) openDisplay = nullptr;
     decltype (&::XCloseDisplay) closeDisplay = nullptr;
     decltype (&::XSetErrorHandler) setErrorHandler = nullptr;
@@ -58,13 +59,14 @@ private:
         mapRaised = load<decltype (mapRaised)> (x11, "XMapRaised");
         unmapWindow = load<decltype (unmapWindow)> (x11, "XUnmapWindow");
         destroyWindow = load<decltype (destroyWindow)> (x11, "XDestroyWindow");
+        moveWindow = load<decltype (moveWindow)> (x11, "XMoveWindow");
         openDisplay = load<decltype (openDisplay)> (x11, "XOpenDisplay");
         closeDisplay = load<decltype (closeDisplay)> (x11, "XCloseDisplay");
         setErrorHandler = load<decltype (setErrorHandler)> (x11, "XSetErrorHandler");
 
         if (defaultRootWindow != nullptr && createSimpleWindow != nullptr && mapRaised != nullptr &&
-            unmapWindow != nullptr && destroyWindow != nullptr && openDisplay != nullptr && closeDisplay != nullptr &&
-            setErrorHandler != nullptr)
+            unmapWindow != nullptr && destroyWindow != nullptr && moveWindow != nullptr && openDisplay != nullptr &&
+            closeDisplay != nullptr && setErrorHandler != nullptr)
             display = x.display;
     }
 
@@ -170,6 +172,28 @@ public:
     qfnui::PrecisionKnob& knee() { return knob (2); }
 
     float kneeDb() { return processor.apvts.getRawParameterValue (bandParameterId (0, "knee"))->load(); }
+    float thresholdDb() { return processor.apvts.getRawParameterValue (bandParameterId (0, "thresh"))->load(); }
+
+    /** Where band 1's threshold line is on the screen, in the middle of the band. */
+    juce::Point<int> thresholdLineOnScreen()
+    {
+        auto& display = Access::display (*editor);
+        const auto plot = display.getPlot();
+        const juce::Point<float> onLine { plot.xForHz (50.0f), plot.yForDb (thresholdDb()) };
+        return frame.area.getPosition() + editor->getLocalPoint (&display, onLine).roundToInt();
+    }
+
+    /** Moves the editor's window a pixel and back: the framework measures a window again when it hears that the
+        window was configured, as after the framework has made the window's paint image again or the host moved it. */
+    void remeasureWindow()
+    {
+        auto& x = HostWindowCalls::get();
+        const auto window = (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+        x.moveWindow (x.display, window, 1, 0);
+        x.moveWindow (x.display, window, 0, 0);
+        testing_support::XTestConnection::get().sync (x.display, False);
+        testing_support::waitForWindowSystem();
+    }
 
     /** The centre of a child of the editor, in the editor's own coordinates. */
     juce::Point<int> inEditor (const juce::Component& child) const
@@ -541,4 +565,28 @@ TEST (EditorEmbeddedPointer, AWindowGoneWhileThePointerIsAskedAboutNeverReachesT
     juce::Thread::sleep (2);
     EXPECT_EQ (routing.claimsPointer (point), std::optional<bool> (true));
     EXPECT_EQ (HostErrorHandler::fromElsewhere, 0);
+}
+
+TEST (EditorEmbeddedPointer, NotchesOverARestingPointerKeepTheirThresholdWhenAnotherEditorIsMeasured)
+{
+    // Notches over a resting pointer keep the threshold line they started on after it has moved out of the pointer's
+    // reach. The framework places every embedded window by the one parent position it measured last: once another
+    // editor's window is measured again, the framework's second look at the place it kept for the pointer (when a
+    // component appears under it, such as a tooltip) lands outside this editor.
+    Scene scene (2, Holder::contentComponent);
+    auto& other = scene[0];
+    auto& wheeled = scene[1];
+    ASSERT_TRUE (testing_support::movePointerOnDisplay (wheeled.thresholdLineOnScreen()));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return wheeled.holdsThePointer(); }, 5000));
+
+    ASSERT_TRUE (testing_support::turnWheelOnDisplay (2));
+    ASSERT_EQ (wheeled.thresholdDb(), -16.0f);
+
+    other.remeasureWindow();
+    juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+    testing_support::waitForWindowSystem();
+
+    ASSERT_TRUE (testing_support::turnWheelOnDisplay (1));
+    EXPECT_EQ (wheeled.thresholdDb(), -15.0f);
+    EXPECT_EQ (other.thresholdDb(), -18.0f);
 }
