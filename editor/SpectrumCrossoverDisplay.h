@@ -158,8 +158,10 @@ private:
     bool stepCrossover (int index, int steps, bool fine, const SafeDisplay& safe);
     bool stepThreshold (int bandIndex, int steps, bool fine, const SafeDisplay& safe);
     bool sendBurstValue (juce::RangedAudioParameter* parameter, double value, const SafeDisplay& safe);
-    void rememberWheelHandle (HitTarget target, juce::Point<float> position);
+    void rememberWheelHandle (HitTarget target, const juce::MouseEvent& e);
     void forgetWheelHandle();
+    /** Whether the pointer has really moved since the last notch took a handle from under it. */
+    bool pointerMovedSinceWheel (const juce::MouseEvent& e);
     void callBandSelected (int bandIndex);
     void callThresholdDragStart (int bandIndex);
     void toggleBandFlag (int bandIndex, const char* name, const char* transactionName);
@@ -243,11 +245,11 @@ private:
 
     ostryn4::ui::WheelStepAccumulator wheelSteps;
     ostryn4::ui::GestureCoalescer wheelCoalescer;
-    /** The handle the last wheel notch moved and where the pointer was then. Later notches go to it while the pointer
-        stays there (wheelPointerStill), and through the rest of a burst until the pointer reaches another handle; a
-        real move, a click, a key, the pointer leaving and the focus going end it. */
+    /** The handle the last wheel notch moved and where the pointer was then, here and on the screen. Later notches go
+        to it while the pointer stays there (wheelPointerStill), and through the rest of a burst until the pointer
+        reaches another handle; a real move, a click, a key, the pointer leaving and the focus going end it. */
     HitTarget wheelTarget;
-    juce::Point<float> wheelPosition;
+    juce::Point<float> wheelPosition, wheelScreenPosition;
     bool wheelPointerStill = false;
     ostryn4::ui::KnobFeel crossoverFeel { crossoverDefaultsHz[0] }, thresholdFeel { BandDefaults::threshDb };
     juce::int64 lastWheelEventTime = 0;

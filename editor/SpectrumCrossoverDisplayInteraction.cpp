@@ -220,7 +220,7 @@ void SpectrumCrossoverDisplay::visibilityChanged()
 void SpectrumCrossoverDisplay::mouseMove (const juce::MouseEvent& e)
 {
     // The framework and hosts also send moves to where the pointer already is; only a real one ends the wheel's hold.
-    if (e.position != wheelPosition)
+    if (pointerMovedSinceWheel (e))
         wheelPointerStill = false;
 
     const auto target = getHitAt (e.position);
@@ -240,9 +240,11 @@ void SpectrumCrossoverDisplay::mouseMove (const juce::MouseEvent& e)
     repaint();
 }
 
-void SpectrumCrossoverDisplay::mouseExit (const juce::MouseEvent&)
+void SpectrumCrossoverDisplay::mouseExit (const juce::MouseEvent& e)
 {
-    forgetWheelHandle();
+    if (pointerMovedSinceWheel (e))
+        forgetWheelHandle();
+
     hoverTarget = {};
     repaint();
 }
@@ -555,10 +557,11 @@ int SpectrumCrossoverDisplay::takeWheelSteps (const juce::MouseEvent& e, const j
     return steps;
 }
 
-void SpectrumCrossoverDisplay::rememberWheelHandle (HitTarget target, juce::Point<float> position)
+void SpectrumCrossoverDisplay::rememberWheelHandle (HitTarget target, const juce::MouseEvent& e)
 {
     wheelTarget = target;
-    wheelPosition = position;
+    wheelPosition = e.position;
+    wheelScreenPosition = localPointToGlobal (e.position);
     wheelPointerStill = true;
     hoverTarget = target;
     pacer.markChanged();
@@ -569,6 +572,23 @@ void SpectrumCrossoverDisplay::forgetWheelHandle()
 {
     wheelTarget = {};
     wheelPointerStill = false;
+}
+
+bool SpectrumCrossoverDisplay::pointerMovedSinceWheel (const juce::MouseEvent& e)
+{
+    // An event where the pointer rests keeps its point here. The framework's second look at the screen position it
+    // kept for the pointer (when a component appears under it) keeps that position, but inside a host it can land at
+    // another point of the display, or outside: the framework places every embedded window by the parent position it
+    // measured last, which another editor's window can have set meanwhile.
+    const auto screenPosition = localPointToGlobal (e.position);
+
+    if (e.position == wheelPosition)
+    {
+        wheelScreenPosition = screenPosition;
+        return false;
+    }
+
+    return screenPosition.getDistanceFrom (wheelScreenPosition) >= 0.5f;
 }
 
 void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -601,7 +621,7 @@ void SpectrumCrossoverDisplay::mouseWheelMove (const juce::MouseEvent& e, const 
                                                   : stepThreshold (target.index, steps, fine, safe);
 
     if (stepped)
-        rememberWheelHandle (target, e.position);
+        rememberWheelHandle (target, e);
 }
 
 bool SpectrumCrossoverDisplay::keyPressed (const juce::KeyPress& key)

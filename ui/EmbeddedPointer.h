@@ -14,9 +14,12 @@ namespace ostryn4::ui
     one measured last, so editors that sit at the same place in their host frames claim the same screen area and an
     event goes to whichever of them is in front of the framework's window list. With two or more embedded editors,
     each asks the window system which window holds the pointer: the editor in it moves to the front of that list and
-    takes the point, the others refuse it (so a hidden editor never does). With fewer, or when the pointer is in no
-    editor's window (a menu, a tooltip, the host's own widgets), the framework's own answer stands, and a top-level
-    window such as the standalone program's is never touched. Message thread only. */
+    takes the point, the others refuse it (so a hidden editor never does). With fewer, when the pointer is in no
+    editor's window (a menu, a tooltip, the host's own widgets), or when the point asked about is not where the pointer
+    is now, the framework's own answer stands, and a top-level window such as the standalone program's is never
+    touched. The window system is asked on a connection of the editors' own, whose errors (a window that went away
+    while it was asked) never reach the process's error handler, which inside a host is the host's. Message thread
+    only. */
 class EmbeddedPointerRouting
 {
 public:
@@ -34,6 +37,9 @@ public:
 private:
     /** The editor's window when it is embedded in a host's window, else 0. */
     juce::uint64 getEmbeddedWindow();
+    /** Whether the window system's pointer, at this position in the server's pixels of the editor's window, is at
+        this point of the editor. */
+    bool isAtPointer (juce::Point<int> localPoint, juce::Point<int> pointerInWindow);
     void bringToFrontOfEditors();
     void releaseDesktopWindow();
 

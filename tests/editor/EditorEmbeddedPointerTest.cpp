@@ -5,6 +5,8 @@
 #include "EditorTestSupport.h"
 
 #include "support/DisplayPointer.h"
+#include "support/PointerQueryHook.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestWindow.h"
 
 #include "plugin/Parameters.h"
@@ -13,7 +15,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 using namespace editor_testing;
@@ -35,6 +40,10 @@ struct HostWindowCalls
     decltype (&::XMapRaised) mapRaised = nullptr;
     decltype (&::XUnmapWindow) unmapWindow = nullptr;
     decltype (&::XDestroyWindow) destroyWindow = nullptr;
+    decltype (&::XMoveWindow) moveWindow = nullptr;
+    decltype (&::XOpenDisplay) openDisplay = nullptr;
+    decltype (&::XCloseDisplay) closeDisplay = nullptr;
+    decltype (&::XSetErrorHandler) setErrorHandler = nullptr;
 
 private:
     HostWindowCalls()
@@ -50,9 +59,14 @@ private:
         mapRaised = load<decltype (mapRaised)> (x11, "XMapRaised");
         unmapWindow = load<decltype (unmapWindow)> (x11, "XUnmapWindow");
         destroyWindow = load<decltype (destroyWindow)> (x11, "XDestroyWindow");
+        moveWindow = load<decltype (moveWindow)> (x11, "XMoveWindow");
+        openDisplay = load<decltype (openDisplay)> (x11, "XOpenDisplay");
+        closeDisplay = load<decltype (closeDisplay)> (x11, "XCloseDisplay");
+        setErrorHandler = load<decltype (setErrorHandler)> (x11, "XSetErrorHandler");
 
         if (defaultRootWindow != nullptr && createSimpleWindow != nullptr && mapRaised != nullptr &&
-            unmapWindow != nullptr && destroyWindow != nullptr)
+            unmapWindow != nullptr && destroyWindow != nullptr && moveWindow != nullptr && openDisplay != nullptr &&
+            closeDisplay != nullptr && setErrorHandler != nullptr)
             display = x.display;
     }
 
@@ -79,7 +93,10 @@ public:
         setShown (true);
     }
 
-    ~HostFrame()
+    ~HostFrame() { close(); }
+
+    /** Destroys the window, as a program does with a popup that has done its work. */
+    void close()
     {
         auto& x = HostWindowCalls::get();
 
@@ -88,6 +105,8 @@ public:
             x.destroyWindow (x.display, id);
             testing_support::XTestConnection::get().sync (x.display, False);
         }
+
+        id = 0;
     }
 
     /** Mapped on top of the host's other frames, or unmapped as a host closes a plug-in's window and keeps its
@@ -153,11 +172,39 @@ public:
     qfnui::PrecisionKnob& knee() { return knob (2); }
 
     float kneeDb() { return processor.apvts.getRawParameterValue (bandParameterId (0, "knee"))->load(); }
+    float thresholdDb() { return processor.apvts.getRawParameterValue (bandParameterId (0, "thresh"))->load(); }
+
+    /** Where band 1's threshold line is on the screen, in the middle of the band. */
+    juce::Point<int> thresholdLineOnScreen()
+    {
+        auto& display = Access::display (*editor);
+        const auto plot = display.getPlot();
+        const juce::Point<float> onLine { plot.xForHz (50.0f), plot.yForDb (thresholdDb()) };
+        return frame.area.getPosition() + editor->getLocalPoint (&display, onLine).roundToInt();
+    }
+
+    /** Moves the editor's window a pixel and back: the framework measures a window again when it hears that the
+        window was configured, as after the framework has made the window's paint image again or the host moved it. */
+    void remeasureWindow()
+    {
+        auto& x = HostWindowCalls::get();
+        const auto window = (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+        x.moveWindow (x.display, window, 1, 0);
+        x.moveWindow (x.display, window, 0, 0);
+        testing_support::XTestConnection::get().sync (x.display, False);
+        testing_support::waitForWindowSystem();
+    }
+
+    /** The centre of a child of the editor, in the editor's own coordinates. */
+    juce::Point<int> inEditor (const juce::Component& child) const
+    {
+        return editor->getLocalPoint (&child, child.getLocalBounds().getCentre());
+    }
 
     /** Where a child of the editor really is on the screen: inside the frame, whatever the framework computes. */
     juce::Point<int> onScreen (const juce::Component& child) const
     {
-        return frame.area.getPosition() + editor->getLocalPoint (&child, child.getLocalBounds().getCentre());
+        return frame.area.getPosition() + inEditor (child);
     }
 
     bool holdsThePointer()
@@ -185,6 +232,63 @@ bool fakeButton (int button, bool down)
 }
 
 bool wheelNotchUp() { return fakeButton (4, true) && fakeButton (4, false); }
+
+/** The process's X error handler while it lives, as a host installs one (GTK 2's ends the program on any error): it
+    counts the errors that reach it, those of the host's own connections apart from all others. */
+class HostErrorHandler
+{
+public:
+    HostErrorHandler()
+    {
+        fromHost = fromElsewhere = 0;
+        previous = HostWindowCalls::get().setErrorHandler (&hear);
+    }
+
+    ~HostErrorHandler() { HostWindowCalls::get().setErrorHandler (previous); }
+
+    bool isTheProcessHandler() const { return HostWindowCalls::get().setErrorHandler (&hear) == &hear; }
+
+    /** Makes a request that fails on a connection of the host's, and waits for the error. */
+    static void failRequest (Display* display, Window missingWindow)
+    {
+        HostWindowCalls::get().destroyWindow (display, missingWindow);
+        testing_support::XTestConnection::get().sync (display, False);
+    }
+
+    /** The same on a connection that another thread of the host's opens. */
+    static void failRequestOnAnotherThread (Window missingWindow)
+    {
+        std::thread (
+            [missingWindow]
+            {
+            auto& x = HostWindowCalls::get();
+
+            if (auto* display = x.openDisplay (nullptr))
+            {
+                otherThreadDisplay = display;
+                failRequest (display, missingWindow);
+                otherThreadDisplay = nullptr;
+                x.closeDisplay (display);
+            }
+        }).join();
+    }
+
+    static inline std::atomic<int> fromHost { 0 }, fromElsewhere { 0 };
+
+private:
+    static int hear (Display* display, XErrorEvent*)
+    {
+        if (display == HostWindowCalls::get().display || display == otherThreadDisplay.load())
+            ++fromHost;
+        else
+            ++fromElsewhere;
+
+        return 0;
+    }
+
+    static inline std::atomic<Display*> otherThreadDisplay { nullptr };
+    XErrorHandler previous = nullptr;
+};
 
 /** The frames: two side by side, a third over the lower parts of both, mapped last. */
 const juce::Rectangle<int> frameAreas[] { { 0, 0, 924, 660 }, { 960, 0, 924, 660 }, { 480, 540, 924, 660 } };
@@ -228,10 +332,12 @@ TEST (EditorEmbeddedPointer, TheWheelActsInTheEditorUnderThePointerWhicheverWasC
         int editors;
         Holder holder;
         int clicked, wheeled;
+        bool withoutDisplayVariable = false;
     };
 
     const Case cases[] {
         { "click in editor 1, wheel over editor 2", 2, Holder::contentComponent, 0, 1 },
+        { "DISPLAY unset once the framework is connected", 2, Holder::contentComponent, 0, 1, true },
         { "click in editor 2, wheel over editor 1", 2, Holder::contentComponent, 1, 0 },
         { "the editors themselves on the desktop", 2, Holder::editorItself, 0, 1 },
         { "three editors, click in 1, wheel over 3", 3, Holder::contentComponent, 0, 2 },
@@ -241,6 +347,16 @@ TEST (EditorEmbeddedPointer, TheWheelActsInTheEditorUnderThePointerWhicheverWasC
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        std::optional<testing_support::ScopedEnvironment> noDisplayVariable;
+
+        if (c.withoutDisplayVariable)
+        {
+            // The framework's connection and the tests' own are open before.
+            juce::Desktop::getInstance();
+            ASSERT_NE (HostWindowCalls::get().display, nullptr);
+            noDisplayVariable.emplace ("DISPLAY", nullptr);
+        }
+
         Scene scene (c.editors, c.holder);
         auto& clicked = scene[c.clicked];
         auto& wheeled = scene[c.wheeled];
@@ -368,4 +484,109 @@ TEST (EditorEmbeddedPointer, APressReleasedOverAnotherEditorsWindowClicksNothing
     EXPECT_FALSE (linkAll.getToggleState());
     EXPECT_FALSE (first.processor.isLinkAll());
     EXPECT_TRUE (second.holdsThePointer());
+}
+
+TEST (EditorEmbeddedPointer, ANotchHandledAfterThePointerMovedOnActsWhereItHappened)
+{
+    // The window system answers for where the pointer is now; a host's busy loop hands an event on later.
+    struct Case
+    {
+        const char* name;
+        int wheeled, movedTo;
+    };
+
+    const Case cases[] {
+        { "notch over editor 1, pointer then in editor 2", 0, 1 },
+        { "notch over editor 2, pointer then in editor 1", 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Scene scene (2, Holder::contentComponent);
+        auto& wheeled = scene[c.wheeled];
+        auto& movedTo = scene[c.movedTo];
+        ASSERT_TRUE (testing_support::movePointerOnDisplay (wheeled.onScreen (wheeled.knee().slider)));
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return wheeled.holdsThePointer(); }, 5000));
+
+        ASSERT_TRUE (wheelNotchUp());
+        ASSERT_TRUE (testing_support::sendPointerMove (movedTo.onScreen (movedTo.knee().slider)));
+        testing_support::runMessageLoopUntil ([&] { return wheeled.kneeDb() != 0.0f || movedTo.kneeDb() != 0.0f; },
+                                              5000);
+
+        EXPECT_EQ (wheeled.kneeDb(), 0.5f);
+        EXPECT_EQ (movedTo.kneeDb(), 0.0f);
+    }
+}
+
+TEST (EditorEmbeddedPointer, AWindowGoneWhileThePointerIsAskedAboutNeverReachesTheHostsErrorHandler)
+{
+    // Another program's popup under the pointer goes away between two of the questions on the way down the window
+    // tree: the server answers the second with an error, which the host's handler must never hear of.
+    Scene scene (2, Holder::contentComponent);
+    auto& editor = scene[1];
+    const auto spot = editor.onScreen (editor.knee().slider);
+    ASSERT_TRUE (testing_support::movePointerOnDisplay (spot));
+
+    HostErrorHandler host;
+    HostFrame popup ({ spot.x - 2, spot.y - 2, 5, 5 });
+    const auto popupId = popup.id;
+    auto* hostDisplay = HostWindowCalls::get().display;
+    ASSERT_NE (popupId, 0u);
+
+    const testing_support::PointerQueryHook hook (
+        [&] (unsigned long child)
+        {
+        if (child != popupId || popup.id == 0)
+            return;
+
+        popup.close();
+
+        // Meanwhile the host meets errors of its own, on this thread and on another.
+        HostErrorHandler::failRequest (hostDisplay, popupId);
+        HostErrorHandler::failRequestOnAnotherThread (popupId);
+    });
+
+    // A new question rather than the answer kept for the events of the popup's arrival.
+    juce::Thread::sleep (2);
+    auto& routing = Access::pointerRouting (*editor.editor);
+    const auto point = editor.inEditor (editor.knee().slider);
+    EXPECT_EQ (routing.claimsPointer (point), std::nullopt);
+
+    EXPECT_EQ (popup.id, 0u) << "the popup went away during the walk";
+    EXPECT_EQ (HostErrorHandler::fromElsewhere, 0);
+    EXPECT_EQ (HostErrorHandler::fromHost, 2);
+
+    // Afterwards the host's handler is the process's again, and the pointer is found as before.
+    EXPECT_TRUE (host.isTheProcessHandler());
+    HostErrorHandler::failRequest (hostDisplay, popupId);
+    EXPECT_EQ (HostErrorHandler::fromHost, 3);
+
+    juce::Thread::sleep (2);
+    EXPECT_EQ (routing.claimsPointer (point), std::optional<bool> (true));
+    EXPECT_EQ (HostErrorHandler::fromElsewhere, 0);
+}
+
+TEST (EditorEmbeddedPointer, NotchesOverARestingPointerKeepTheirThresholdWhenAnotherEditorIsMeasured)
+{
+    // Notches over a resting pointer keep the threshold line they started on after it has moved out of the pointer's
+    // reach. The framework places every embedded window by the one parent position it measured last: once another
+    // editor's window is measured again, the framework's second look at the place it kept for the pointer (when a
+    // component appears under it, such as a tooltip) lands outside this editor.
+    Scene scene (2, Holder::contentComponent);
+    auto& other = scene[0];
+    auto& wheeled = scene[1];
+    ASSERT_TRUE (testing_support::movePointerOnDisplay (wheeled.thresholdLineOnScreen()));
+    ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return wheeled.holdsThePointer(); }, 5000));
+
+    ASSERT_TRUE (testing_support::turnWheelOnDisplay (2));
+    ASSERT_EQ (wheeled.thresholdDb(), -16.0f);
+
+    other.remeasureWindow();
+    juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+    testing_support::waitForWindowSystem();
+
+    ASSERT_TRUE (testing_support::turnWheelOnDisplay (1));
+    EXPECT_EQ (wheeled.thresholdDb(), -15.0f);
+    EXPECT_EQ (other.thresholdDb(), -18.0f);
 }

@@ -65,6 +65,8 @@ bool movePointerOnDisplay (juce::Point<int> screenPosition)
                [screenPosition] { return mainSource().getScreenPosition().roundToInt() == screenPosition; }, 2000);
 }
 
+bool sendPointerMove (juce::Point<int> screenPosition) { return movePointer (screenPosition); }
+
 bool clickOnDisplay (juce::Point<int> screenPosition, int button)
 {
     // The program sees each step before the next is made: menus tell a click from a drag by the button state they

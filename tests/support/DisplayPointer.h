@@ -10,6 +10,10 @@ namespace testing_support
     of the program under that point. */
 bool movePointerOnDisplay (juce::Point<int> screenPosition);
 
+/** Moves the pointer there through XTEST and returns at once: the program hears of it only when its message loop next
+    runs, as in a host whose loop is busy. False when there is no display or no XTEST. */
+bool sendPointerMove (juce::Point<int> screenPosition);
+
 /** Moves the pointer there and clicks a button (1 left, 2 middle, 3 right): the press and the release go to
     whichever window is there on screen, a menu's window included. Like a person's, each step reaches the program
     and is handled before the next is made. */

@@ -27,6 +27,7 @@ struct QuillfenEditorTestAccess
     static ostryn4::glass::FlatMeter& outputMeter (Editor& e) { return e.outputMeter; }
     static juce::Component& floatingBar (Editor& e) { return e.floatingBar; }
     static qfnui::QfLookAndFeel& lookAndFeel (Editor& e) { return e.lookAndFeel; }
+    static ostryn4::ui::EmbeddedPointerRouting& pointerRouting (Editor& e) { return e.pointerRouting; }
 
     /** A, B, COPY, UNDO, REDO, LINK ALL, "...". */
     static std::array<juce::TextButton*, 7> headerButtons (Editor& e)
