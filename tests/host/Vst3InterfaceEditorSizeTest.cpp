@@ -5,8 +5,36 @@
 
 #include "../support/XTestConnection.h"
 
+#include <dlfcn.h>
+
 namespace
 {
+/** How many windows deep the display server finds a point of the screen: 1 in a top-level window such as the host's,
+    2 in a window inside it such as the plug-in's, 0 on the bare root. */
+int windowDepthAt (testing_support::XTestConnection& x, juce::Point<int> screenPoint)
+{
+    static auto* const x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    static const auto rootOf = reinterpret_cast<decltype (&::XDefaultRootWindow)> (
+        x11 != nullptr ? ::dlsym (x11, "XDefaultRootWindow") : nullptr);
+    static const auto translate = reinterpret_cast<decltype (&::XTranslateCoordinates)> (
+        x11 != nullptr ? ::dlsym (x11, "XTranslateCoordinates") : nullptr);
+
+    if (rootOf == nullptr || translate == nullptr)
+        return 0;
+
+    const auto root = rootOf (x.display);
+    auto depth = 0;
+
+    for (::Window parent = root, child = None;; parent = child, ++depth)
+    {
+        int unusedX = 0, unusedY = 0;
+
+        if (! translate (x.display, root, parent, screenPoint.x, screenPoint.y, &unusedX, &unusedY, &child) ||
+            child == None)
+            return depth;
+    }
+}
+
 /** A person's drag with the display's pointer, in steps, from one point of the screen by a distance. */
 void dragOnDisplay (testing_support::XTestConnection& x, juce::Point<int> from, juce::Point<int> by)
 {
@@ -42,7 +70,6 @@ TEST (Vst3InterfaceEditor, TheCornerGripAsksTheHostsWindowForTheDraggedSize)
     ASSERT_TRUE (host.isReady());
     const auto editor = host.openEditor();
     ASSERT_TRUE (editor->isAttached());
-    testing_support::runMessageLoopFor (200);
     ASSERT_EQ (editor->getViewSize().toString(), juce::Rectangle<int> (1120, 800).toString());
     // With no window manager the host's window sits at the display's top left, from where the far drags below reach
     // past both size limits on the test display (1920 x 1200).
@@ -64,16 +91,18 @@ TEST (Vst3InterfaceEditor, TheCornerGripAsksTheHostsWindowForTheDraggedSize)
         const auto window = editor->getScreenBounds();
         const auto requestsBefore = editor->getResizeRequests().size();
 
-        // Inside the grip's triangle at the bottom right.
-        dragOnDisplay (x, window.getBottomRight() - juce::Point<int> (5, 5), c.by);
+        // Inside the grip's triangle at the bottom right, once the plug-in's window is there on the display.
+        const auto grip = window.getBottomRight() - juce::Point<int> (5, 5);
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return windowDepthAt (x, grip) == 2; }))
+            << "the editor's window is not on the display at " << grip.toString();
+        dragOnDisplay (x, grip, c.by);
 
         EXPECT_TRUE (testing_support::runMessageLoopUntil (
             [&]
             {
             const auto& requests = editor->getResizeRequests();
             return requests.size() > requestsBefore && requests.back() == c.expected;
-        }))
-            << (editor->getResizeRequests().size() > requestsBefore
+        })) << (editor->getResizeRequests().size() > requestsBefore
                     ? "last asked for " + editor->getResizeRequests().back().toString()
                     : juce::String ("the host's window was never asked to change"));
         EXPECT_EQ (editor->getScreenBounds().withZeroOrigin().toString(), c.expected.toString()) << "the host's window";
