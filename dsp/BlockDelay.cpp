@@ -57,17 +57,3 @@ void BlockDelay::process (int channel, const float* input, float* output, int nu
         position = (position + count) % size;
     }
 }
-
-void BlockDelay::write (int channel, const float* input, int numSamples) noexcept
-{
-    auto& ring = rings[(size_t) channel];
-    auto& position = writePositions[(size_t) channel];
-    const auto size = (int) ring.size();
-
-    for (int start = 0; start < numSamples; start += maxBlock)
-    {
-        const auto count = std::min (maxBlock, numSamples - start);
-        copyIntoRing (ring, position, input + start, count);
-        position = (position + count) % size;
-    }
-}

@@ -29,9 +29,6 @@ public:
     /** Delays a block of one channel; input and output may be the same. */
     void process (int channel, const float* input, float* output, int numSamples) noexcept;
 
-    /** Adds a block of one channel to the history without reading from it, as process() would. */
-    void write (int channel, const float* input, int numSamples) noexcept;
-
 private:
     std::array<std::vector<float>, maxChannels> rings;
     std::array<int, maxChannels> writePositions {};

@@ -61,9 +61,12 @@ void packFrames (Lanes* frames, const float* const (&signals)[numLanes], int n) 
         frames[i] = lanes::make (at (0, i), at (1, i), at (2, i), at (3, i));
 }
 
-// The drive stage's DC blocker over one channel: input (i) is sample i, output (i, y) takes the blocked sample.
-template <typename Input, typename Output>
-void blockDc (Input&& input, Output&& output, float pole, float& x1, float& y1, int n) noexcept
+// The drive stage's DC blocker over one channel (input (i) is sample i), then the crossfade from the stage's input
+// (dry) to the blocked signal times its level trim. The input may be read from out or dry: each sample is read before
+// it is written.
+template <typename Input, typename Trim>
+void blockDcAndCrossfade (Input&& input, const float* dry, float* out, Trim&& trim, const float* audible, float pole,
+                          float& x1, float& y1, int n) noexcept
 {
     auto px = x1;
     auto py = y1;
@@ -74,22 +77,11 @@ void blockDc (Input&& input, Output&& output, float pole, float& x1, float& y1, 
         const auto y = x - px + pole * py;
         px = x;
         py = y;
-        output (i, y);
+        out[i] = dry[i] + (y * trim (i) - dry[i]) * audible[i];
     }
 
     x1 = px;
     y1 = py;
-}
-
-// The DC blocker, then the crossfade from the stage's input (dry) to the blocked signal times its level trim. The
-// input may be read from out or dry: each sample is read before it is written.
-template <typename Input, typename Trim>
-void blockDcAndCrossfade (Input&& input, const float* dry, float* out, Trim&& trim, const float* audible, float pole,
-                          float& x1, float& y1, int n) noexcept
-{
-    blockDc (
-        input, [&] (int i, float y) noexcept { out[i] = dry[i] + (y * trim (i) - dry[i]) * audible[i]; }, pole, x1, y1,
-        n);
 }
 
 float untrimmed (int) noexcept { return 1.0f; }
@@ -551,6 +543,14 @@ DspEngine::KeptLevels DspEngine::measureKeptInput (float amount, int nch) const 
     const auto target = exciterRamp.getTargetValue();
     const auto k = exciterCurveScale (Lanes (amount)), kAtTarget = exciterCurveScale (Lanes (target));
     const auto tk = lanes::tanh (k), tkAtTarget = lanes::tanh (kAtTarget);
+    // One exciter per lane: at the amount, at the target, and in the last lane at amount 0, which leaves the input.
+    enum Lane : size_t
+    {
+        atAmount,
+        atTarget,
+        unused,
+        input
+    };
     const auto amounts = lanes::make (amount, target, 0.0f, 0.0f);
     const auto poles = Lanes (exciterPole (target, sampleRate));
     const auto oldest = f.recorded < matchIntervalSamples ? 0 : f.recordAt;
@@ -585,7 +585,7 @@ DspEngine::KeptLevels DspEngine::measureKeptInput (float amount, int nch) const 
         }
     }
 
-    return { energy.get (3), energy.get (0), energy.get (1) };
+    return { energy.get (Lane::input), energy.get (Lane::atAmount), energy.get (Lane::atTarget) };
 }
 
 // The level match compares the exciter's input and output over each interval and applies from the next on.

@@ -263,6 +263,21 @@ public:
 
     bool isAttached() const noexcept { return attached; }
 
+    /** Where the host's window is on screen; the editor fills it. */
+    juce::Rectangle<int> getScreenBounds() const { return window.getScreenBounds(); }
+
+    /** The editor's size as the plug-in's view reports it. */
+    juce::Rectangle<int> getViewSize() const
+    {
+        ViewRect size {};
+        return view != nullptr && view->getSize (&size) == kResultOk
+                   ? juce::Rectangle<int> (size.getWidth(), size.getHeight())
+                   : juce::Rectangle<int>();
+    }
+
+    /** Every size the plug-in asked the host's window to take, oldest first. */
+    const std::vector<juce::Rectangle<int>>& getResizeRequests() const noexcept { return resizeRequests; }
+
     tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
         if (FUnknownPrivate::iidEqual (wanted, IPlugFrame::iid) || FUnknownPrivate::iidEqual (wanted, FUnknown::iid))
@@ -278,8 +293,10 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
+    // As Ardour does: the window takes the size the plug-in asks for, then the view hears of it.
     tresult PLUGIN_API resizeView (IPlugView* resized, ViewRect* newSize) override
     {
+        resizeRequests.push_back ({ newSize->getWidth(), newSize->getHeight() });
         window.setSize (newSize->getWidth(), newSize->getHeight());
         return resized->onSize (newSize);
     }
@@ -289,6 +306,7 @@ private:
     HostRunLoop ownRunLoop;
     HostRunLoop& runLoop;
     juce::Component window;
+    std::vector<juce::Rectangle<int>> resizeRequests;
     bool attached = false;
 
     JUCE_DECLARE_NON_COPYABLE (EditorWindow)
