@@ -471,7 +471,8 @@ void QuillfenAudioProcessorEditor::parentHierarchyChanged()
 
 bool QuillfenAudioProcessorEditor::hitTest (int x, int y)
 {
-    // With several editors in a host's windows, the one the pointer is really in takes the event.
+    // With several editors in a host's windows, the one the pointer is really in takes the event and comes to the
+    // front of the framework's window list, also when a paint asks (the routing says why that is safe).
     if (const auto claimed = pointerRouting.claimsPointer ({ x, y }))
         return *claimed;
 

@@ -12,6 +12,7 @@
 #include "ui/ClickFocusKeeper.h"
 #include "ui/EmbeddedPointer.h"
 #include "ui/FrameWatchdog.h"
+#include "ui/HostEventPump.h"
 #include "ui/RendererChoice.h"
 #include "ui/ShortcutList.h"
 #include "ui/ShortcutSheet.h"
@@ -246,6 +247,7 @@ private:
     OpenEntryKeys openEntryKeys { *this };
     ostryn4::ui::ClickFocusKeeper clickFocusKeeper { *this };
     ostryn4::ui::EmbeddedPointerRouting pointerRouting { *this };
+    ostryn4::ui::HostEventPump hostEventPump { processorRef.getHostComponentHandler() };
     ostryn4::ui::UiOptions uiOptions;
     ostryn4::ui::RendererChoice rendererChoice;
     ondrel::presets::PresetManager presetManager;

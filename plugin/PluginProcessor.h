@@ -20,6 +20,7 @@ struct PresetManagerConfig;
 class QuillfenAudioProcessor : public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener,
                                public juce::AsyncUpdater,
+                               public juce::VST3ClientExtensions,
                                private juce::Timer
 {
 public:
@@ -71,6 +72,12 @@ public:
     const juce::ValueTree& getSlotA() const noexcept { return slotA; }
     const juce::ValueTree& getSlotB() const noexcept { return slotB; }
     float getThresholdSnapshot (int bandIndex) const noexcept { return thresholdSnapshot[(size_t) bandIndex].load(); }
+
+    //==============================================================================
+    // The VST3 host
+    /** The host's component handler, which the editor asks for the host's run loop; null outside a VST3 host. */
+    Steinberg::FUnknown* getHostComponentHandler() const noexcept { return hostComponentHandler.load(); }
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { hostComponentHandler.store (handler); }
 
     //==============================================================================
     // Factory programs and the user-preset hook-up
@@ -168,6 +175,7 @@ private:
     juce::CriticalSection wholeSetLock;    // a program and a state applied on two threads must not interleave
     std::atomic<bool> programAnnouncedOffMessageThread { false }, valuesToAnnounceAfterStateLoad { false };
     std::atomic<bool> prepared { false }, audioSincePrepare { false };
+    std::atomic<Steinberg::FUnknown*> hostComponentHandler { nullptr }; // set on the host's thread
 
     // Taken by every write of the host's latency, whatever the thread, so that the last one written is the latest the
     // settings give. The framework tells the host of the change inside the write, which on the message thread reaches

@@ -364,6 +364,12 @@ std::optional<bool> EmbeddedPointerRouting::claimsPointer (juce::Point<int> loca
     if (holder != mine)
         return false;
 
+    // Here in hitTest, a paint's question (is the pointer over this control?) included: right after hitTest answers,
+    // the framework gives the point to a window only if none in front of it in its list holds it, and no other code of
+    // the editor's runs in between. Safe while painting too: it only reorders that list and tells the window's
+    // listeners, as the framework does when a window is mapped or clicked, and raises or repaints nothing; the
+    // framework's walks of the list that ask hitTest go from the front backwards, so the move makes them skip nothing;
+    // and the editor under the pointer would come to the front with its next event anyway.
     bringToFrontOfEditors();
     return true;
 #else

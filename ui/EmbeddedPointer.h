@@ -31,7 +31,7 @@ public:
     void followDesktopWindow();
 
     /** For the editor's hitTest at a point of its own: whether the editor takes it, or nothing where the framework's
-        answer stands. */
+        answer stands. An editor that takes it comes to the front of the framework's list of windows. */
     std::optional<bool> claimsPointer (juce::Point<int> localPoint);
 
 private:

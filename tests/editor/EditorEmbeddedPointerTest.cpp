@@ -377,9 +377,7 @@ TEST (EditorEmbeddedPointer, TheWheelActsInTheEditorUnderThePointerWhicheverWasC
         for (auto& other : scene.editors)
             EXPECT_TRUE (other.get() == &wheeled || ! other->holdsThePointer());
 
-        ASSERT_TRUE (wheelNotchUp());
-        testing_support::runMessageLoopUntil ([&] { return wheeled.kneeDb() != 0.0f; }, 5000);
-        testing_support::runMessageLoopFor (50);
+        ASSERT_TRUE (testing_support::turnWheelOnDisplay (1));
 
         EXPECT_EQ (wheeled.kneeDb(), 0.5f);
         EXPECT_TRUE (wheeled.holdsThePointer());
@@ -418,9 +416,7 @@ TEST (EditorEmbeddedPointer, AnEditorWhoseWindowIsClosedNeverChanges)
         for (auto* knob : { &wheeled.knee(), &wheeled.knob (3) })
         {
             ASSERT_TRUE (testing_support::movePointerOnDisplay (wheeled.onScreen (knob->slider)));
-            testing_support::runMessageLoopFor (50);
-            ASSERT_TRUE (wheelNotchUp());
-            testing_support::runMessageLoopFor (150);
+            ASSERT_TRUE (testing_support::turnWheelOnDisplay (1));
         }
 
         EXPECT_FALSE (closed.holdsThePointer());

@@ -128,81 +128,17 @@ struct HandlerCall
     }
 };
 
-/** The plug-in's editor in a window of the host's, with the host's run loop: from the attachment on, the plug-in's
-    framework handles its events on the host's thread, the one that opened the editor, as it does inside Ardour.
-*/
-class EditorWindow : public IPlugFrame, public Linux::IRunLoop
+/** A run loop of the host's, as the plug-in's framework uses it on Linux: the plug-in's file descriptors and timers
+    are served by this program's own message loop, on the host's thread. */
+class HostRunLoop : public Borrowed<Linux::IRunLoop>
 {
 public:
-    explicit EditorWindow (Vst::IEditController& controller)
-        : view (controller.createView (Vst::ViewType::kEditor))
+    HostRunLoop() = default;
+
+    ~HostRunLoop()
     {
-        if (view == nullptr)
-            return;
-
-        ViewRect size {};
-        view->getSize (&size);
-        window.setSize (size.getWidth(), size.getHeight());
-        window.addToDesktop (0);
-        window.setVisible (true);
-
-        view->setFrame (this);
-        attached = view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
-    }
-
-    ~EditorWindow()
-    {
-        if (view == nullptr)
-            return;
-
-        if (attached)
-            view->removed();
-
-        view->setFrame (nullptr);
-        view->release();
-
         for (const auto& entry : handlers)
             juce::LinuxEventLoop::unregisterFdCallback (entry.first);
-    }
-
-    bool isAttached() const noexcept { return attached; }
-
-    /** Where the host's window is on screen; the editor fills it. */
-    juce::Rectangle<int> getScreenBounds() const { return window.getScreenBounds(); }
-
-    /** The editor's size as the plug-in's view reports it. */
-    juce::Rectangle<int> getViewSize() const
-    {
-        ViewRect size {};
-        return view != nullptr && view->getSize (&size) == kResultOk
-                   ? juce::Rectangle<int> (size.getWidth(), size.getHeight())
-                   : juce::Rectangle<int>();
-    }
-
-    /** Every size the plug-in asked the host's window to take, oldest first. */
-    const std::vector<juce::Rectangle<int>>& getResizeRequests() const noexcept { return resizeRequests; }
-
-    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (wanted, IPlugFrame::iid) || FUnknownPrivate::iidEqual (wanted, FUnknown::iid))
-            *obj = static_cast<IPlugFrame*> (this);
-        else if (FUnknownPrivate::iidEqual (wanted, Linux::IRunLoop::iid))
-            *obj = static_cast<Linux::IRunLoop*> (this);
-        else
-            *obj = nullptr;
-
-        return *obj != nullptr ? kResultOk : kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    // As Ardour does: the window takes the size the plug-in asks for, then the view hears of it.
-    tresult PLUGIN_API resizeView (IPlugView* resized, ViewRect* newSize) override
-    {
-        resizeRequests.push_back ({ newSize->getWidth(), newSize->getHeight() });
-        window.setSize (newSize->getWidth(), newSize->getHeight());
-        return resized->onSize (newSize);
     }
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
@@ -243,14 +179,133 @@ public:
         return kResultOk;
     }
 
-    // The plug-in's framework needs no timers of the host.
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kNotImplemented; }
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kNotImplemented; }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        if (handler == nullptr || milliseconds == 0)
+            return kInvalidArgument;
+
+        timers.push_back (std::make_unique<HostTimer> (*handler));
+        timers.back()->startTimer ((int) milliseconds);
+        return kResultOk;
+    }
+
+    // A timer unregistered from inside its own call is only stopped: it ends with the run loop.
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        for (auto& timer : timers)
+            if (&timer->handler == handler)
+                timer->stopTimer();
+
+        return kResultOk;
+    }
+
+    /** The plug-in's file descriptors and running timers that this run loop serves now. */
+    int numRegistrations() const
+    {
+        return (int) handlers.size() +
+               (int) std::count_if (timers.begin(), timers.end(), [] (const auto& t) { return t->isTimerRunning(); });
+    }
+
+private:
+    struct HostTimer : juce::Timer
+    {
+        explicit HostTimer (Linux::ITimerHandler& h)
+            : handler (h)
+        {
+        }
+
+        void timerCallback() override { handler.onTimer(); }
+
+        Linux::ITimerHandler& handler;
+    };
+
+    std::map<Linux::FileDescriptor, std::vector<Linux::IEventHandler*>> handlers;
+    std::vector<std::unique_ptr<HostTimer>> timers;
+
+    JUCE_DECLARE_NON_COPYABLE (HostRunLoop)
+};
+
+/** The plug-in's editor in a window of the host's, with a run loop of the host's: from the attachment on, the
+    plug-in's framework handles its events on the host's thread, the one that opened the editor, as it does inside
+    Ardour. The window has a run loop of its own, or one that the host gives every window, as Ardour does.
+*/
+class EditorWindow : public IPlugFrame
+{
+public:
+    explicit EditorWindow (Vst::IEditController& controller, HostRunLoop* sharedRunLoop = nullptr)
+        : view (controller.createView (Vst::ViewType::kEditor))
+        , runLoop (sharedRunLoop != nullptr ? *sharedRunLoop : ownRunLoop)
+    {
+        if (view == nullptr)
+            return;
+
+        ViewRect size {};
+        view->getSize (&size);
+        window.setSize (size.getWidth(), size.getHeight());
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        view->setFrame (this);
+        attached = view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+
+    ~EditorWindow()
+    {
+        if (view == nullptr)
+            return;
+
+        if (attached)
+            view->removed();
+
+        view->setFrame (nullptr);
+        view->release();
+    }
+
+    bool isAttached() const noexcept { return attached; }
+
+    /** Where the host's window is on screen; the editor fills it. */
+    juce::Rectangle<int> getScreenBounds() const { return window.getScreenBounds(); }
+
+    /** The editor's size as the plug-in's view reports it. */
+    juce::Rectangle<int> getViewSize() const
+    {
+        ViewRect size {};
+        return view != nullptr && view->getSize (&size) == kResultOk
+                   ? juce::Rectangle<int> (size.getWidth(), size.getHeight())
+                   : juce::Rectangle<int>();
+    }
+
+    /** Every size the plug-in asked the host's window to take, oldest first. */
+    const std::vector<juce::Rectangle<int>>& getResizeRequests() const noexcept { return resizeRequests; }
+
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (wanted, IPlugFrame::iid) || FUnknownPrivate::iidEqual (wanted, FUnknown::iid))
+            *obj = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (wanted, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*> (&runLoop);
+        else
+            *obj = nullptr;
+
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    // As Ardour does: the window takes the size the plug-in asks for, then the view hears of it.
+    tresult PLUGIN_API resizeView (IPlugView* resized, ViewRect* newSize) override
+    {
+        resizeRequests.push_back ({ newSize->getWidth(), newSize->getHeight() });
+        window.setSize (newSize->getWidth(), newSize->getHeight());
+        return resized->onSize (newSize);
+    }
 
 private:
     IPlugView* view = nullptr;
+    HostRunLoop ownRunLoop;
+    HostRunLoop& runLoop;
     juce::Component window;
-    std::map<Linux::FileDescriptor, std::vector<Linux::IEventHandler*>> handlers;
     std::vector<juce::Rectangle<int>> resizeRequests;
     bool attached = false;
 
@@ -388,8 +443,15 @@ public:
 
     bool isReady() const noexcept { return ready; }
 
-    /** Opens the plug-in's editor in a window of the host's, on this thread. */
-    std::unique_ptr<EditorWindow> openEditor() { return std::make_unique<EditorWindow> (*controller); }
+    /** Opens the plug-in's editor in a window of the host's, on this thread: with a run loop of the window's own, or
+        with one the host gives every window, which the instance's component handler then gives too, as Ardour's
+        does.
+    */
+    std::unique_ptr<EditorWindow> openEditor (HostRunLoop* sharedRunLoop = nullptr)
+    {
+        handlerRunLoop = sharedRunLoop;
+        return std::make_unique<EditorWindow> (*controller, sharedRunLoop);
+    }
 
     /** The host deactivates the plug-in, or activates it again (where the plug-in prepares), as hosts do around a
         change of sample rate or block size; a sample rate given with an activation is set up before it.
@@ -519,6 +581,17 @@ public:
     }
 
 private:
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
+    {
+        if (handlerRunLoop != nullptr && FUnknownPrivate::iidEqual (wanted, Linux::IRunLoop::iid))
+        {
+            *obj = static_cast<Linux::IRunLoop*> (handlerRunLoop);
+            return kResultOk;
+        }
+
+        return Borrowed<Vst::IComponentHandler>::queryInterface (wanted, obj);
+    }
+
     tresult PLUGIN_API beginEdit (Vst::ParamID id) override { return record ("beginEdit", id, 0.0); }
     tresult PLUGIN_API endEdit (Vst::ParamID id) override { return record ("endEdit", id, 0.0); }
 
@@ -564,6 +637,7 @@ private:
     std::map<juce::String, Vst::ParamID> ids;
     Vst::ParamID programId = Vst::kNoParamId;
     ParamChanges pendingInput;
+    HostRunLoop* handlerRunLoop = nullptr;
     bool ready = false;
 
     const std::thread::id hostThread = std::this_thread::get_id();

@@ -60,9 +60,16 @@ bool movePointerOnDisplay (juce::Point<int> screenPosition)
 {
     flushProgramRequests();
 
-    return movePointer (screenPosition) &&
-           runMessageLoopUntil (
-               [screenPosition] { return mainSource().getScreenPosition().roundToInt() == screenPosition; }, 2000);
+    if (! movePointer (screenPosition))
+        return false;
+
+    const auto there = runMessageLoopUntil (
+        [screenPosition] { return mainSource().getScreenPosition().roundToInt() == screenPosition; }, 2000);
+
+    // Asking where the pointer is reads the move's events into the program's queue, where nothing would wake its
+    // message loop for them: they are handled now.
+    waitForWindowSystem();
+    return there;
 }
 
 bool sendPointerMove (juce::Point<int> screenPosition) { return movePointer (screenPosition); }

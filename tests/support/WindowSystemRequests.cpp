@@ -40,13 +40,12 @@ void waitForWindowSystem()
         auto* display = windowSystem->getDisplay();
         auto* x11 = juce::X11Symbols::getInstance();
 
+        // The sync leaves the events it read in the client's queue, where the framework only looks once its
+        // connection has something new to read: a message to the framework's own hidden window, which it ignores, is
+        // that something. Any other round trip on the connection before the framework looks (its tooltip's timer asks
+        // where the pointer is) can read that message too, so it is sent again until the queue is empty.
+        const auto wakeFramework = [display, x11]
         {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            x11->xSync (display, False);
-
-            // The sync leaves the events it read in the client's queue, where the framework only looks once its
-            // connection has something new to read: a message to the framework's own hidden window, which it
-            // ignores, is that something.
             XEvent wake {};
             wake.xclient.type = ClientMessage;
             wake.xclient.display = display;
@@ -55,13 +54,24 @@ void waitForWindowSystem()
             wake.xclient.format = 32;
             x11->xSendEvent (display, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
             x11->xFlush (display);
+        };
+
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            x11->xSync (display, False);
+            wakeFramework();
         }
 
         runMessageLoopUntil (
             [&]
             {
             juce::XWindowSystemUtilities::ScopedXLock lock;
-            return x11->xEventsQueued (display, QueuedAlready) == 0;
+
+            if (x11->xEventsQueued (display, QueuedAlready) == 0)
+                return true;
+
+            wakeFramework();
+            return false;
         });
     }
 #endif
