@@ -40,7 +40,6 @@ QuillfenAudioProcessor::~QuillfenAudioProcessor()
 {
     // No latency report may reach a dying processor.
     stopTimer();
-    cancelPendingUpdate();
 }
 
 const juce::String QuillfenAudioProcessor::getName() const { return "Quillfen"; }

@@ -19,7 +19,6 @@ struct PresetManagerConfig;
 /** The plug-in's audio processor: parameters, slots A/B, link-all, saved state and the engine. */
 class QuillfenAudioProcessor : public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener,
-                               public juce::AsyncUpdater,
                                public juce::VST3ClientExtensions,
                                private juce::Timer
 {
@@ -45,7 +44,6 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
-    void handleAsyncUpdate() override;
     /** The engine's settings for the next block, read once from the parameters. Audio thread only: a value that is
         not a finite number counts as the parameter's last finite value.
     */

@@ -89,20 +89,17 @@ void QuillfenAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     engine.processHostBlockBypassed (buffer, makeDspSettings());
 }
 
-void QuillfenAudioProcessor::handleAsyncUpdate()
+void QuillfenAudioProcessor::timerCallback()
 {
+    if (! engine.latencyChanged.exchange (false))
+        return;
+
     const juce::ScopedLock lock (latencyLock);
 
     // A change that audio flagged before the last prepare is stale: that prepare, and any load after it, reported the
     // settings' latency already.
     if (audioSincePrepare.load())
         setLatencySamples (engine.latencySamples.load());
-}
-
-void QuillfenAudioProcessor::timerCallback()
-{
-    if (engine.latencyChanged.exchange (false))
-        handleAsyncUpdate();
 }
 
 DspSettings QuillfenAudioProcessor::makeDspSettings() noexcept
