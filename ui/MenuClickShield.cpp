@@ -111,8 +111,16 @@ private:
         if (isAnyMouseButtonDown())
             return;
 
-        if (awaitingClick && juce::Time::getMillisecondCounter() - closedAtMs < clickOnItsWayMs)
-            return;
+        if (awaitingClick)
+        {
+            if (juce::Time::getMillisecondCounter() - closedAtMs < clickOnItsWayMs)
+                return;
+
+            // A button still held down on the display is a press on its way that a busy message loop has not handed
+            // on yet: the moment is measured by the loop's clock, not by the press.
+            if (juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+                return;
+        }
 
         leave();
     }

@@ -138,6 +138,9 @@ struct MenuEditor
         ASSERT_TRUE (testing_support::clickOnDisplay (screenPosition, button));
     }
 
+    /** A click where the pointer already is, as soon as the program has handled the one before. */
+    static void clickAgain() { ASSERT_TRUE (testing_support::clickWherePointerIs()); }
+
     /** A click at the same place soon after another would count as its double-click. */
     static void waitOutDoubleClick()
     {
@@ -216,6 +219,53 @@ bool bothWindowsReachable (MenuEditor& lower, MenuEditor& upper, juce::Rectangle
 
     return true;
 }
+
+/** Presses the button where the pointer is the moment a menu's window closes, without waiting for the program: a
+    window manager hands a click on as soon as it has moved the focus, so the press is on its way as the menu closes
+    on losing it. The program's message loop may then stay busy for a while, as a host's does. */
+class PressAsTheMenuCloses final : private juce::ComponentListener
+{
+public:
+    PressAsTheMenuCloses (juce::Component& menuWindow, int loopBusyMs)
+        : window (&menuWindow)
+        , busyMs (loopBusyMs)
+    {
+        menuWindow.addComponentListener (this);
+    }
+
+    ~PressAsTheMenuCloses() override
+    {
+        if (window != nullptr)
+            window->removeComponentListener (this);
+    }
+
+    bool hasPressed() const noexcept { return pressed; }
+
+private:
+    void componentVisibilityChanged (juce::Component& c) override
+    {
+        if (! c.isVisible())
+            press();
+    }
+
+    void componentBeingDeleted (juce::Component&) override { press(); }
+
+    void press()
+    {
+        if (pressed)
+            return;
+
+        pressed = testing_support::sendButtonPress();
+
+        // Right after the menu has closed, whatever else the closing set off.
+        if (busyMs > 0)
+            juce::MessageManager::callAsync ([ms = busyMs] { juce::Thread::sleep (ms); });
+    }
+
+    juce::Component::SafePointer<juce::Component> window;
+    const int busyMs;
+    bool pressed = false;
+};
 
 /** No menu nor anything else modal is left once the menu has closed. */
 bool nothingModal()
@@ -428,13 +478,12 @@ TEST (EditorMenuDismiss, TheClickAfterTheOneThatClosedAMenuIsASingleClick)
 
         // The click that closes the menu, and at once a second one on the same spot.
         MenuEditor::clickAt (target);
-        MenuEditor::clickAt (target);
+        MenuEditor::clickAgain();
         EXPECT_FALSE (acted());
 
         // A double-click made afterwards still is one.
         MenuEditor::waitOutDoubleClick();
-        MenuEditor::clickAt (target);
-        MenuEditor::clickAt (target);
+        ASSERT_TRUE (testing_support::doubleClickWherePointerIs());
         EXPECT_TRUE (acted());
         d.cancelInteraction();
     }
@@ -449,12 +498,14 @@ TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfThePr
         const char* name;
         bool menuInTheUpperWindow;
         bool clickInTheUpperWindow;
+        int loopBusyMs;
     };
 
     const Case cases[] {
-        { "the menu in one editor, the click in the other's window", false, true },
-        { "the menu in the other editor, the click in the first's window", true, false },
-        { "the menu and the click in the same editor", false, false },
+        { "the menu in one editor, the click in the other's window", false, true, 0 },
+        { "the menu in the other editor, the click in the first's window", true, false, 0 },
+        { "the menu and the click in the same editor", false, false, 0 },
+        { "the same, the program's message loop busy past the wait for the press", false, false, 400 },
     };
 
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
@@ -478,15 +529,17 @@ TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfThePr
         auto& clicked = c.clickInTheUpperWindow ? upper : lower;
         const auto target = clicked.soloBadgeOfBand1();
 
-        ASSERT_NE (withMenu.open (Menu::presets), nullptr);
+        auto* menuWindow = withMenu.open (Menu::presets);
+        ASSERT_NE (menuWindow, nullptr);
         ASSERT_FALSE (menuWindowsCover (target));
         ASSERT_TRUE (testing_support::movePointerOnDisplay (target));
 
         const auto programBefore = withMenu.processor.getCurrentProgram();
 
+        PressAsTheMenuCloses press { *menuWindow, c.loopBusyMs };
         ASSERT_TRUE (testing_support::takeFocusFromTheProgram());
-        ASSERT_TRUE (testing_support::runMessageLoopUntil ([] { return openMenu() == nullptr; }, 2000));
-        MenuEditor::clickAt (target);
+        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return press.hasPressed(); }, 2000));
+        ASSERT_TRUE (testing_support::releaseButtonOnDisplay());
 
         EXPECT_TRUE (nothingModal());
         EXPECT_EQ (clicked.soloOfBand1(), 0.0f);
@@ -565,7 +618,7 @@ TEST (EditorMenuDismiss, AValueBoxCountsNoClickThatClosedAMenu)
         ASSERT_TRUE (box.isEditing());
 
         // At once the next click on the same spot: a single click.
-        MenuEditor::clickAt (target);
+        MenuEditor::clickAgain();
         testing_support::runMessageLoopFor (50);
 
         if (onCrossover)

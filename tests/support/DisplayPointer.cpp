@@ -54,6 +54,19 @@ void flushProgramRequests()
 }
 
 juce::MouseInputSource mainSource() { return juce::Desktop::getInstance().getMainMouseSource(); }
+
+/** Releases the button once the program has seen it pressed, and waits until it has seen the release too, by the
+    given wait. A menu tells a click from a drag by the button state it asks the server for on its timer: the plain
+    wait keeps the button down at the loop's own pace, long enough for the menu to look. */
+bool releaseOnceSeen (int button, bool (*waitUntil) (const std::function<bool()>&, int))
+{
+    const auto ok = waitUntil ([] { return mainSource().isDragging(); }, 2000) && setButton (button, false) &&
+                    waitUntil ([] { return ! mainSource().isDragging(); }, 2000);
+
+    // What the click set off asynchronously.
+    runMessageLoopFor (30);
+    return ok;
+}
 } // namespace
 
 bool movePointerOnDisplay (juce::Point<int> screenPosition)
@@ -76,16 +89,48 @@ bool sendPointerMove (juce::Point<int> screenPosition) { return movePointer (scr
 
 bool clickOnDisplay (juce::Point<int> screenPosition, int button)
 {
-    // The program sees each step before the next is made: menus tell a click from a drag by the button state they
-    // find between the events.
-    const auto ok = movePointerOnDisplay (screenPosition) && setButton (button, true) &&
-                    runMessageLoopUntil ([] { return mainSource().isDragging(); }, 2000) && setButton (button, false) &&
-                    runMessageLoopUntil ([] { return ! mainSource().isDragging(); }, 2000);
-
-    // What the click set off asynchronously.
-    runMessageLoopFor (30);
-    return ok;
+    return movePointerOnDisplay (screenPosition) && clickWherePointerIs (button);
 }
+
+bool clickWherePointerIs (int button)
+{
+    return setButton (button, true) && releaseOnceSeen (button, runMessageLoopUntil);
+}
+
+bool doubleClickWherePointerIs (int button)
+{
+    // All four steps at once, as a person's quick double-click reaches a busy program: the framework counts the
+    // clicks by the events' own times, not by when it handles them.
+    const auto pressesBefore = juce::Desktop::getInstance().getMouseButtonClickCounter();
+
+    if (! (setButton (button, true) && setButton (button, false) && setButton (button, true) &&
+           setButton (button, false)))
+        return false;
+
+    handOnWindowSystemEvents();
+    const auto handled = runMessageLoopUntilHandled (
+        [pressesBefore]
+        {
+        return juce::Desktop::getInstance().getMouseButtonClickCounter() - pressesBefore >= 2 &&
+               ! mainSource().isDragging();
+        },
+        2000);
+
+    // What the clicks set off asynchronously.
+    runMessageLoopFor (30);
+    return handled;
+}
+
+bool sendButtonPress (int button)
+{
+    if (! setButton (button, true))
+        return false;
+
+    handOnWindowSystemEvents();
+    return true;
+}
+
+bool releaseButtonOnDisplay (int button) { return releaseOnceSeen (button, runMessageLoopUntilHandled); }
 
 bool turnWheelOnDisplay (int notches)
 {

@@ -19,6 +19,23 @@ bool sendPointerMove (juce::Point<int> screenPosition);
     and is handled before the next is made. */
 bool clickOnDisplay (juce::Point<int> screenPosition, int button = 1);
 
+/** Clicks a button where the pointer already is, each step handled before the next as in clickOnDisplay, without
+    the move's wait: the second click of a double-click. */
+bool clickWherePointerIs (int button = 1);
+
+/** Double-clicks a button where the pointer already is, the four steps sent at once; returns when the program has
+    handled them all. */
+bool doubleClickWherePointerIs (int button = 1);
+
+/** Presses a button where the pointer is through XTEST and returns at once, as sendPointerMove does: the press is on
+    its way to whichever window is there. False when there is no display or no XTEST. */
+bool sendButtonPress (int button = 1);
+
+/** Ends a click begun by sendButtonPress: once the program has seen the press, releases the button and returns when
+    the program has seen that too. Events that wait unhandled in the program's queue meanwhile are handed on (see
+    runMessageLoopUntilHandled). */
+bool releaseButtonOnDisplay (int button = 1);
+
 /** Turns the wheel of the virtual display's pointer by whole notches where the pointer is, up when positive and down
     when negative, as the buttons of a notched wheel through XTEST. Returns once the program has handled each notch;
     false when there is no display, no XTEST, or no window of the program under the pointer. */

@@ -40,6 +40,15 @@ juce::uint64 windowSystemRequestsSent();
     follows sees none of them. */
 void waitForWindowSystem();
 
+/** Has the server send back the events it holds for the program and wakes the framework to handle them when its
+    message loop next runs; returns at once. */
+void handOnWindowSystemEvents();
+
+/** Runs the message loop until the condition holds or the time is out, waking the framework whenever events wait
+    unhandled in the program's queue, and handing them to its handler directly when they still wait at the next
+    look, as a host's run loop would. */
+bool runMessageLoopUntilHandled (const std::function<bool()>& condition, int timeoutMilliseconds);
+
 /** A folder in the build tree where tests write pictures for people to look at. */
 juce::File galleryFolder();
 
