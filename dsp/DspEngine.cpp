@@ -119,12 +119,20 @@ void DspEngine::prepare (double newSampleRate, int maximumBlockSize)
     bandGainCoefficient = BandSwitchFade::pole (sampleRate);
     bypassFade.length = std::max (1, roundHalfEven (sampleRate * bypassFadeSeconds));
     bypassFade.position = bypassFade.bypassed ? bypassFade.length : 0;
+    audioRunning = false;
     dcCoefficient = (float) std::exp (-2.0 * dcBlockerHz * juce::MathConstants<double>::pi / sampleRate);
 
     reset();
 }
 
 void DspEngine::reset() noexcept
+{
+    resetChain();
+    dryDelay.reset();
+}
+
+// Everything but the input's delay, which carries what the host hears while bypassed.
+void DspEngine::resetChain() noexcept
 {
     crossovers.reset();
 
@@ -140,7 +148,6 @@ void DspEngine::reset() noexcept
     dryOversampler2x.reset();
     dryOversampler4x.reset();
 
-    dryDelay.reset();
     inPhaseDryDelay.reset();
 
     std::fill (std::begin (exciterLowpass), std::end (exciterLowpass), 0.0f);
@@ -226,9 +233,10 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     if (n < 1 || nch < 1)
         return;
 
-    // A bypass leaves a reset request for the first processed chunk.
-    if (! bypassFade.bypassed && resetRequested.exchange (false, std::memory_order_acq_rel))
-        reset();
+    if (! audioRunning)
+        startAtTheSettings (settings);
+
+    resetWhenAsked();
 
     scrubInput (chunk, nch, n);
     const auto latency = updateLatency (settings);
@@ -243,6 +251,25 @@ void DspEngine::processChunk (juce::AudioBuffer<float>& chunk, const DspSettings
     sumBands (chunk, settings, nch, n);
     runExciter (chunk, settings.harmOut, nch, n);
     mixAndOutput (chunk, settings, nch, n);
+}
+
+// A load asks for a fresh chain. While the host bypasses, the reset waits until only the delayed input is heard, and
+// then leaves the input's delay alone: what the host hears neither drops out nor changes, and the chain has the rest of
+// the bypass to fill again before the fade back lets it be heard.
+void DspEngine::resetWhenAsked() noexcept
+{
+    const auto& fade = bypassFade;
+
+    if (fade.bypassed && fade.position < fade.length)
+        return;
+
+    if (! resetRequested.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    if (fade.delayedInputHeard())
+        resetChain();
+    else
+        reset();
 }
 
 int DspEngine::updateLatency (const DspSettings& settings) noexcept

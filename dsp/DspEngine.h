@@ -62,7 +62,8 @@ public:
 
     /** One host block heard as the input delayed by the latency, so that the latency stays the same while bypassed.
         The chain runs on underneath, unheard, so that nothing from before the bypass replays once it ends; both edges
-        cross-fade over 10 ms. The meters, the display's rings, the gain changes and a reset request are left alone.
+        cross-fade over 10 ms, except a bypass that is on when audio starts. The meters, the display's rings and the
+        gain changes are left alone; a reset request waits until only the delayed input is heard, and spares it.
     */
     void processHostBlockBypassed (juce::AudioBuffer<float>& buffer, const DspSettings& settings) noexcept;
 
@@ -127,6 +128,9 @@ private:
 
     // One chunk and its steps, in order.
     void processChunk (juce::AudioBuffer<float>& chunk, const DspSettings& settings) noexcept;
+    void startAtTheSettings (const DspSettings& settings) noexcept;
+    void resetWhenAsked() noexcept;
+    void resetChain() noexcept;
     int updateLatency (const DspSettings& settings) noexcept;
     void takeInput (const juce::AudioBuffer<float>& chunk, int latency, int numChannels, int numSamples) noexcept;
     void publishGainChange (int band, float gainChangeDb) noexcept;
@@ -197,6 +201,10 @@ private:
     // The share of the drive's level compensation, 0 (off) to 1 (on), over the trim's glide: while the drive moves,
     // the trim follows the drive sample by sample and takes a switch of the compensation from here.
     Ramp compensationRamp;
+
+    // Whether the trim follows the drive sample by sample (trimAlongTheDrive) until the compensation's share has
+    // arrived: a switch of the compensation that a drive move met keeps its own glide after the move.
+    bool trimFollowsDrive = false;
 
     // Solo and mute: each band's gain in the sum, and the pole of the glide it moves along (BandSwitchFade).
     std::array<float, numBands> bandGains {};
@@ -284,11 +292,16 @@ private:
     BypassFade bypassFade;
     std::vector<float> bypassShares; // per sample of a chunk: the delayed input's share
 
+    // Whether audio has run since the last prepare: the first chunk starts as if the settings had been running.
+    bool audioRunning = false;
+
     // The last chunk's linear figures, folded into the host block's meters.
     Levels chunkInput, chunkOutput;
 
 public:
-    /** Any thread may set this; the audio thread resets the engine at the start of its next chunk. */
+    /** Any thread may set this; the audio thread resets the engine at the start of its next chunk, or while bypassed
+        at the start of the first chunk that only the delayed input is heard in.
+    */
     std::atomic<bool> resetRequested { false };
 
     /** The latency the last processed chunk computed (primeLatency's before any), in samples. */

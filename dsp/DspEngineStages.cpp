@@ -94,6 +94,21 @@ float compensationTrim (bool compensate, float drive) noexcept
 } // namespace
 
 //==============================================================================
+// The first chunk after a prepare sounds as these settings would had they been running already: the drive stage's
+// amount, audible share and trim start where they are set, not with a glide up from 0, and a bypass that is on from
+// the start needs no fade. The output's fade-in and every other glide stay.
+void DspEngine::startAtTheSettings (const DspSettings& settings) noexcept
+{
+    driveRamp.setCurrentAndTargetValue (settings.harmIn);
+    audibleRamp.setCurrentAndTargetValue (settings.harmInMode == HarmInMode::audiblePreSat ? 1.0f : 0.0f);
+    trimRamp.setCurrentAndTargetValue (compensationTrim (settings.harmComp, settings.harmIn));
+    compensationRamp.setCurrentAndTargetValue (settings.harmComp ? 1.0f : 0.0f);
+    trimFollowsDrive = false;
+
+    bypassFade.position = bypassFade.bypassed ? bypassFade.length : 0;
+    audioRunning = true;
+}
+
 void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
 {
     auto& dc = driveChunk;
@@ -123,8 +138,11 @@ void DspEngine::setupDriveStage (const DspSettings& settings, int n) noexcept
     for (int i = 0; i < n; ++i)
         audibleValues[(size_t) i] = audibleRamp.getNextValue();
 
-    if (driveMoves)
+    if (driveMoves || trimFollowsDrive)
     {
+        if (! driveMoves)
+            std::fill_n (driveValues.begin(), n, dc.drive);
+
         trimAlongTheDrive (settings.harmComp, n);
     }
     else
@@ -166,9 +184,9 @@ void DspEngine::curvesAlongTheDrive (int dspVersion, int framesPerSample, int n)
 }
 
 // While the drive moves, the trim keeps pace with it: each sample takes the compensation of its own drive, in the share
-// of the compensation that is on, which glides as the trim does after a switch. The trim's glide, which steady chunks
-// read, goes on from where this chunk ends; where a switch is still under way, the trim and the share both glide on
-// from there, in step.
+// of the compensation that is on, which glides as the trim does after a switch. A switch under way goes on along its
+// own glide, through the rest of the move and after it, until the share arrives; then the trim's own glide, which
+// steady chunks read, takes over at the trim reached.
 void DspEngine::trimAlongTheDrive (bool compensate, int n) noexcept
 {
     // e^(trimPerDrive x d) = 10^(fullDriveTrimDb x d / 20)
@@ -187,19 +205,9 @@ void DspEngine::trimAlongTheDrive (bool compensate, int n) noexcept
         lanes::storeSome (trimValues.data() + i, count, Lanes (1.0f) + (full - Lanes (1.0f)) * lanes::load (share));
     }
 
-    const auto target = compensationTrim (compensate, driveValues[(size_t) n - 1]);
-
-    if (compensationRamp.isSmoothing())
-    {
-        trimRamp.setCurrentAndTargetValue (trimValues[(size_t) n - 1]);
-        trimRamp.setTargetValue (target);
-        compensationRamp.setCurrentAndTargetValue (compensationRamp.getCurrentValue());
-        compensationRamp.setTargetValue (compensate ? 1.0f : 0.0f);
-    }
-    else
-    {
-        trimRamp.setCurrentAndTargetValue (target);
-    }
+    trimFollowsDrive = compensationRamp.isSmoothing();
+    trimRamp.setCurrentAndTargetValue (trimFollowsDrive ? trimValues[(size_t) n - 1]
+                                                        : compensationTrim (compensate, driveValues[(size_t) n - 1]));
 }
 
 void DspEngine::runDriveStage (int firstBand, int nch, int n, int harmOs) noexcept
@@ -301,7 +309,7 @@ void DspEngine::takeInPhaseDry (const DspSettings& settings, int latency, int nc
 
 // The drive stage without its curve: the bands' oversampler turns their phase near the top of the range and their DC
 // blocker near the bottom. The oversampler runs whatever MIX is, so that the dry signal is ready the moment MIX leaves
-// 100 %, at the cost of one more oversampler in every chunk rather than a whole catch-up in one.
+// 100 %: its filters hold the recent input, as the bands' do.
 void DspEngine::filterDryAsTheDriveStage (int harmOs, int nch, int n) noexcept
 {
     const auto oversampled = driveChunk.oversample;

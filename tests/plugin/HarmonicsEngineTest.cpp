@@ -791,6 +791,108 @@ TEST (HarmonicsEngine, TurningTheAudibleDriveNeitherClicksNorLeavesTheLevel)
     }
 }
 
+TEST (HarmonicsEngine, ACompensationSwitchUnderDriveAutomationGlidesIn50Ms)
+{
+    // The drive moves at every host block, as automation moves it, and the compensation is switched in the middle. The
+    // switch still takes its own 50 ms: between processors that always had the old and the new setting, under the same
+    // automation, the output moves along a straight line and arrives 50 ms after the switch.
+    constexpr int switchBlock = 20;
+    constexpr double rampSamples = 0.05 * rate;
+
+    for (const auto hostBlock : { 64, 512, 2048 })
+    {
+        for (const auto on : { true, false })
+        {
+            SCOPED_TRACE (testing::Message()
+                          << "compensation " << (on ? "on" : "off") << ", host blocks of " << hostBlock);
+            Rig switched (rate, hostBlock), old (rate, hostBlock), fresh (rate, hostBlock);
+            for (auto* rig : { &switched, &old, &fresh })
+            {
+                putTonesInTheTopBand (*rig);
+                rig->setAllBands ("on", 0.0f);
+                rig->set (ParamIDs::harmInMode, 1.0f);
+                rig->set (ParamIDs::harmComp, (rig == &fresh) == on ? 1.0f : 0.0f);
+                rig->set (ParamIDs::harmIn, 0.4f);
+                rig->settle();
+            }
+
+            const auto blocks = switchBlock + (int) std::ceil (2.0 * rampSamples / hostBlock) + 1;
+            const auto x = dsp_test::sine (750.0, rate, blocks * hostBlock, 0.5f);
+            Signal y, a, b;
+
+            for (int k = 0; k < blocks; ++k)
+            {
+                if (k == switchBlock)
+                    switched.set (ParamIDs::harmComp, on ? 1.0f : 0.0f);
+
+                const auto piece = slice (x, (size_t) (k * hostBlock), (size_t) ((k + 1) * hostBlock));
+                for (auto [rig, out] : { std::pair { &switched, &y }, { &old, &a }, { &fresh, &b } })
+                {
+                    rig->set (ParamIDs::harmIn, 0.4f + 0.3f * (float) std::sin (0.05 * k * hostBlock / 64.0));
+                    const auto part = rig->run (piece);
+                    out->insert (out->end(), part.begin(), part.end());
+                }
+            }
+
+            const auto from = (size_t) (switchBlock * hostBlock);
+            for (auto i = from; i < y.size(); ++i)
+            {
+                if (std::abs (b[i] - a[i]) < 0.02f)
+                    continue;
+
+                ASSERT_NEAR ((y[i] - a[i]) / (b[i] - a[i]), std::min (1.0, (double) (i - from + 1) / rampSamples), 0.01)
+                    << "sample " << i - from << " after the switch";
+            }
+        }
+    }
+}
+
+TEST (HarmonicsEngine, AFreshStartWithDriveSoundsAsTheSameSettingsAlreadyRunning)
+{
+    // A new instance with the drive up starts as the same settings would that were running before the signal came:
+    // the drive stage does not glide up from nothing. Only the output's fade-in of the first 20 ms differs, and the
+    // glides of the crossovers and detectors that a first start has, which a tone in the top band and bands that do not
+    // compress leave unheard.
+    struct Case
+    {
+        int harmInMode, harmOs;
+        bool compensate;
+    };
+    const Case cases[] { { 1, 0, true }, { 1, 1, true }, { 1, 2, true }, { 1, 0, false }, { 0, 0, true } };
+
+    for (const auto hostBlock : { 64, 512, 2048 })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "drive mode " << c.harmInMode << ", oversampling " << c.harmOs
+                                             << ", compensation " << c.compensate << ", host blocks of " << hostBlock);
+            Rig fresh (rate, hostBlock), running (rate, hostBlock);
+            for (auto* rig : { &fresh, &running })
+            {
+                rig->set (ParamIDs::harmInMode, (float) c.harmInMode);
+                rig->set (ParamIDs::harmOs, (float) c.harmOs);
+                rig->set (ParamIDs::harmComp, c.compensate ? 1.0f : 0.0f);
+                rig->set (ParamIDs::harmIn, 0.9f);
+                rig->setAllBands ("thresh", 0.0f);
+                rig->setAllBands ("ratio", 1.0f);
+                putTonesInTheTopBand (*rig);
+            }
+            running.settle (false);
+
+            const auto x = dsp_test::sine (700.0, rate, (int) (0.2 * rate), 0.25f);
+            const auto y = fresh.run (x);
+            const auto expected = running.run (x);
+
+            const auto window = (size_t) (0.005 * rate);
+            for (auto w = (size_t) (0.02 * rate); w + window <= y.size(); w += window)
+                EXPECT_NEAR (
+                    dsp_test::toDb (dsp_test::rms (y, w, w + window) / dsp_test::rms (expected, w, w + window)), 0.0,
+                    1.0)
+                    << "at " << 1000.0 * (double) w / rate << " ms";
+        }
+    }
+}
+
 TEST (HarmonicsEngine, ExciterFollowsItsAmountThroughItsGlides)
 {
     // Switched on and later off, the exciter's amount glides over 50 ms, sample by sample. While the amount glides in,

@@ -592,7 +592,7 @@ TEST (ProcessorAudio, BypassDelaysByTheLatencyAndLeavesTheMetersAlone)
     EXPECT_EQ (rig.p.engine.bandGainChangeDb[3].load(), gainChange);
     EXPECT_EQ (rig.p.engine.preFifo.getNumReady(), readyIn);
     EXPECT_EQ (rig.p.engine.postFifo.getNumReady(), readyOut);
-    EXPECT_TRUE (rig.p.engine.resetRequested.load()) << "a reset waits for the first processed block";
+    EXPECT_FALSE (rig.p.engine.resetRequested.load()) << "a reset is done once the bypass is heard alone";
 
     // Bypassed from the start, it delays by the latency reported at the prepare.
     Rig bypassed (44100.0, 512);

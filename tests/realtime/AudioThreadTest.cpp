@@ -151,6 +151,7 @@ TEST (AudioThread, ProcessorCallbacksNeitherAllocateLockNorSleep)
                 {
                 for (auto& b : buffers)
                     p.processBlock (b, midi);
+                p.engine.resetRequested = true; // a load during the bypass resets the chain underneath it
                 for (auto& b : buffers)
                     p.processBlockBypassed (b, midi);
                 for (auto& b : buffers)
