@@ -66,38 +66,38 @@ const std::vector<Load>& loads()
         { "factory program", [] (Rig&, const Latency&) {},
           [] (Rig& rig, const Latency& latency)
           {
-              rig.p.setCurrentProgram (loadedProgramIndex());
-              latency.applyTo (rig);
-          } },
+        rig.p.setCurrentProgram (loadedProgramIndex());
+        latency.applyTo (rig);
+         } },
         { "user preset", [] (Rig&, const Latency&) {},
           [] (Rig& rig, const Latency&)
           {
-              // As the preset manager loads a preset file: every value set directly between the two hooks.
-              auto config = rig.p.makePresetManagerConfig();
-              config.beforeLoad();
-              setLoadedValues (rig);
-              config.afterLoad();
-          } },
+        // As the preset manager loads a preset file: every value set directly between the two hooks.
+        auto config = rig.p.makePresetManagerConfig();
+        config.beforeLoad();
+        setLoadedValues (rig);
+        config.afterLoad();
+         } },
         { "slot switch",
           [] (Rig& rig, const Latency&)
           {
-              rig.p.copyStateToOtherSlot();
-              rig.p.switchStateSlot (true);
-              setLoadedValues (rig);
-              rig.p.switchStateSlot (false);
-          },
+        rig.p.copyStateToOtherSlot();
+        rig.p.switchStateSlot (true);
+        setLoadedValues (rig);
+        rig.p.switchStateSlot (false);
+         },
           [] (Rig& rig, const Latency&) { rig.p.switchStateSlot (true); } },
         { "saved state", [] (Rig&, const Latency&) {},
           [] (Rig& rig, const Latency& latency)
           {
-              Rig saved (rate, rig.block);
-              latency.applyTo (saved);
-              setLoadedValues (saved);
-              juce::MemoryBlock state;
-              saved.p.getStateInformation (state);
-              rig.p.setStateInformation (state.getData(), (int) state.getSize());
-          } },
-    };
+        Rig saved (rate, rig.block);
+        latency.applyTo (saved);
+        setLoadedValues (saved);
+        juce::MemoryBlock state;
+        saved.p.getStateInformation (state);
+        rig.p.setStateInformation (state.getData(), (int) state.getSize());
+         } },
+        };
     return all;
 }
 
@@ -134,7 +134,8 @@ TEST (ProcessorBypass, ALoadDuringABypassIsNotHeardAndItsEndFadesAsWithoutALoad)
 
     for (const auto& c : cases)
     {
-        const auto at = [&] (double seconds) { return (size_t) (seconds * rate) / (size_t) c.block * (size_t) c.block; };
+        const auto at = [&] (double seconds)
+        { return (size_t) (seconds * rate) / (size_t) c.block * (size_t) c.block; };
         const auto x = dsp_test::sine (700.0, rate, (int) at (1.4), 0.25f);
         const auto on = at (0.5), loadAt = at (0.5 + c.loadAfterMs / 1000.0), off = at (1.0);
 
@@ -163,10 +164,10 @@ TEST (ProcessorBypass, ALoadDuringABypassIsNotHeardAndItsEndFadesAsWithoutALoad)
 
         for (const auto& load : loads())
         {
-            SCOPED_TRACE (testing::Message() << load.what << " " << c.loadAfterMs << " ms into the bypass, lookahead "
-                                             << c.latency.lookaheadMs << " ms, "
-                                             << (c.latency.harmOs > 0.0f ? "4x" : "no") << " oversampling, blocks of "
-                                             << c.block);
+            SCOPED_TRACE (testing::Message()
+                          << load.what << " " << c.loadAfterMs << " ms into the bypass, lookahead "
+                          << c.latency.lookaheadMs << " ms, " << (c.latency.harmOs > 0.0f ? "4x" : "no")
+                          << " oversampling, blocks of " << c.block);
             Rig rig (rate, c.block);
             c.latency.applyTo (rig);
             load.setUp (rig, c.latency);
