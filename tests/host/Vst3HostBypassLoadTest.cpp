@@ -1,4 +1,5 @@
 #include "host/HostedPlugin.h"
+#include "support/FrameworkAssertions.h"
 
 #include <cmath>
 
@@ -9,6 +10,8 @@ TEST_F (HostedPlugin, ALoadDuringTheHostsBypassIsNotHeardUntilItEndsAndItsEndFad
     // program change (after which the user sets the lookahead back to 5 ms), and the bypass ends. Until then the host
     // hears the input delayed by the latency, but where the program's own lookahead held; the fade back is as clean as
     // that of an instance that had the program all along, without a dropout.
+    const testing_support::ExpectedFrameworkAssertion restartThread (
+        "juce_VST3PluginFormat.cpp:3635", "the lookahead's latency, from the plug-in's thread");
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     constexpr int on = 64 * blockSize, loadAt = 96 * blockSize, off = 128 * blockSize, length = 192 * blockSize;
