@@ -1,6 +1,3 @@
-// The framework's X11 declarations are public only with this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-
 #include "ui/EmbeddedPointer.h"
 
 #include <algorithm>
@@ -27,77 +24,6 @@ std::vector<EmbeddedPointerRouting*>& allEditors()
 #if JUCE_LINUX || JUCE_BSD
 using WindowList = std::vector<xcb_window_t>;
 
-/** A connection of its own: a round trip on the framework's would read the framework's pending events into its
-    queue outside the framework's event callback, where they could wait for the next event to arrive. An XCB one,
-    whose requests' errors come back with their replies: Xlib hands every error to one handler for the whole process,
-    inside a host the host's (GTK 2's ends the program on any), and swapping that handler around our requests races
-    with any other thread that swaps it too. Open while editors exist, once the framework has its own, to the same
-    server. */
-struct OwnConnection
-{
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t root = XCB_WINDOW_NONE;
-    bool tried = false;
-};
-
-OwnConnection& ownConnection()
-{
-    static OwnConnection own;
-    return own;
-}
-
-/** The connection to a display and the root window of its screen; no connection when either cannot be had. */
-OwnConnection connect (const char* displayName)
-{
-    int screenNumber = 0;
-    auto* connection = xcb_connect (displayName, &screenNumber);
-
-    if (xcb_connection_has_error (connection) == 0)
-    {
-        auto screens = xcb_setup_roots_iterator (xcb_get_setup (connection));
-
-        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-            xcb_screen_next (&screens);
-
-        if (screens.rem > 0)
-            return { connection, screens.data->root, true };
-    }
-
-    xcb_disconnect (connection);
-    return { nullptr, XCB_WINDOW_NONE, true };
-}
-
-const OwnConnection* getConnection()
-{
-    auto& own = ownConnection();
-
-    if (! own.tried)
-    {
-        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-
-        if (windowSystem == nullptr)
-            return nullptr;
-
-        own.tried = true;
-
-        // The framework falls back to a display of its own choosing when DISPLAY is not set.
-        if (auto* frameworkDisplay = windowSystem->getDisplay())
-            own = connect (DisplayString (frameworkDisplay));
-    }
-
-    return own.connection != nullptr ? &own : nullptr;
-}
-
-void closeConnection()
-{
-    auto& own = ownConnection();
-
-    if (own.connection != nullptr)
-        xcb_disconnect (own.connection);
-
-    own = {};
-}
-
 struct FreeReply
 {
     void operator() (void* reply) const noexcept { std::free (reply); }
@@ -114,9 +40,8 @@ std::unique_ptr<Reply, FreeReply> waitForReply (Reply* (*getReply) (xcb_connecti
     return reply;
 }
 
-bool isEmbeddedWindow (const OwnConnection& own, xcb_window_t window)
+bool isEmbeddedWindow (xcb_connection_t* c, xcb_window_t window)
 {
-    auto* c = own.connection;
     static constexpr char wmStateName[] = "WM_STATE";
     const auto treeCookie = xcb_query_tree (c, window);
     const auto atomCookie = xcb_intern_atom (c, 1, (uint16_t) (sizeof (wmStateName) - 1), wmStateName);
@@ -148,16 +73,16 @@ struct PointerAnswer
 };
 
 /** Windows that are not mapped, or whose frame is not, never hold the pointer. */
-void findWindowUnderPointer (const OwnConnection& own, const WindowList& editorWindows, PointerAnswer& answer)
+void findWindowUnderPointer (OwnDisplayConnection& connection, const WindowList& editorWindows, PointerAnswer& answer)
 {
-    auto window = own.root;
+    auto* c = connection.get();
+    auto window = (xcb_window_t) connection.getRootWindow();
     answer.window = XCB_WINDOW_NONE;
 
     // Bounded, in case the tree changes during the walk.
     for (int depth = 0; depth < 64; ++depth)
     {
-        const auto pointer =
-            waitForReply (xcb_query_pointer_reply, own.connection, xcb_query_pointer (own.connection, window));
+        const auto pointer = waitForReply (xcb_query_pointer_reply, c, xcb_query_pointer (c, window));
 
         // Other programs' windows come and go: one that went away since its parent named it fails the query.
         if (pointer == nullptr || pointer->same_screen == 0)
@@ -188,7 +113,8 @@ PointerAnswer& lastAnswer()
 
 /** hitTest runs several times for one event, in every editor, and again while painting: the window system is asked
     once per millisecond and point. */
-PointerAnswer& askWindowSystem (const OwnConnection& own, const WindowList& editorWindows, juce::Point<int> screenPoint)
+PointerAnswer& askWindowSystem (OwnDisplayConnection& connection, const WindowList& editorWindows,
+                                juce::Point<int> screenPoint)
 {
     auto& last = lastAnswer();
     const auto now = juce::Time::getMillisecondCounter();
@@ -199,21 +125,20 @@ PointerAnswer& askWindowSystem (const OwnConnection& own, const WindowList& edit
         last.screenPoint = screenPoint;
         last.positionsInWindows.clear();
         last.valid = true;
-        findWindowUnderPointer (own, editorWindows, last);
+        findWindowUnderPointer (connection, editorWindows, last);
     }
 
     return last;
 }
 
 /** Where the pointer is in a window, with the answer it belongs to; nothing when the window is gone. */
-std::optional<juce::Point<int>> pointerPositionIn (const OwnConnection& own, PointerAnswer& answer, xcb_window_t window)
+std::optional<juce::Point<int>> pointerPositionIn (xcb_connection_t* c, PointerAnswer& answer, xcb_window_t window)
 {
     for (const auto& [known, position] : answer.positionsInWindows)
         if (known == window)
             return position;
 
-    const auto pointer =
-        waitForReply (xcb_query_pointer_reply, own.connection, xcb_query_pointer (own.connection, window));
+    const auto pointer = waitForReply (xcb_query_pointer_reply, c, xcb_query_pointer (c, window));
 
     if (pointer == nullptr || pointer->same_screen == 0)
         return {};
@@ -239,8 +164,6 @@ EmbeddedPointerRouting::~EmbeddedPointerRouting()
 #if JUCE_LINUX || JUCE_BSD
     lastAnswer().valid = false;
 
-    if (editors.empty())
-        closeConnection();
 #endif
 }
 
@@ -280,9 +203,9 @@ std::optional<bool> EmbeddedPointerRouting::claimsPointer (juce::Point<int> loca
     if (allEditors().size() < 2)
         return {};
 
-    const auto* own = getConnection();
+    auto* c = connection.get();
 
-    if (own == nullptr)
+    if (c == nullptr)
         return {};
 
     const auto mine = (xcb_window_t) getEmbeddedWindow();
@@ -300,7 +223,7 @@ std::optional<bool> EmbeddedPointerRouting::claimsPointer (juce::Point<int> loca
     if (editorWindows.size() < 2)
         return {};
 
-    auto& answer = askWindowSystem (*own, editorWindows, editor.localPointToGlobal (localPoint));
+    auto& answer = askWindowSystem (connection, editorWindows, editor.localPointToGlobal (localPoint));
     const auto holder = answer.window;
 
     if (std::find (editorWindows.begin(), editorWindows.end(), holder) == editorWindows.end())
@@ -309,7 +232,7 @@ std::optional<bool> EmbeddedPointerRouting::claimsPointer (juce::Point<int> loca
     // The server tells where the pointer is now. A point elsewhere in the window is an event's that the message loop
     // reached after the pointer moved on, or the framework's own second look at a place it kept, which it can shift:
     // it places every embedded window by the parent position it measured last.
-    const auto pointer = pointerPositionIn (*own, answer, mine);
+    const auto pointer = pointerPositionIn (c, answer, mine);
 
     if (! pointer.has_value() || ! isAtPointer (localPoint, *pointer))
         return {};
@@ -339,9 +262,9 @@ juce::uint64 EmbeddedPointerRouting::getEmbeddedWindow()
     if (peer == nullptr)
         return 0;
 
-    const auto* own = getConnection();
+    auto* c = connection.get();
 
-    if (own == nullptr)
+    if (c == nullptr)
         return 0;
 
     const auto window = (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();
@@ -349,7 +272,7 @@ juce::uint64 EmbeddedPointerRouting::getEmbeddedWindow()
     if (window != measuredWindow)
     {
         measuredWindow = window;
-        measuredEmbedded = window != 0 && isEmbeddedWindow (*own, (xcb_window_t) window);
+        measuredEmbedded = window != 0 && isEmbeddedWindow (c, (xcb_window_t) window);
     }
 
     return measuredEmbedded ? window : 0;
