@@ -1,14 +1,15 @@
-// The framework's X11 declarations are public only with this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-
 #include "ui/EmbeddedPointer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#if JUCE_LINUX || JUCE_BSD
+#include <xcb/xcb.h>
+#endif
 
 namespace ostryn4::ui
 {
@@ -21,159 +22,42 @@ std::vector<EmbeddedPointerRouting*>& allEditors()
 }
 
 #if JUCE_LINUX || JUCE_BSD
-using WindowList = std::vector<::Window>;
+using WindowList = std::vector<xcb_window_t>;
 
-/** The own connection while it is open, for the error handler, which runs on whichever thread met an error. */
-std::atomic<::Display*> trappedDisplay { nullptr };
-std::atomic<XErrorHandler> replacedHandler { nullptr };
-std::atomic<bool> installingHandler { false };
-std::atomic<unsigned int> trappedErrors { 0 };
-
-int keepOwnErrors (::Display* display, XErrorEvent* event)
+struct FreeReply
 {
-    if (display != nullptr && display == trappedDisplay.load())
-    {
-        ++trappedErrors;
-        return 0;
-    }
-
-    // Another thread's error, met while the handler it replaced is being noted.
-    while (installingHandler.load())
-        std::this_thread::yield();
-
-    if (const auto replaced = replacedHandler.load())
-        return replaced (display, event);
-
-    return 0;
-}
-
-/** Keeps the errors of the own connection's requests from the process's error handler for as long as it lives: inside
-    a host that handler is the host's, and some end the program on any error (GTK 2's does). The errors of every other
-    connection, on any thread, go on to the handler that was in place. Xlib has one handler for the whole process, so
-    it is swapped only while the own requests run. */
-class ErrorTrap
-{
-public:
-    explicit ErrorTrap (::Display* d)
-        : display (d)
-        , errorsBefore (trappedErrors.load())
-    {
-        installingHandler = true;
-        const auto replaced = juce::X11Symbols::getInstance()->xSetErrorHandler (keepOwnErrors);
-
-        // Still in place when another thread put it back after a trap of its own that began during an earlier one.
-        if (replaced != keepOwnErrors)
-            replacedHandler = replaced;
-
-        installingHandler = false;
-    }
-
-    ~ErrorTrap()
-    {
-        waitForAnswers();
-
-        // A handler that another thread put in meanwhile stays: it passes errors on to this one, or takes them itself
-        // until that thread puts this one back.
-        auto* x = juce::X11Symbols::getInstance();
-
-        if (const auto current = x->xSetErrorHandler (replacedHandler.load()); current != keepOwnErrors)
-            x->xSetErrorHandler (current);
-    }
-
-    /** Waits until the server has answered every request sent so far: true when none of them failed. */
-    bool allSucceeded()
-    {
-        waitForAnswers();
-        return trappedErrors.load() == errorsBefore;
-    }
-
-private:
-    void waitForAnswers()
-    {
-        // The errors of earlier requests arrive before a reply: after one that waited for its reply, nothing is left.
-        if (LastKnownRequestProcessed (display) != NextRequest (display) - 1)
-            juce::X11Symbols::getInstance()->xSync (display, False);
-    }
-
-    ::Display* display;
-    const unsigned int errorsBefore;
-
-    JUCE_DECLARE_NON_COPYABLE (ErrorTrap)
+    void operator() (void* reply) const noexcept { std::free (reply); }
 };
 
-/** A connection of its own: a round trip on the framework's would read the framework's pending events into its
-    queue outside the framework's event callback, where they could wait for the next event to arrive. Open while
-    editors exist, once the framework has its own, to the same server. */
-struct OwnDisplay
+/** Waits for a request's reply; null when the request failed, its error dropped with it. */
+template <typename Reply, typename Cookie>
+std::unique_ptr<Reply, FreeReply> waitForReply (Reply* (*getReply) (xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                                                xcb_connection_t* connection, Cookie cookie)
 {
-    ::Display* display = nullptr;
-    bool tried = false;
-};
-
-OwnDisplay& ownDisplay()
-{
-    static OwnDisplay connection;
-    return connection;
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<Reply, FreeReply> reply (getReply (connection, cookie, &error));
+    std::free (error);
+    return reply;
 }
 
-::Display* getDisplay()
+bool isEmbeddedWindow (xcb_connection_t* c, xcb_window_t window)
 {
-    auto& own = ownDisplay();
+    static constexpr char wmStateName[] = "WM_STATE";
+    const auto treeCookie = xcb_query_tree (c, window);
+    const auto atomCookie = xcb_intern_atom (c, 1, (uint16_t) (sizeof (wmStateName) - 1), wmStateName);
+    const auto tree = waitForReply (xcb_query_tree_reply, c, treeCookie);
+    const auto wmState = waitForReply (xcb_intern_atom_reply, c, atomCookie);
 
-    if (own.tried)
-        return own.display;
-
-    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
-    {
-        own.tried = true;
-
-        // The framework falls back to a display of its own choosing when DISPLAY is not set.
-        if (auto* frameworkDisplay = windowSystem->getDisplay())
-            own.display = juce::X11Symbols::getInstance()->xOpenDisplay (DisplayString (frameworkDisplay));
-
-        trappedDisplay = own.display;
-    }
-
-    return own.display;
-}
-
-void closeDisplay()
-{
-    auto& own = ownDisplay();
-
-    // Every request of the connection was answered inside a trap, and closing sends none that can fail.
-    if (own.display != nullptr)
-        juce::X11Symbols::getInstance()->xCloseDisplay (own.display);
-
-    trappedDisplay = nullptr;
-    own = {};
-}
-
-bool isEmbeddedWindow (::Display* display, ::Window window)
-{
-    auto* x = juce::X11Symbols::getInstance();
-    ErrorTrap trap (display);
-    ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned int numChildren = 0;
-
-    if (x->xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-        return false;
-
-    if (children != nullptr)
-        x->xFree (children);
-
-    if (parent == 0 || parent == root)
+    if (tree == nullptr || wmState == nullptr || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
         return false;
 
     // A window manager puts the top-level windows it manages into frames of its own and marks them with this.
-    const auto wmState = x->xInternAtom (display, "WM_STATE", True);
+    if (wmState->atom == XCB_ATOM_NONE)
+        return true;
 
-    if (wmState == None)
-        return trap.allSucceeded();
-
-    const juce::XWindowSystemUtilities::GetXProperty state (display, window, wmState, 0, 1, false, AnyPropertyType);
-    return ! (state.success && state.actualType != None) && trap.allSucceeded();
+    const auto state = waitForReply (xcb_get_property_reply, c,
+                                     xcb_get_property (c, 0, window, wmState->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1));
+    return state != nullptr && state->type == XCB_ATOM_NONE;
 }
 
 struct PointerAnswer
@@ -182,46 +66,43 @@ struct PointerAnswer
     juce::Point<int> screenPoint;
     /** The deepest window that holds the pointer, or the first of the editors' windows on the way down to it; 0 when
         the pointer is on another screen, or a window on the way went away while it was asked. */
-    ::Window window = 0;
+    xcb_window_t window = XCB_WINDOW_NONE;
     /** Where the pointer is in the editors' windows that asked, in the server's pixels. */
-    std::vector<std::pair<::Window, juce::Point<int>>> positionsInWindows;
+    std::vector<std::pair<xcb_window_t, juce::Point<int>>> positionsInWindows;
     bool valid = false;
 };
 
 /** Windows that are not mapped, or whose frame is not, never hold the pointer. */
-void findWindowUnderPointer (::Display* display, const WindowList& editorWindows, PointerAnswer& answer)
+void findWindowUnderPointer (OwnDisplayConnection& connection, const WindowList& editorWindows, PointerAnswer& answer)
 {
-    auto* x = juce::X11Symbols::getInstance();
-    ErrorTrap trap (display);
-    auto window = x->xRootWindow (display, x->xDefaultScreen (display));
-    answer.window = 0;
+    auto* c = connection.get();
+    auto window = (xcb_window_t) connection.getRootWindow();
+    answer.window = XCB_WINDOW_NONE;
 
     // Bounded, in case the tree changes during the walk.
     for (int depth = 0; depth < 64; ++depth)
     {
-        ::Window root = 0, child = 0;
-        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-        unsigned int buttons = 0;
+        const auto pointer = waitForReply (xcb_query_pointer_reply, c, xcb_query_pointer (c, window));
 
         // Other programs' windows come and go: one that went away since its parent named it fails the query.
-        if (! x->xQueryPointer (display, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons))
+        if (pointer == nullptr || pointer->same_screen == 0)
         {
-            answer.window = 0;
+            answer.window = XCB_WINDOW_NONE;
             return;
         }
 
-        if (child == None || std::find (editorWindows.begin(), editorWindows.end(), child) != editorWindows.end())
+        const auto child = pointer->child;
+
+        if (child == XCB_WINDOW_NONE ||
+            std::find (editorWindows.begin(), editorWindows.end(), child) != editorWindows.end())
         {
-            answer.window = child == None ? window : child;
-            break;
+            answer.window = child == XCB_WINDOW_NONE ? window : child;
+            return;
         }
 
         window = child;
         answer.window = window;
     }
-
-    if (! trap.allSucceeded())
-        answer.window = 0;
 }
 
 PointerAnswer& lastAnswer()
@@ -232,7 +113,8 @@ PointerAnswer& lastAnswer()
 
 /** hitTest runs several times for one event, in every editor, and again while painting: the window system is asked
     once per millisecond and point. */
-PointerAnswer& askWindowSystem (::Display* display, const WindowList& editorWindows, juce::Point<int> screenPoint)
+PointerAnswer& askWindowSystem (OwnDisplayConnection& connection, const WindowList& editorWindows,
+                                juce::Point<int> screenPoint)
 {
     auto& last = lastAnswer();
     const auto now = juce::Time::getMillisecondCounter();
@@ -243,31 +125,27 @@ PointerAnswer& askWindowSystem (::Display* display, const WindowList& editorWind
         last.screenPoint = screenPoint;
         last.positionsInWindows.clear();
         last.valid = true;
-        findWindowUnderPointer (display, editorWindows, last);
+        findWindowUnderPointer (connection, editorWindows, last);
     }
 
     return last;
 }
 
 /** Where the pointer is in a window, with the answer it belongs to; nothing when the window is gone. */
-std::optional<juce::Point<int>> pointerPositionIn (::Display* display, PointerAnswer& answer, ::Window window)
+std::optional<juce::Point<int>> pointerPositionIn (xcb_connection_t* c, PointerAnswer& answer, xcb_window_t window)
 {
     for (const auto& [known, position] : answer.positionsInWindows)
         if (known == window)
             return position;
 
-    auto* x = juce::X11Symbols::getInstance();
-    ErrorTrap trap (display);
-    ::Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-    unsigned int buttons = 0;
+    const auto pointer = waitForReply (xcb_query_pointer_reply, c, xcb_query_pointer (c, window));
 
-    if (! x->xQueryPointer (display, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons) ||
-        ! trap.allSucceeded())
+    if (pointer == nullptr || pointer->same_screen == 0)
         return {};
 
-    answer.positionsInWindows.emplace_back (window, juce::Point<int> { windowX, windowY });
-    return juce::Point<int> { windowX, windowY };
+    const juce::Point<int> position { pointer->win_x, pointer->win_y };
+    answer.positionsInWindows.emplace_back (window, position);
+    return position;
 }
 #endif
 } // namespace
@@ -286,8 +164,6 @@ EmbeddedPointerRouting::~EmbeddedPointerRouting()
 #if JUCE_LINUX || JUCE_BSD
     lastAnswer().valid = false;
 
-    if (editors.empty())
-        closeDisplay();
 #endif
 }
 
@@ -327,12 +203,12 @@ std::optional<bool> EmbeddedPointerRouting::claimsPointer (juce::Point<int> loca
     if (allEditors().size() < 2)
         return {};
 
-    auto* display = getDisplay();
+    auto* c = connection.get();
 
-    if (display == nullptr)
+    if (c == nullptr)
         return {};
 
-    const auto mine = (::Window) getEmbeddedWindow();
+    const auto mine = (xcb_window_t) getEmbeddedWindow();
 
     if (mine == 0)
         return {};
@@ -342,12 +218,12 @@ std::optional<bool> EmbeddedPointerRouting::claimsPointer (juce::Point<int> loca
 
     for (auto* other : allEditors())
         if (const auto window = other->getEmbeddedWindow(); window != 0)
-            editorWindows.push_back ((::Window) window);
+            editorWindows.push_back ((xcb_window_t) window);
 
     if (editorWindows.size() < 2)
         return {};
 
-    auto& answer = askWindowSystem (display, editorWindows, editor.localPointToGlobal (localPoint));
+    auto& answer = askWindowSystem (connection, editorWindows, editor.localPointToGlobal (localPoint));
     const auto holder = answer.window;
 
     if (std::find (editorWindows.begin(), editorWindows.end(), holder) == editorWindows.end())
@@ -356,7 +232,7 @@ std::optional<bool> EmbeddedPointerRouting::claimsPointer (juce::Point<int> loca
     // The server tells where the pointer is now. A point elsewhere in the window is an event's that the message loop
     // reached after the pointer moved on, or the framework's own second look at a place it kept, which it can shift:
     // it places every embedded window by the parent position it measured last.
-    const auto pointer = pointerPositionIn (display, answer, mine);
+    const auto pointer = pointerPositionIn (c, answer, mine);
 
     if (! pointer.has_value() || ! isAtPointer (localPoint, *pointer))
         return {};
@@ -386,9 +262,9 @@ juce::uint64 EmbeddedPointerRouting::getEmbeddedWindow()
     if (peer == nullptr)
         return 0;
 
-    auto* display = getDisplay();
+    auto* c = connection.get();
 
-    if (display == nullptr)
+    if (c == nullptr)
         return 0;
 
     const auto window = (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();
@@ -396,7 +272,7 @@ juce::uint64 EmbeddedPointerRouting::getEmbeddedWindow()
     if (window != measuredWindow)
     {
         measuredWindow = window;
-        measuredEmbedded = window != 0 && isEmbeddedWindow (display, (::Window) window);
+        measuredEmbedded = window != 0 && isEmbeddedWindow (c, (xcb_window_t) window);
     }
 
     return measuredEmbedded ? window : 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/OwnDisplayConnection.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -17,9 +19,9 @@ namespace ostryn4::ui
     takes the point, the others refuse it (so a hidden editor never does). With fewer, when the pointer is in no
     editor's window (a menu, a tooltip, the host's own widgets), or when the point asked about is not where the pointer
     is now, the framework's own answer stands, and a top-level window such as the standalone program's is never
-    touched. The window system is asked on a connection of the editors' own, whose errors (a window that went away
-    while it was asked) never reach the process's error handler, which inside a host is the host's. Message thread
-    only. */
+    touched. The window system is asked on the program's own connection, where each request's error (a window that
+    went away while it was asked) comes back with its reply: Xlib's error handler, which is the whole process's and
+    inside a host the host's, is neither reached nor touched. Message thread only. */
 class EmbeddedPointerRouting
 {
 public:
@@ -44,6 +46,7 @@ private:
     void releaseDesktopWindow();
 
     juce::Component& editor;
+    OwnDisplayConnection connection;
     juce::uint64 measuredWindow = 0;
     bool measuredEmbedded = false;
     juce::Component::SafePointer<juce::Component> passingWindow;

@@ -1,9 +1,17 @@
+// The framework's X11 declarations are public only with this switch.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "ui/MenuClickShield.h"
+#include "ui/OwnDisplayConnection.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#if JUCE_LINUX || JUCE_BSD
+#include <poll.h>
+#endif
 
 namespace ostryn4::ui
 {
@@ -22,6 +30,65 @@ bool isAnyMouseButtonDown()
 
 /** How long after the menu closed on losing the focus the press of the click that took the focus may still come. */
 constexpr juce::uint32 clickOnItsWayMs = 250;
+
+#if JUCE_LINUX || JUCE_BSD
+/** Whether a time of the window system's server, in its wrapping milliseconds, is at most that long after another. */
+bool isWithin (juce::uint32 time, juce::uint32 since, juce::uint32 ms)
+{
+    return (juce::int32) (time - since) <= (juce::int32) ms;
+}
+
+/** The server's time stamp of the button press that the framework is handling now. The framework takes its events
+    from its queue one at a time and handles each before it takes the next, but hands a press's time on only shifted
+    by an offset of its own, fixed at the first event it handled. Its table of X functions is this program's own. */
+class PressBeingHandled
+{
+public:
+    static void follow()
+    {
+        auto* x = juce::X11Symbols::getInstance();
+
+        if (x->xNextEvent != takeEvent)
+        {
+            frameworkTakeEvent = x->xNextEvent;
+            x->xNextEvent = takeEvent;
+        }
+    }
+
+    static std::optional<juce::uint32> getServerTime() { return pressTime; }
+
+private:
+    static int takeEvent (::Display* display, XEvent* event)
+    {
+        const auto result = frameworkTakeEvent (display, event);
+        pressTime = event->type == ButtonPress ? std::optional<juce::uint32> ((juce::uint32) event->xbutton.time)
+                                               : std::nullopt;
+        return result;
+    }
+
+    static inline juce::X11Symbols::XNextEvent frameworkTakeEvent = nullptr;
+    static inline std::optional<juce::uint32> pressTime;
+};
+
+/** Whether the framework's connection holds events that the framework has not handled yet, queued or still unread;
+    without a round trip, which would read them into its queue outside its event callback. */
+bool frameworkHasEventsWaiting()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    if (juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0)
+        return true;
+
+    pollfd connection { ConnectionNumber (display), POLLIN, 0 };
+    return ::poll (&connection, 1, 0) > 0;
+}
+#endif
 
 /** The framework's count of presses (of every pointer) when the last click a shield kept was pressed. */
 std::optional<int> keptClickNumber;
@@ -62,7 +129,7 @@ public:
     {
         // Only reached once no menu is modal in front of the shield: the click that took the focus from the menu,
         // or else a new click, which goes through.
-        if (std::exchange (awaitingClick, false))
+        if (std::exchange (awaitingClick, false) && isClickOnItsWay())
             keepClick();
         else
             leave();
@@ -92,6 +159,7 @@ private:
             // The focus left the program: a click on another window may have taken it, its press still to come.
             awaitingClick = true;
             closedAtMs = juce::Time::getMillisecondCounter();
+            closedAtServerTime = ownConnection.getServerTime();
             startTimer (10);
         }
         else
@@ -108,21 +176,43 @@ private:
 
     void timerCallback() override
     {
-        if (isAnyMouseButtonDown())
+        if (isAnyMouseButtonDown() || (awaitingClick && mayClickStillCome()))
             return;
 
-        if (awaitingClick)
-        {
-            if (juce::Time::getMillisecondCounter() - closedAtMs < clickOnItsWayMs)
-                return;
-
-            // A button still held down on the display is a press on its way that a busy message loop has not handed
-            // on yet: the moment is measured by the loop's clock, not by the press.
-            if (juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown())
-                return;
-        }
-
         leave();
+    }
+
+    /** Whether the press the framework is handling came before the menu closed or within the moment after, by the
+        window system's time stamps: a busy message loop may hand it on much later. */
+    bool isClickOnItsWay() const
+    {
+#if JUCE_LINUX || JUCE_BSD
+        if (closedAtServerTime.has_value())
+        {
+            const auto pressed = PressBeingHandled::getServerTime();
+            return pressed.has_value() && isWithin (*pressed, *closedAtServerTime, clickOnItsWayMs);
+        }
+#endif
+        return true;
+    }
+
+    bool mayClickStillCome()
+    {
+#if JUCE_LINUX || JUCE_BSD
+        if (closedAtServerTime.has_value())
+        {
+            // Once the moment has passed on the server, a press made within it is in the framework's hands already,
+            // and waits there until the framework has handled it.
+            if (const auto now = ownConnection.getServerTime())
+                return isWithin (*now, *closedAtServerTime, clickOnItsWayMs) || frameworkHasEventsWaiting();
+        }
+#endif
+        if (juce::Time::getMillisecondCounter() - closedAtMs < clickOnItsWayMs)
+            return true;
+
+        // Without the server's times: a button still held down on the display is a press on its way that a busy
+        // message loop has not handed on yet.
+        return juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown();
     }
 
     void leave()
@@ -138,6 +228,9 @@ private:
     std::vector<juce::Component::SafePointer<juce::Component>> windows;
     bool menuClosed = false, awaitingClick = false;
     juce::uint32 closedAtMs = 0;
+    /** When the menu closed by the window system's clock, where its times can be had. */
+    std::optional<juce::uint32> closedAtServerTime;
+    OwnDisplayConnection ownConnection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Shield)
 };
@@ -152,6 +245,10 @@ void MenuClickShield::guard (juce::Component& menuWindow)
         Shield::current->watch (menuWindow);
         return;
     }
+
+#if JUCE_LINUX || JUCE_BSD
+    PressBeingHandled::follow();
+#endif
 
     // Modal before the menu's window is, so it stays behind the menu; the framework deletes it once it has left.
     auto* shield = new Shield();

@@ -12,11 +12,12 @@ namespace ostryn4::ui
     menu opens. When the click closes the menu the shield is still modal, so the framework blocks the rest of that
     click: its down, its drags and its up. Modal state is the whole program's, so this holds for a click in any of
     its windows. A click on another window may first take the system's focus, and the menu closes on losing it
-    before the click's press arrives: the shield then waits a moment for that press, and for as long as a button is
-    held down on the display, and keeps it too. The shield leaves as soon as the menu has closed with no mouse button
-    held and the focus still in the program (an item chosen, Escape), else when the kept click is released or the
-    moment passed without one, or at the next click that reaches it; the framework then deletes it. Message thread
-    only. */
+    before the click's press arrives: the shield then keeps a press made before the menu closed or within a moment
+    after, by the window system's time stamps, however late a busy message loop hands it on, and lets a later one
+    through. The shield leaves as soon as the menu has closed with no mouse button held and the focus still in the
+    program (an item chosen, Escape), else when the kept click is released, or once the moment has passed and no
+    press made within it is left for the framework to handle, or at the next click that reaches it; the framework
+    then deletes it. Message thread only. */
 struct MenuClickShield
 {
     /** Called with each menu window as the framework makes it (LookAndFeel::preparePopupMenuWindow): the window of

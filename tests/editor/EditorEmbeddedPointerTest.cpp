@@ -248,6 +248,8 @@ public:
 
     bool isTheProcessHandler() const { return HostWindowCalls::get().setErrorHandler (&hear) == &hear; }
 
+    static XErrorHandler handler() { return &hear; }
+
     /** Makes a request that fails on a connection of the host's, and waits for the error. */
     static void failRequest (Display* display, Window missingWindow)
     {
@@ -288,6 +290,49 @@ private:
 
     static inline std::atomic<Display*> otherThreadDisplay { nullptr };
     XErrorHandler previous = nullptr;
+};
+
+/** While it lives, another thread sets an error handler of its own and puts back the one it found, again and again,
+    as a host's toolkit or another plug-in may: it counts the handlers it found that were not the host's. */
+class ErrorHandlerSwapper
+{
+public:
+    ErrorHandlerSwapper()
+        : thread ([this] { run(); })
+    {
+    }
+
+    ~ErrorHandlerSwapper() { stop(); }
+
+    void stop()
+    {
+        swapping = false;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> swaps { 0 }, foreignFinds { 0 };
+
+private:
+    void run()
+    {
+        auto& x = HostWindowCalls::get();
+        const XErrorHandler own = [] (Display*, XErrorEvent*) { return 0; };
+
+        while (swapping)
+        {
+            const auto found = x.setErrorHandler (own);
+            x.setErrorHandler (found);
+            ++swaps;
+
+            if (found != HostErrorHandler::handler())
+                ++foreignFinds;
+        }
+    }
+
+    std::atomic<bool> swapping { true };
+    std::thread thread;
 };
 
 /** The frames: two side by side, a third over the lower parts of both, mapped last. */
@@ -561,6 +606,38 @@ TEST (EditorEmbeddedPointer, AWindowGoneWhileThePointerIsAskedAboutNeverReachesT
     juce::Thread::sleep (2);
     EXPECT_EQ (routing.claimsPointer (point), std::optional<bool> (true));
     EXPECT_EQ (HostErrorHandler::fromElsewhere, 0);
+}
+
+TEST (EditorEmbeddedPointer, AnotherThreadThatSwapsTheErrorHandlerOnlyEverFindsTheHosts)
+{
+    // Editors come, ask the window system where the pointer is, and go, while another thread swaps handlers. The
+    // framework puts in a handler of its own as it connects: the host's goes in after it.
+    juce::Desktop::getInstance();
+    HostErrorHandler host;
+    ErrorHandlerSwapper swapper;
+
+    {
+        Scene scene (2, Holder::contentComponent);
+        auto& editor = scene[1];
+        ASSERT_TRUE (testing_support::movePointerOnDisplay (editor.onScreen (editor.knee().slider)));
+        auto& routing = Access::pointerRouting (*editor.editor);
+        const auto point = editor.inEditor (editor.knee().slider);
+
+        for (int question = 0; question < 200; ++question)
+        {
+            // A new question each time rather than the answer kept for the millisecond.
+            juce::Thread::sleep (1);
+            ASSERT_EQ (routing.claimsPointer (point), std::optional<bool> (true)) << "question " << question;
+        }
+
+        ASSERT_TRUE (testing_support::turnWheelOnDisplay (1));
+        EXPECT_EQ (editor.kneeDb(), 0.5f);
+    }
+
+    swapper.stop();
+    EXPECT_GT (swapper.swaps, 0);
+    EXPECT_EQ (swapper.foreignFinds, 0) << "of " << swapper.swaps << " swaps found a handler other than the host's";
+    EXPECT_TRUE (host.isTheProcessHandler());
 }
 
 TEST (EditorEmbeddedPointer, NotchesOverARestingPointerKeepTheirThresholdWhenAnotherEditorIsMeasured)

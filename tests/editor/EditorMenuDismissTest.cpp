@@ -8,6 +8,8 @@
 #include "plugin/Parameters.h"
 
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 using namespace editor_testing;
 
@@ -220,51 +222,96 @@ bool bothWindowsReachable (MenuEditor& lower, MenuEditor& upper, juce::Rectangle
     return true;
 }
 
-/** Presses the button where the pointer is the moment a menu's window closes, without waiting for the program: a
-    window manager hands a click on as soon as it has moved the focus, so the press is on its way as the menu closes
-    on losing it. The program's message loop may then stay busy for a while, as a host's does. */
-class PressAsTheMenuCloses final : private juce::ComponentListener
+/** When a click's press and release come, counted from the moment a menu's window closes, and how long the
+    program's message loop stays busy from then, as a host's may. */
+struct ClickOnItsWay
+{
+    /** Negative: no click comes. */
+    int pressAfterMs = 0;
+    /** Negative: the button stays down until the program has seen the press. */
+    int releaseAfterMs = -1;
+    int loopBusyMs = 0;
+};
+
+/** Clicks where the pointer is as a menu's window closes, without waiting for the program: a window manager hands a
+    click on as soon as it has moved the focus, so the press is on its way as the menu closes on losing it. A press or
+    release due while the loop is busy is made meanwhile. */
+class ClickAsTheMenuCloses final : private juce::ComponentListener
 {
 public:
-    PressAsTheMenuCloses (juce::Component& menuWindow, int loopBusyMs)
+    ClickAsTheMenuCloses (juce::Component& menuWindow, ClickOnItsWay timing)
         : window (&menuWindow)
-        , busyMs (loopBusyMs)
+        , click (timing)
     {
         menuWindow.addComponentListener (this);
     }
 
-    ~PressAsTheMenuCloses() override
+    ~ClickAsTheMenuCloses() override
     {
         if (window != nullptr)
             window->removeComponentListener (this);
     }
 
-    bool hasPressed() const noexcept { return pressed; }
+    bool hasPressed() const noexcept { return progress->pressed; }
+    bool isReleased() const noexcept { return progress->released; }
 
 private:
     void componentVisibilityChanged (juce::Component& c) override
     {
         if (! c.isVisible())
-            press();
+            start();
     }
 
-    void componentBeingDeleted (juce::Component&) override { press(); }
+    void componentBeingDeleted (juce::Component&) override { start(); }
 
-    void press()
+    void start()
     {
-        if (pressed)
+        if (std::exchange (started, true))
             return;
 
-        pressed = testing_support::sendButtonPress();
+        if (click.pressAfterMs == 0)
+            progress->pressed = testing_support::sendButtonPress();
 
         // Right after the menu has closed, whatever else the closing set off.
-        if (busyMs > 0)
-            juce::MessageManager::callAsync ([ms = busyMs] { juce::Thread::sleep (ms); });
+        if (click.loopBusyMs > 0)
+            juce::MessageManager::callAsync (
+                [click = click, progress = progress, closedAtMs = juce::Time::getMillisecondCounter()]
+                { runBusyLoop (click, closedAtMs, *progress); });
+    }
+
+    struct Progress
+    {
+        bool pressed = false, released = false;
+    };
+
+    static void runBusyLoop (ClickOnItsWay click, juce::uint32 closedAtMs, Progress& progress)
+    {
+        const auto waitUntil = [closedAtMs] (int ms)
+        {
+            if (const auto elapsedMs = (int) (juce::Time::getMillisecondCounter() - closedAtMs); elapsedMs < ms)
+                juce::Thread::sleep (ms - elapsedMs);
+        };
+
+        if (! progress.pressed && click.pressAfterMs > 0 && click.pressAfterMs < click.loopBusyMs)
+        {
+            waitUntil (click.pressAfterMs);
+            progress.pressed = testing_support::sendButtonPress();
+        }
+
+        if (progress.pressed && click.releaseAfterMs >= 0 && click.releaseAfterMs < click.loopBusyMs)
+        {
+            waitUntil (click.releaseAfterMs);
+            progress.released = testing_support::sendButtonRelease();
+        }
+
+        waitUntil (click.loopBusyMs);
     }
 
     juce::Component::SafePointer<juce::Component> window;
-    const int busyMs;
-    bool pressed = false;
+    const ClickOnItsWay click;
+    bool started = false;
+    /** Shared with the busy loop, which may run after a failed test has gone on. */
+    const std::shared_ptr<Progress> progress = std::make_shared<Progress>();
 };
 
 /** No menu nor anything else modal is left once the menu has closed. */
@@ -492,20 +539,25 @@ TEST (EditorMenuDismiss, TheClickAfterTheOneThatClosedAMenuIsASingleClick)
 TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfTheProgramsWindows)
 {
     // A window manager gives the system's focus to the window clicked before the click itself arrives; the menu,
-    // finding the program without the focus, closes first.
+    // finding the program without the focus, closes first. A press within a quarter second of the close is that
+    // click, however late a busy message loop hands it on; a later one is a click of its own.
     struct Case
     {
         const char* name;
         bool menuInTheUpperWindow;
         bool clickInTheUpperWindow;
-        int loopBusyMs;
+        ClickOnItsWay click;
+        bool acts = false;
     };
 
     const Case cases[] {
-        { "the menu in one editor, the click in the other's window", false, true, 0 },
-        { "the menu in the other editor, the click in the first's window", true, false, 0 },
-        { "the menu and the click in the same editor", false, false, 0 },
-        { "the same, the program's message loop busy past the wait for the press", false, false, 400 },
+        { "the menu in one editor, the click in the other's window", false, true, {} },
+        { "the menu in the other editor, the click in the first's window", true, false, {} },
+        { "the menu and the click in the same editor", false, false, {} },
+        { "the same, the loop busy past the wait, the button held", false, false, { 0, -1, 400 } },
+        { "the same, the loop busy past the wait, released after 100 ms", false, false, { 0, 100, 400 } },
+        { "the same, the loop busy, a click of its own pressed after 300 ms", false, false, { 300, 350, 400 }, true },
+        { "the focus taken by another program, no click comes", false, false, { -1 } },
     };
 
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
@@ -535,20 +587,35 @@ TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfThePr
         ASSERT_TRUE (testing_support::movePointerOnDisplay (target));
 
         const auto programBefore = withMenu.processor.getCurrentProgram();
+        const auto pressesBefore = juce::Desktop::getInstance().getMouseButtonClickCounter();
 
-        PressAsTheMenuCloses press { *menuWindow, c.loopBusyMs };
+        ClickAsTheMenuCloses click { *menuWindow, c.click };
         ASSERT_TRUE (testing_support::takeFocusFromTheProgram());
-        ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return press.hasPressed(); }, 2000));
-        ASSERT_TRUE (testing_support::releaseButtonOnDisplay());
+
+        if (c.click.pressAfterMs >= 0)
+        {
+            ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return click.hasPressed(); }, 2000));
+
+            if (click.isReleased())
+                ASSERT_TRUE (testing_support::runMessageLoopUntilHandled (
+                    [&]
+                    {
+                    return juce::Desktop::getInstance().getMouseButtonClickCounter() != pressesBefore &&
+                           ! juce::Desktop::getInstance().getMainMouseSource().isDragging();
+                    },
+                    2000));
+            else
+                ASSERT_TRUE (testing_support::releaseButtonOnDisplay());
+        }
 
         EXPECT_TRUE (nothingModal());
-        EXPECT_EQ (clicked.soloOfBand1(), 0.0f);
+        EXPECT_EQ (clicked.soloOfBand1(), c.acts ? 1.0f : 0.0f);
         EXPECT_EQ (withMenu.processor.getCurrentProgram(), programBefore);
 
         // The next click acts as usual.
         MenuEditor::waitOutDoubleClick();
         MenuEditor::clickAt (target);
-        EXPECT_EQ (clicked.soloOfBand1(), 1.0f);
+        EXPECT_EQ (clicked.soloOfBand1(), c.acts ? 0.0f : 1.0f);
     }
 }
 

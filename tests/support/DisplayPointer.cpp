@@ -130,6 +130,15 @@ bool sendButtonPress (int button)
     return true;
 }
 
+bool sendButtonRelease (int button)
+{
+    if (! setButton (button, false))
+        return false;
+
+    handOnWindowSystemEvents();
+    return true;
+}
+
 bool releaseButtonOnDisplay (int button) { return releaseOnceSeen (button, runMessageLoopUntilHandled); }
 
 bool turnWheelOnDisplay (int notches)

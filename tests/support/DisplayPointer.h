@@ -31,6 +31,10 @@ bool doubleClickWherePointerIs (int button = 1);
     its way to whichever window is there. False when there is no display or no XTEST. */
 bool sendButtonPress (int button = 1);
 
+/** Releases a button through XTEST and returns at once, as sendButtonPress presses one. False when there is no display
+    or no XTEST. */
+bool sendButtonRelease (int button = 1);
+
 /** Ends a click begun by sendButtonPress: once the program has seen the press, releases the button and returns when
     the program has seen that too. Events that wait unhandled in the program's queue meanwhile are handed on (see
     runMessageLoopUntilHandled). */

@@ -1,40 +1,39 @@
-// The framework's X11 declarations are public only with this switch.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-
 #include "support/PointerQueryHook.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
+
+#if JUCE_LINUX || JUCE_BSD
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+
+namespace
+{
+std::function<void (unsigned long)>* afterQuery = nullptr;
+} // namespace
+
+/** Stands in for the library's function in the test programs, whose own code links to this one: it hands the reply
+    on from the library's. */
+extern "C" xcb_query_pointer_reply_t*
+xcb_query_pointer_reply (xcb_connection_t* connection, xcb_query_pointer_cookie_t cookie, xcb_generic_error_t** error)
+{
+    static const auto library =
+        reinterpret_cast<decltype (&xcb_query_pointer_reply)> (::dlsym (RTLD_NEXT, "xcb_query_pointer_reply"));
+
+    auto* reply = library (connection, cookie, error);
+
+    if (reply != nullptr && afterQuery != nullptr)
+        (*afterQuery) ((unsigned long) reply->child);
+
+    return reply;
+}
+#endif
 
 namespace testing_support
 {
-namespace
-{
-#if JUCE_LINUX || JUCE_BSD
-juce::X11Symbols::XQueryPointer frameworkQueryPointer = nullptr;
-std::function<void (unsigned long)>* afterQuery = nullptr;
-
-Bool queryPointer (::Display* display, ::Window window, ::Window* root, ::Window* child, int* rootX, int* rootY,
-                   int* windowX, int* windowY, unsigned int* buttons)
-{
-    const auto answered = frameworkQueryPointer (display, window, root, child, rootX, rootY, windowX, windowY, buttons);
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-
-    if (answered && afterQuery != nullptr && (windowSystem == nullptr || display != windowSystem->getDisplay()))
-        (*afterQuery) ((unsigned long) *child);
-
-    return answered;
-}
-#endif
-} // namespace
-
 PointerQueryHook::PointerQueryHook (std::function<void (unsigned long)> callbackToUse)
     : callback (std::move (callbackToUse))
 {
 #if JUCE_LINUX || JUCE_BSD
-    // The program makes its X calls through the framework's table of library functions.
-    auto* x = juce::X11Symbols::getInstance();
-    frameworkQueryPointer = x->xQueryPointer;
-    x->xQueryPointer = queryPointer;
     afterQuery = &callback;
 #endif
 }
@@ -42,7 +41,6 @@ PointerQueryHook::PointerQueryHook (std::function<void (unsigned long)> callback
 PointerQueryHook::~PointerQueryHook()
 {
 #if JUCE_LINUX || JUCE_BSD
-    juce::X11Symbols::getInstance()->xQueryPointer = frameworkQueryPointer;
     afterQuery = nullptr;
 #endif
 }

@@ -4,10 +4,10 @@
 
 namespace testing_support
 {
-/** While it lives, every pointer query that the program makes on an X connection other than the framework's hands
-    the window that the server named under the pointer to a callback, after the server has answered and before the
-    caller reads the answer: a test can change the windows between two steps of a walk down the window tree.
-    Message thread only. */
+/** While it lives, every pointer query that the program makes through XCB (on its own connections: the framework's
+    goes through Xlib) hands the window that the server named under the pointer to a callback, after the server has
+    answered and before the caller reads the answer: a test can change the windows between two steps of a walk down
+    the window tree. Message thread only. */
 class PointerQueryHook
 {
 public:
