@@ -61,6 +61,9 @@ public:
     public:
         FloatingBar();
         void paint (juce::Graphics& g) override;
+
+        /** Leaves out the film grain, the costliest and least visible layer, while the editor's size settles. */
+        bool grainWaits = false;
     };
 
     /** The stored boolean setting, true when the key or the whole settings file is missing. */

@@ -133,6 +133,8 @@ void QuillfenAudioProcessorEditor::renderGlassOnceSizeSettles (float elapsedMs)
 
     // The harmonics panel is still marked for rendering by the layout; the next paint makes it.
     backgroundCache.refresh();
+    floatingBar.grainWaits = false;
+    floatingBar.repaint();
     repaint();
 }
 

@@ -33,6 +33,8 @@ void QuillfenAudioProcessorEditor::resized()
 
         if (resizeSettle.sizeChanged (showingGlass) && w > 0 && h > 0)
             backgroundCache.refresh();
+
+        floatingBar.grainWaits = resizeSettle.isWaiting();
     }
 
     headerArea = l.header;

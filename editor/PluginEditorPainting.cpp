@@ -311,5 +311,7 @@ void QuillfenAudioProcessorEditor::FloatingBar::paint (juce::Graphics& g)
     g.fillRect (42.0f, 28.2f, w - 32.0f, 1.0f);
     g.setColour (glass::black.withAlpha ((juce::uint8) 46));
     g.fillRect (42.0f, h + 24.5f, w - 32.0f, 1.0f);
-    glass::paintGrain (g, panel, 0.008f);
+
+    if (! grainWaits)
+        glass::paintGrain (g, panel, 0.008f);
 }

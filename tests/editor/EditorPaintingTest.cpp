@@ -203,8 +203,8 @@ TEST (EditorPainting, ImagesAtTheirOwnSizeLandOnWholePixels)
 
 // On screen a drag on the grip gives the editor a new size every few milliseconds, and rendering the glass of the
 // window, the harmonics row and the display at each of them would cost many frames per step: they keep the pictures
-// they have until the size has stayed the same for 150 ms of frames, are then rendered once at the last size, and the
-// editor looks as one opened at that size.
+// they have until the size has stayed the same for 150 ms of frames (the floating bar leaves out its grain), are then
+// rendered once at the last size, and the editor looks as one opened at that size.
 TEST (EditorPainting, OnScreenTheGlassWaitsForTheSizeToSettle)
 {
     QuillfenAudioProcessor processor;
