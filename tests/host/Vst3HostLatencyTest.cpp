@@ -16,10 +16,8 @@ TEST_F (HostedPlugin, HostSeesTheLatencyChange)
 {
     // With no editor open the plug-in's framework client runs a message thread of its own and always asks for the
     // restart from there; the framework's host expects it on the host's message thread, and copes.
-    const testing_support::ExpectedFrameworkAssertion restartThread (
-        testing_support::frameworkAssertionPlace ("juce_audio_processors/format_types/juce_VST3PluginFormat.cpp",
-                                                  "VST3HostContext::restartComponent (", "JUCE_ASSERT_MESSAGE_THREAD"),
-        "restart asked from the plug-in's own thread");
+    const testing_support::ExpectedFrameworkAssertion restartThread (restartOffTheMessageThread(),
+                                                                     "restart asked from the plug-in's own thread");
 
     auto instance = load (44100.0, 512);
     ASSERT_NE (instance, nullptr);
