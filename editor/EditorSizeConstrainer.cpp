@@ -2,9 +2,11 @@
 
 namespace qfnui
 {
-EditorSizeConstrainer::EditorSizeConstrainer (juce::Component& editorToConstrain, bool fitWindowToWorkArea)
+EditorSizeConstrainer::EditorSizeConstrainer (juce::Component& editorToConstrain, bool fitWindowToWorkArea,
+                                              bool inHostWindow)
     : editor (editorToConstrain)
     , fitsWorkArea (fitWindowToWorkArea)
+    , insideHostWindow (inHostWindow)
 {
 }
 
@@ -56,5 +58,26 @@ void EditorSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juc
     fitToWorkArea();
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                    isStretchingBottom, isStretchingRight);
+}
+
+void EditorSizeConstrainer::applyBoundsToComponent (juce::Component& component, juce::Rectangle<int> bounds)
+{
+    // The framework's window that holds the editor inside the host's.
+    auto* parent = component.getParentComponent();
+    const juce::Component::SafePointer<juce::Component> window (
+        insideHostWindow && parent != nullptr && parent->isOnDesktop() ? parent : nullptr);
+    const juce::Component::SafePointer<juce::Component> resized (&component);
+    const auto windowBefore = window != nullptr ? window->getLocalBounds() : juce::Rectangle<int>();
+
+    // Asks the host for the new size.
+    juce::ComponentBoundsConstrainer::applyBoundsToComponent (component, bounds);
+
+    if (window == nullptr || resized == nullptr || window->getLocalBounds() == resized->getLocalBounds())
+        return;
+
+    if (window->getLocalBounds() != windowBefore)
+        resized->setSize (window->getWidth(), window->getHeight());
+    else
+        window->setSize (resized->getWidth(), resized->getHeight());
 }
 } // namespace qfnui

@@ -14,7 +14,8 @@ using qfnui::utf8;
 QuillfenAudioProcessorEditor::QuillfenAudioProcessorEditor (QuillfenAudioProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
-    , sizeConstrainer (*this, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    , sizeConstrainer (*this, p.wrapperType == juce::AudioProcessor::wrapperType_Standalone,
+                       p.wrapperType == juce::AudioProcessor::wrapperType_VST3)
     , uiOptions (this, 700, ostryn4::ui::detail::SharedSettingsFile::instance())
     , presetManager (processorRef.makePresetManagerConfig(), this)
     , spectrumDisplay (processorRef)

@@ -14,6 +14,7 @@
 #include "ui/FrameWatchdog.h"
 #include "ui/HostEventPump.h"
 #include "ui/RendererChoice.h"
+#include "ui/ResizeSettle.h"
 #include "ui/ShortcutList.h"
 #include "ui/ShortcutSheet.h"
 #include "ui/ShowingCheck.h"
@@ -60,6 +61,9 @@ public:
     public:
         FloatingBar();
         void paint (juce::Graphics& g) override;
+
+        /** Leaves out the film grain, the costliest and least visible layer, while the editor's size settles. */
+        bool grainWaits = false;
     };
 
     /** The stored boolean setting, true when the key or the whole settings file is missing. */
@@ -223,6 +227,8 @@ private:
     // The frame's steps, in the order it takes them; the times are the frame's, never negative.
     void advanceIntro (float elapsedMs);
     void advanceBackgroundFade (float elapsedMs);
+    /** Renders the glass that waited for the size to settle, once it has. */
+    void renderGlassOnceSizeSettles (float elapsedMs);
     void advanceAccentTransition (float elapsedMs);
     void finishAnimationsIfHidden();
     void takeKeyboardFocusOnShow (float elapsedMs);
@@ -276,6 +282,8 @@ private:
     ostryn4::glass::AnimatedColour accentAnimation;
     double lastFrameTime = -1.0, minFrameInterval = 0.0125, lastAcceptedVBlank = -1.0;
     ostryn4::glass::GlassPanelCache backgroundCache;
+    /** The background and harmonics glass of an editor on screen wait for a new size to settle. */
+    ostryn4::ui::ResizeSettle resizeSettle;
     juce::Image harmonicsImage;
     bool harmonicsImageDirty = true;
     float paintScale = 1.0f;

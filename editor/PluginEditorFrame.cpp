@@ -52,6 +52,7 @@ void QuillfenAudioProcessorEditor::onFrame (float deltaMs)
     takeKeyboardFocusOnShow (elapsedMs);
     advanceIntro (elapsedMs);
     advanceBackgroundFade (elapsedMs);
+    renderGlassOnceSizeSettles (elapsedMs);
     advanceAccentTransition (elapsedMs);
     finishAnimationsIfHidden();
     updateMeters();
@@ -123,6 +124,18 @@ void QuillfenAudioProcessorEditor::advanceBackgroundFade (float elapsedMs)
     if (backgroundCache.isFading())
         backgroundCache.fadeElapsedMs =
             std::min (backgroundCache.fadeDurationMs, backgroundCache.fadeElapsedMs + elapsedMs);
+}
+
+void QuillfenAudioProcessorEditor::renderGlassOnceSizeSettles (float elapsedMs)
+{
+    if (! resizeSettle.advance (elapsedMs))
+        return;
+
+    // The harmonics panel is still marked for rendering by the layout; the next paint makes it.
+    backgroundCache.refresh();
+    floatingBar.grainWaits = false;
+    floatingBar.repaint();
+    repaint();
 }
 
 void QuillfenAudioProcessorEditor::advanceAccentTransition (float elapsedMs)

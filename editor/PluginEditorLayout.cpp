@@ -28,8 +28,13 @@ void QuillfenAudioProcessorEditor::resized()
     {
         backgroundCache.bounds = editorBounds;
 
-        if (w > 0 && h > 0)
+        // On screen the glass waits until the size settles: a render costs more than a step of a drag on the grip.
+        const auto showingGlass = backgroundCache.currentImage.isValid() && showingCheck.isShowing (*this);
+
+        if (resizeSettle.sizeChanged (showingGlass) && w > 0 && h > 0)
             backgroundCache.refresh();
+
+        floatingBar.grainWaits = resizeSettle.isWaiting();
     }
 
     headerArea = l.header;

@@ -5,6 +5,8 @@
 #include "ui/glass/GlassPalette.h"
 #include "ui/glass/GlassPanel.h"
 
+#include <cmath>
+
 namespace glass = ostryn4::glass;
 
 namespace
@@ -29,16 +31,19 @@ juce::Rectangle<float> boxCentredOn (float centreX, float top, float width, floa
 
 void QuillfenAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // 1, 2. The harmonics panel image follows the physical pixel scale.
+    // 1, 2. The harmonics panel image follows the physical pixel scale; while the size settles it keeps its picture.
     const auto pixelScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto scaleChanged = ! juce::approximatelyEqual (pixelScale, paintScale);
 
-    if (! juce::approximatelyEqual (pixelScale, paintScale))
+    if (scaleChanged)
     {
         paintScale = pixelScale;
         harmonicsImageDirty = true;
     }
 
-    if (harmonicsImageDirty && harmonicsArea.getWidth() > 0 && harmonicsArea.getHeight() > 0)
+    const auto keepHarmonicsPicture = resizeSettle.isWaiting() && ! scaleChanged && harmonicsImage.isValid();
+
+    if (harmonicsImageDirty && ! keepHarmonicsPicture && harmonicsArea.getWidth() > 0 && harmonicsArea.getHeight() > 0)
     {
         qfnui::renderHarmonicsPanel (harmonicsImage, harmonicsArea.getWidth(), harmonicsArea.getHeight(), paintScale,
                                      qfnui::adjustWarmHue (accentAnimation.target));
@@ -61,6 +66,16 @@ void QuillfenAudioProcessorEditor::paint (juce::Graphics& g)
         if (a > 0.0f)
         {
             const auto x = cache.bounds.getX(), y = cache.bounds.getY();
+            const juce::Rectangle<int> imageArea (x, y, cache.currentImage.getWidth(), cache.currentImage.getHeight());
+
+            // A picture of an earlier size, kept while the size settles, leaves the rest of the window plain.
+            if (! imageArea.contains (getLocalBounds()))
+            {
+                juce::Graphics::ScopedSaveState uncovered (g);
+                g.excludeClipRegion (imageArea);
+                g.setColour (cache.fillColour);
+                g.fillAll();
+            }
 
             if (cache.isFading() && cache.previousImage.isValid())
             {
@@ -152,9 +167,14 @@ void QuillfenAudioProcessorEditor::paintHarmonicsRow (juce::Graphics& g)
 
     if (harmonicsImage.isValid())
     {
+        // On whole physical pixels, for the framework's plain copy; a picture of an earlier size stays in the row.
+        juce::Graphics::ScopedSaveState panel (g);
+        g.reduceClipRegion (harmonicsArea);
         g.setOpacity (p3);
-        g.drawImageTransformed (harmonicsImage, juce::AffineTransform::scale (1.0f / paintScale).translated (x, y));
-        g.setOpacity (1.0f);
+        g.drawImageTransformed (harmonicsImage, juce::AffineTransform::translation (std::round (x * paintScale),
+                                                                                    std::round ((y + o3) * paintScale))
+                                                    .scaled (1.0f / paintScale)
+                                                    .translated (0.0f, -o3));
     }
 
     g.setColour (glass::outline.withAlpha (0.7f * p3));
@@ -291,5 +311,7 @@ void QuillfenAudioProcessorEditor::FloatingBar::paint (juce::Graphics& g)
     g.fillRect (42.0f, 28.2f, w - 32.0f, 1.0f);
     g.setColour (glass::black.withAlpha ((juce::uint8) 46));
     g.fillRect (42.0f, h + 24.5f, w - 32.0f, 1.0f);
-    glass::paintGrain (g, panel, 0.008f);
+
+    if (! grainWaits)
+        glass::paintGrain (g, panel, 0.008f);
 }

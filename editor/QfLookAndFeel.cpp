@@ -123,11 +123,7 @@ void QfLookAndFeel::drawPrecisionKnob (juce::Graphics& g, int x, int y, int widt
     const auto angle = startAngle + sliderPos * (endAngle - startAngle);
 
     const auto scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const auto& sprite = getKnobSprite (juce::roundToInt (2.0f * knobRadius), scale);
-    const auto spriteWidth = (float) sprite.getWidth() / scale;
-    const auto spriteHeight = (float) sprite.getHeight() / scale;
-    g.drawImage (sprite, juce::Rectangle<float> (centre.x - spriteWidth / 2.0f, centre.y - spriteHeight / 2.0f,
-                                                 spriteWidth, spriteHeight));
+    drawSpriteCentred (g, getKnobSprite (juce::roundToInt (2.0f * knobRadius), scale), centre, scale);
 
     // A knob smaller than its margins has no room for a scale.
     if (radius > 0.0f)

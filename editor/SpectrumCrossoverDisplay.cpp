@@ -275,6 +275,9 @@ void SpectrumCrossoverDisplay::updateFrame (float deltaMs)
     const auto d = std::max (deltaMs, 0.0f);
     const SafeDisplay safe (this);
 
+    if (resizeSettle.advance (d))
+        repaint();
+
     analyseFifo (processor.engine.preFifo, preTrace);
     analyseFifo (processor.engine.postFifo, postTrace);
 
@@ -421,4 +424,7 @@ void SpectrumCrossoverDisplay::resized()
 
     if (getWidth() <= 0 || getHeight() <= 0)
         currentBackground = {};
+
+    // On screen the backdrop waits until the size settles: a render costs more than a step of a drag on the grip.
+    resizeSettle.sizeChanged (currentBackground.isValid() && showingCheck.isShowing (*this));
 }

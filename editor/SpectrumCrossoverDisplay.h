@@ -6,6 +6,8 @@
 #include "editor/SpectrumPlot.h"
 #include "ui/GestureCoalescer.h"
 #include "ui/KnobFeel.h"
+#include "ui/ResizeSettle.h"
+#include "ui/ShowingCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -230,6 +232,9 @@ private:
     bool dragGestureOpen = false;
 
     bool backgroundDirty = true;
+    ostryn4::ui::ResizeSettle resizeSettle;
+    /** Asked at every step of a resize, which must not wait for the window system each time. */
+    ostryn4::ui::ShowingCheck showingCheck;
     float renderScale = 1.0f;
     juce::Image previousBackground, currentBackground;
     juce::Colour accentColour;

@@ -185,9 +185,10 @@ void SpectrumCrossoverDisplay::prepareBackgroundImage (juce::Image& image) const
     const auto pixelWidth = std::max (1, juce::roundToInt ((float) getWidth() * renderScale));
     const auto pixelHeight = std::max (1, juce::roundToInt ((float) getHeight() * renderScale));
 
+    // Opaque, so without alpha: each paint copies it instead of blending every pixel.
     if (! image.isValid() || image.getWidth() != pixelWidth || image.getHeight() != pixelHeight ||
-        image.getFormat() != juce::Image::ARGB)
-        image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, false, juce::NativeImageType());
+        image.getFormat() != juce::Image::RGB)
+        image = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, false, juce::NativeImageType());
 
     // At fractional scales the drawing covers the last pixel column and row only in part; start from an opaque
     // base so that no stale memory or hole shows there.
@@ -286,6 +287,10 @@ void SpectrumCrossoverDisplay::paintBackdrop (juce::Graphics& g)
 
     const auto toLogical = juce::AffineTransform::scale (1.0f / renderScale);
     const auto dimmed = introProgress < 0.996f;
+
+    // A backdrop of an earlier size, kept while the size settles, may leave part of the display uncovered.
+    if (resizeSettle.isWaiting() && ! dimmed)
+        g.fillAll (glass::base);
 
     if (accentFade < 1.0f && previousBackground.isValid())
     {
@@ -450,8 +455,9 @@ void SpectrumCrossoverDisplay::paintCrossover (juce::Graphics& g, const Spectrum
 void SpectrumCrossoverDisplay::paint (juce::Graphics& g)
 {
     const auto scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto scaleChanged = ! juce::approximatelyEqual (scale, renderScale);
 
-    if (! juce::approximatelyEqual (scale, renderScale))
+    if (scaleChanged)
     {
         renderScale = scale;
         backgroundDirty = true;
@@ -459,7 +465,10 @@ void SpectrumCrossoverDisplay::paint (juce::Graphics& g)
         accentFade = 1.0f;
     }
 
-    if (backgroundDirty && getWidth() > 0 && getHeight() > 0)
+    // While the size settles the backdrop of the earlier size stands in.
+    const auto keepBackdrop = resizeSettle.isWaiting() && ! scaleChanged && currentBackground.isValid();
+
+    if (backgroundDirty && ! keepBackdrop && getWidth() > 0 && getHeight() > 0)
     {
         renderBackground (currentBackground, accentColour);
         backgroundDirty = false;

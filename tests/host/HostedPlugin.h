@@ -1,10 +1,14 @@
 #pragma once
 
+#include "../support/FrameworkAssertions.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace juce
 {
@@ -69,5 +73,14 @@ struct HostedPlugin : ::testing::Test
         for (auto* p : instance.getParameters())
             values.push_back (p->getValue());
         return values;
+    }
+
+    /** Where the framework's host asserts that a plug-in asks for a restart on the host's message thread: the plug-in's
+        framework asks from its own thread while no editor is open, and the host copes. */
+    static std::string restartOffTheMessageThread()
+    {
+        return testing_support::frameworkAssertionPlace ("juce_audio_processors/format_types/juce_VST3PluginFormat.cpp",
+                                                         "VST3HostContext::restartComponent (",
+                                                         "JUCE_ASSERT_MESSAGE_THREAD");
     }
 };

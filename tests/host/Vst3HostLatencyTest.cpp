@@ -16,7 +16,7 @@ TEST_F (HostedPlugin, HostSeesTheLatencyChange)
 {
     // With no editor open the plug-in's framework client runs a message thread of its own and always asks for the
     // restart from there; the framework's host expects it on the host's message thread, and copes.
-    const testing_support::ExpectedFrameworkAssertion restartThread ("juce_VST3PluginFormat.cpp:3635",
+    const testing_support::ExpectedFrameworkAssertion restartThread (restartOffTheMessageThread(),
                                                                      "restart asked from the plug-in's own thread");
 
     auto instance = load (44100.0, 512);

@@ -154,7 +154,7 @@ TEST_F (HostedPlugin, TheHostsBypassFadesBothEdgesAndBringsNothingBackFromBefore
     // Through the client's own bypass parameter, at 48 kHz with 5 ms of lookahead and no band compressing: a tone runs
     // throughout (the edges) or stops in the middle of the bypass (what its end brings back).
     const testing_support::ExpectedFrameworkAssertion restartThread (
-        "juce_VST3PluginFormat.cpp:3635", "the lookahead's latency, from the plug-in's thread");
+        restartOffTheMessageThread(), "the lookahead's latency, from the plug-in's thread");
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     constexpr int on = 64 * blockSize, off = 128 * blockSize, length = 192 * blockSize;

@@ -225,6 +225,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE (HostRunLoop)
 };
 
+/** How the host's window answers the plug-in's requests for a size. */
+enum class SizeAnswers
+{
+    /** At once: the window takes the size asked for, then the view hears of it. */
+    atOnce,
+    /** As Ardour 7 does: when the host's loop comes round to it, the window takes the size asked for last, and the
+        view hears of it only when its own size differs from the window's. */
+    later
+};
+
 /** The plug-in's editor in a window of the host's, with a run loop of the host's: from the attachment on, the
     plug-in's framework handles its events on the host's thread, the one that opened the editor, as it does inside
     Ardour. The window has a run loop of its own, or one that the host gives every window, as Ardour does.
@@ -232,9 +242,11 @@ private:
 class EditorWindow : public IPlugFrame
 {
 public:
-    explicit EditorWindow (Vst::IEditController& controller, HostRunLoop* sharedRunLoop = nullptr)
+    explicit EditorWindow (Vst::IEditController& controller, HostRunLoop* sharedRunLoop = nullptr,
+                           SizeAnswers sizeAnswers = SizeAnswers::atOnce)
         : view (controller.createView (Vst::ViewType::kEditor))
         , runLoop (sharedRunLoop != nullptr ? *sharedRunLoop : ownRunLoop)
+        , answers (sizeAnswers)
     {
         if (view == nullptr)
             return;
@@ -251,6 +263,8 @@ public:
 
     ~EditorWindow()
     {
+        laterAnswer.cancelPendingUpdate();
+
         if (view == nullptr)
             return;
 
@@ -265,6 +279,9 @@ public:
 
     /** Where the host's window is on screen; the editor fills it. */
     juce::Rectangle<int> getScreenBounds() const { return window.getScreenBounds(); }
+
+    /** The host's window on the display server, which the plug-in's window goes into. */
+    void* getWindowHandle() const { return window.getWindowHandle(); }
 
     /** The editor's size as the plug-in's view reports it. */
     juce::Rectangle<int> getViewSize() const
@@ -293,20 +310,50 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
-    // As Ardour does: the window takes the size the plug-in asks for, then the view hears of it.
     tresult PLUGIN_API resizeView (IPlugView* resized, ViewRect* newSize) override
     {
         resizeRequests.push_back ({ newSize->getWidth(), newSize->getHeight() });
+
+        if (answers == SizeAnswers::later)
+        {
+            laterAnswer.askedFor = *newSize;
+            laterAnswer.triggerAsyncUpdate();
+            return kResultOk;
+        }
+
         window.setSize (newSize->getWidth(), newSize->getHeight());
         return resized->onSize (newSize);
     }
 
 private:
+    struct LaterAnswer : juce::AsyncUpdater
+    {
+        explicit LaterAnswer (EditorWindow& w)
+            : owner (w)
+        {
+        }
+
+        void handleAsyncUpdate() override
+        {
+            owner.window.setSize (askedFor.getWidth(), askedFor.getHeight());
+            ViewRect current {};
+
+            if (owner.view->getSize (&current) == kResultOk &&
+                (current.getWidth() != askedFor.getWidth() || current.getHeight() != askedFor.getHeight()))
+                owner.view->onSize (&askedFor);
+        }
+
+        EditorWindow& owner;
+        ViewRect askedFor {};
+    };
+
     IPlugView* view = nullptr;
     HostRunLoop ownRunLoop;
     HostRunLoop& runLoop;
+    const SizeAnswers answers;
     juce::Component window;
     std::vector<juce::Rectangle<int>> resizeRequests;
+    LaterAnswer laterAnswer { *this };
     bool attached = false;
 
     JUCE_DECLARE_NON_COPYABLE (EditorWindow)
@@ -447,10 +494,11 @@ public:
         with one the host gives every window, which the instance's component handler then gives too, as Ardour's
         does.
     */
-    std::unique_ptr<EditorWindow> openEditor (HostRunLoop* sharedRunLoop = nullptr)
+    std::unique_ptr<EditorWindow> openEditor (HostRunLoop* sharedRunLoop = nullptr,
+                                              SizeAnswers sizeAnswers = SizeAnswers::atOnce)
     {
         handlerRunLoop = sharedRunLoop;
-        return std::make_unique<EditorWindow> (*controller, sharedRunLoop);
+        return std::make_unique<EditorWindow> (*controller, sharedRunLoop, sizeAnswers);
     }
 
     /** The host deactivates the plug-in, or activates it again (where the plug-in prepares), as hosts do around a

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support
@@ -56,16 +57,35 @@ FrameworkAssertionGuard::~FrameworkAssertionGuard()
     juce::Logger::setCurrentLogger (nullptr);
 }
 
-ExpectedFrameworkAssertion::ExpectedFrameworkAssertion (const char* fileAndLine, const char*)
-    : where (fileAndLine)
+ExpectedFrameworkAssertion::ExpectedFrameworkAssertion (std::string fileAndLine, const char*)
+    : where (std::move (fileAndLine))
 {
     const std::lock_guard<std::mutex> lock (expectedLock);
-    expectedPlaces.emplace_back (fileAndLine);
+    expectedPlaces.push_back (where);
 }
 
 ExpectedFrameworkAssertion::~ExpectedFrameworkAssertion()
 {
     const std::lock_guard<std::mutex> lock (expectedLock);
-    expectedPlaces.erase (std::find (expectedPlaces.begin(), expectedPlaces.end(), std::string (where)));
+    expectedPlaces.erase (std::find (expectedPlaces.begin(), expectedPlaces.end(), where));
+}
+
+std::string frameworkAssertionPlace (const char* path, const char* function, const char* check)
+{
+    const auto source = juce::File (QUILLFEN_JUCE_MODULES_DIR).getChildFile (path);
+    juce::StringArray lines;
+    source.readLines (lines);
+    bool inFunction = false;
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        inFunction = inFunction || lines[i].contains (function);
+
+        if (inFunction && lines[i].contains (check))
+            return (source.getFileName() + ":" + juce::String (i + 1)).toStdString();
+    }
+
+    ADD_FAILURE() << "the framework's " << source.getFullPathName() << " has no \"" << check << "\" in " << function;
+    return {};
 }
 } // namespace testing_support

@@ -2,6 +2,8 @@
 
 // The framework reports a failed assertion through its Logger; tests turn each one into a failure.
 
+#include <string>
+
 namespace testing_support
 {
 /** While alive, every framework assertion fails the running test; one that fires while no test runs (another
@@ -21,13 +23,19 @@ public:
 class ExpectedFrameworkAssertion
 {
 public:
-    ExpectedFrameworkAssertion (const char* fileAndLine, const char* reason);
+    ExpectedFrameworkAssertion (std::string fileAndLine, const char* reason);
     ~ExpectedFrameworkAssertion();
 
     ExpectedFrameworkAssertion (const ExpectedFrameworkAssertion&) = delete;
     ExpectedFrameworkAssertion& operator= (const ExpectedFrameworkAssertion&) = delete;
 
 private:
-    const char* where;
+    const std::string where;
 };
+
+/** The file and line of a framework assertion, found in the framework's source by what it checks, so that an update
+    of the framework that moves the line still names it: the first line holding `check` from the first line that names
+    `function` on, in the source file `path` below the framework's modules folder. Fails the running test and gives ""
+    when there is no such line. */
+std::string frameworkAssertionPlace (const char* path, const char* function, const char* check);
 } // namespace testing_support

@@ -30,4 +30,20 @@ TEST (FrameworkAssertions, FailTheTestUnlessTheTestExpectsThatOne)
 
     EXPECT_NONFATAL_FAILURE (alphaOutOfRange(), "JUCE Assertion failure in juce_Colour.cpp");
 }
+
+TEST (FrameworkAssertions, AnAssertionFoundByWhatItChecksIsTheOneThatFires)
+{
+    const auto place = testing_support::frameworkAssertionPlace (
+        "juce_graphics/colour/juce_Colour.cpp", "Colour Colour::withAlpha (float", "jassert (newAlpha >= 0");
+    EXPECT_TRUE (juce::String (place).startsWith ("juce_Colour.cpp:")) << place;
+
+#if JUCE_DEBUG
+    const ExpectedFrameworkAssertion expected (place, "the test provokes it");
+    alphaOutOfRange();
+#endif
+
+    EXPECT_NONFATAL_FAILURE ((void) testing_support::frameworkAssertionPlace ("juce_graphics/colour/juce_Colour.cpp",
+                                                                              "Colour::noSuchFunction (", "jassert"),
+                             "has no \"jassert\" in Colour::noSuchFunction (");
+}
 } // namespace

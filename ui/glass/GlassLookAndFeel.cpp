@@ -25,14 +25,6 @@ float physicalScaleOf (juce::Graphics& g)
 {
     return juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
 }
-
-void drawSpriteCentred (juce::Graphics& g, const juce::Image& sprite, juce::Point<float> centre, float scale)
-{
-    const auto w = (float) sprite.getWidth() / scale;
-    const auto h = (float) sprite.getHeight() / scale;
-    g.setOpacity (1.0f);
-    g.drawImage (sprite, juce::Rectangle<float> (centre.x - w / 2.0f, centre.y - h / 2.0f, w, h));
-}
 } // namespace
 
 juce::Point<float> GlassLookAndFeel::pointOnCircle (juce::Point<float> centre, float radius, float angle)
@@ -45,6 +37,16 @@ juce::Path GlassLookAndFeel::centredArc (juce::Point<float> centre, float radius
     juce::Path arc;
     arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromRadians, toRadians, true);
     return arc;
+}
+
+void GlassLookAndFeel::drawSpriteCentred (juce::Graphics& g, const juce::Image& sprite, juce::Point<float> centre,
+                                          float scale)
+{
+    // The sprite's top left in physical pixels, from the origin of the component being painted.
+    const auto left = std::round (centre.x * scale - (float) sprite.getWidth() / 2.0f);
+    const auto top = std::round (centre.y * scale - (float) sprite.getHeight() / 2.0f);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (sprite, juce::AffineTransform::translation (left, top).scaled (1.0f / scale));
 }
 
 GlassLookAndFeel::GlassLookAndFeel()

@@ -56,6 +56,12 @@ protected:
     /** An open arc on a circle between two such angles. */
     static juce::Path centredArc (juce::Point<float> centre, float radius, float fromRadians, float toRadians);
 
+    /** Draws a sprite rendered at `scale` physical pixels per logical pixel centred on a point, moved by less than
+        half a physical pixel onto whole ones: the framework copies such an image plainly, while one between pixels
+        takes its slow, softening transformed path. */
+    static void drawSpriteCentred (juce::Graphics& g, const juce::Image& sprite, juce::Point<float> centre,
+                                   float scale);
+
     KnobSpriteCache knobSprites;
     juce::Colour accent { 0x00000000 };
     juce::Colour accentLight { 0x00000000 };
