@@ -11,7 +11,7 @@ TEST_F (HostedPlugin, ALoadDuringTheHostsBypassIsNotHeardUntilItEndsAndItsEndFad
     // hears the input delayed by the latency, but where the program's own lookahead held; the fade back is as clean as
     // that of an instance that had the program all along, without a dropout.
     const testing_support::ExpectedFrameworkAssertion restartThread (
-        "juce_VST3PluginFormat.cpp:3635", "the lookahead's latency, from the plug-in's thread");
+        restartOffTheMessageThread(), "the lookahead's latency, from the plug-in's thread");
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     constexpr int on = 64 * blockSize, loadAt = 96 * blockSize, off = 128 * blockSize, length = 192 * blockSize;
