@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/DspEngine.h"
+#include "plugin/HostLatency.h"
 #include "plugin/Parameters.h"
 
 #include <array>
@@ -175,10 +176,9 @@ private:
     std::atomic<bool> prepared { false }, audioSincePrepare { false };
     std::atomic<Steinberg::FUnknown*> hostComponentHandler { nullptr }; // set on the host's thread
 
-    // Taken by every write of the host's latency, whatever the thread, so that the last one written is the latest the
-    // settings give. The framework tells the host of the change inside the write, which on the message thread reaches
-    // the host at once; a host that then reactivates the plug-in comes back in here on the same thread.
-    juce::CriticalSection latencyLock;
+    // Every write of the host's latency goes through here, whatever the thread, so that the last one decided is the
+    // latest the settings give; the host is told after the decision's lock is released.
+    ondrel::HostLatency hostLatency { *this };
 
     std::array<std::atomic<float>*, numParameters> parameterValues {}; // every parameter's plain value, host order
     ParameterSet valueTolerances {};
