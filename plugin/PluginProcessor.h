@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 struct FactoryPreset;
@@ -74,9 +75,10 @@ public:
 
     //==============================================================================
     // The VST3 host
-    /** The host's component handler, which the editor asks for the host's run loop; null outside a VST3 host. */
-    Steinberg::FUnknown* getHostComponentHandler() const noexcept { return hostComponentHandler.load(); }
-    void setIComponentHandler (Steinberg::FUnknown* handler) override { hostComponentHandler.store (handler); }
+    /** The host's component handler, which the editor asks for the host's run loop, with a reference held for as long
+        as the caller keeps it; null outside a VST3 host. */
+    std::shared_ptr<Steinberg::FUnknown> getHostComponentHandler() const;
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     //==============================================================================
     // Factory programs and the user-preset hook-up
@@ -174,7 +176,8 @@ private:
     juce::CriticalSection wholeSetLock;    // a program and a state applied on two threads must not interleave
     std::atomic<bool> programAnnouncedOffMessageThread { false }, valuesToAnnounceAfterStateLoad { false };
     std::atomic<bool> prepared { false }, audioSincePrepare { false };
-    std::atomic<Steinberg::FUnknown*> hostComponentHandler { nullptr }; // set on the host's thread
+    std::shared_ptr<Steinberg::FUnknown> hostComponentHandler; // holds a reference; set on the host's thread
+    mutable juce::SpinLock hostComponentHandlerLock;
 
     // Every write of the host's latency goes through here, whatever the thread, so that the last one decided is the
     // latest the settings give; the host is told after the decision's lock is released.
