@@ -16,6 +16,16 @@ if (QUILLFEN_SANITIZE)
     endforeach()
 endif()
 
+# ThreadSanitizer instruments everything, the framework's modules included: it sees an order between threads only
+# through code it instruments, so a lock or an atomic of the framework's would otherwise pass for no order at all.
+if (QUILLFEN_TSAN)
+    if (QUILLFEN_SANITIZE)
+        message (FATAL_ERROR "ThreadSanitizer and AddressSanitizer cannot share one build")
+    endif()
+    add_compile_options (-fsanitize=thread -fno-omit-frame-pointer -g)
+    add_link_options (-fsanitize=thread)
+endif()
+
 # JUCE's recommended warning flags (and the sanitizers), set per source file so that they reach our code and not the
 # framework's module sources, which are compiled into the same targets.
 function (quillfen_set_own_warnings sources)

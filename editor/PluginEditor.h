@@ -6,13 +6,13 @@
 #include "editor/PrecisionKnob.h"
 #include "editor/QfLookAndFeel.h"
 #include "editor/SpectrumCrossoverDisplay.h"
+#include "plugin/HostEventPump.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetComboBox.h"
 #include "presets/PresetManager.h"
 #include "ui/ClickFocusKeeper.h"
 #include "ui/EmbeddedPointer.h"
 #include "ui/FrameWatchdog.h"
-#include "ui/HostEventPump.h"
 #include "ui/RendererChoice.h"
 #include "ui/ResizeSettle.h"
 #include "ui/ShortcutList.h"
@@ -253,7 +253,7 @@ private:
     OpenEntryKeys openEntryKeys { *this };
     ostryn4::ui::ClickFocusKeeper clickFocusKeeper { *this };
     ostryn4::ui::EmbeddedPointerRouting pointerRouting { *this };
-    ostryn4::ui::HostEventPump hostEventPump { processorRef.getHostComponentHandler() };
+    ondrel::HostEventPump hostEventPump { [&p = processorRef] { return p.getHostComponentHandler(); } };
     ostryn4::ui::UiOptions uiOptions;
     ostryn4::ui::RendererChoice rendererChoice;
     ondrel::presets::PresetManager presetManager;

@@ -3,10 +3,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/DspEngine.h"
+#include "plugin/HostLatency.h"
 #include "plugin/Parameters.h"
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 struct FactoryPreset;
@@ -73,9 +75,10 @@ public:
 
     //==============================================================================
     // The VST3 host
-    /** The host's component handler, which the editor asks for the host's run loop; null outside a VST3 host. */
-    Steinberg::FUnknown* getHostComponentHandler() const noexcept { return hostComponentHandler.load(); }
-    void setIComponentHandler (Steinberg::FUnknown* handler) override { hostComponentHandler.store (handler); }
+    /** The host's component handler, which the editor asks for the host's run loop, with a reference held for as long
+        as the caller keeps it; null outside a VST3 host. */
+    std::shared_ptr<Steinberg::FUnknown> getHostComponentHandler() const;
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     //==============================================================================
     // Factory programs and the user-preset hook-up
@@ -173,12 +176,12 @@ private:
     juce::CriticalSection wholeSetLock;    // a program and a state applied on two threads must not interleave
     std::atomic<bool> programAnnouncedOffMessageThread { false }, valuesToAnnounceAfterStateLoad { false };
     std::atomic<bool> prepared { false }, audioSincePrepare { false };
-    std::atomic<Steinberg::FUnknown*> hostComponentHandler { nullptr }; // set on the host's thread
+    std::shared_ptr<Steinberg::FUnknown> hostComponentHandler; // holds a reference; set on the host's thread
+    mutable juce::SpinLock hostComponentHandlerLock;
 
-    // Taken by every write of the host's latency, whatever the thread, so that the last one written is the latest the
-    // settings give. The framework tells the host of the change inside the write, which on the message thread reaches
-    // the host at once; a host that then reactivates the plug-in comes back in here on the same thread.
-    juce::CriticalSection latencyLock;
+    // Every write of the host's latency goes through here, whatever the thread, so that the last one decided is the
+    // latest the settings give; the host is told after the decision's lock is released.
+    ondrel::HostLatency hostLatency { *this };
 
     std::array<std::atomic<float>*, numParameters> parameterValues {}; // every parameter's plain value, host order
     ParameterSet valueTolerances {};

@@ -47,8 +47,7 @@ void QuillfenAudioProcessor::reportLatencyBeforeAudio()
         return;
 
     // Stored in the engine too, for bypassed blocks that start before processing has computed it.
-    const juce::ScopedLock lock (latencyLock);
-    setLatencySamples (engine.primeLatency (latencySettings()));
+    hostLatency.update ([this] { return std::optional<int> (engine.primeLatency (latencySettings())); });
 }
 
 DspSettings QuillfenAudioProcessor::latencySettings() const noexcept
@@ -94,12 +93,10 @@ void QuillfenAudioProcessor::timerCallback()
     if (! engine.latencyChanged.exchange (false))
         return;
 
-    const juce::ScopedLock lock (latencyLock);
-
     // A change that audio flagged before the last prepare is stale: that prepare, and any load after it, reported the
     // settings' latency already.
-    if (audioSincePrepare.load())
-        setLatencySamples (engine.latencySamples.load());
+    hostLatency.update (
+        [this] { return audioSincePrepare.load() ? std::optional<int> (engine.latencySamples.load()) : std::nullopt; });
 }
 
 DspSettings QuillfenAudioProcessor::makeDspSettings() noexcept

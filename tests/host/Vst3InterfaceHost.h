@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -628,6 +629,10 @@ public:
         return calls;
     }
 
+    /** What the host does when the plug-in asks for a restart on the host's thread, after it has read what changed;
+        set it before the plug-in can call. */
+    std::function<void (int32 flags)> onRestartOnHostThread;
+
 private:
     tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
@@ -663,6 +668,9 @@ private:
             for (const auto& [title, id] : ids)
                 view[id] = controller->getParamNormalized (id);
         }
+
+        if (std::this_thread::get_id() == hostThread && onRestartOnHostThread != nullptr)
+            onRestartOnHostThread (flags);
 
         return kResultOk;
     }

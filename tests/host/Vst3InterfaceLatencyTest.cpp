@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,6 +22,23 @@ int latencyAfterProcessing (vst3_host::Instance& host)
     }
 
     return host.latencySamples();
+}
+
+/** A state saved with these settings, and the latency they give at 48 kHz. */
+struct Saved
+{
+    juce::MemoryBlock state;
+    int latency = 0;
+};
+
+Saved saveWith (Steinberg::IPluginFactory& factory, double lookahead, int oversampling)
+{
+    vst3_host::Instance source (factory);
+    source.setParameter ("Lookahead", lookahead);
+    source.setParameter ("Harmonics In Mode", oversampling > 0 ? 1.0 : 0.0);
+    source.setParameter ("Harmonics OS", oversampling / 2.0);
+    const auto latency = latencyAfterProcessing (source);
+    return { source.getState(), latency };
 }
 
 bool toldOfALatencyChange (vst3_host::Instance& host, size_t fromCall)
@@ -95,21 +114,7 @@ TEST (Vst3InterfaceLatency, RightAtOnceOnAWorkerWhileTheEditorIsOpenAndTheHostWa
     vst3_host::Module module (QUILLFEN_VST3_BINARY);
     ASSERT_NE (module.factory, nullptr);
 
-    struct Saved
-    {
-        juce::MemoryBlock state;
-        int latency = 0;
-    };
-    const auto save = [&] (double lookahead, int oversampling)
-    {
-        vst3_host::Instance source (*module.factory);
-        source.setParameter ("Lookahead", lookahead);
-        source.setParameter ("Harmonics In Mode", oversampling > 0 ? 1.0 : 0.0);
-        source.setParameter ("Harmonics OS", oversampling / 2.0);
-        const auto latency = latencyAfterProcessing (source);
-        return Saved { source.getState(), latency };
-    };
-    const auto tenMs = save (1.0, 0), fiveMsOversampled = save (0.5, 2);
+    const auto tenMs = saveWith (*module.factory, 1.0, 0), fiveMsOversampled = saveWith (*module.factory, 0.5, 2);
     ASSERT_EQ (tenMs.latency, 480);
     ASSERT_GT (fiveMsOversampled.latency, 240);
 
@@ -177,4 +182,58 @@ TEST (Vst3InterfaceLatency, RightAtOnceOnAWorkerWhileTheEditorIsOpenAndTheHostWa
             EXPECT_TRUE (calls[i].onHostThread) << calls[i].describe();
         }
     }
+}
+
+// The same host, told of the new latency on its own thread, may wait there for its worker that loads another state into
+// the same instance: the worker gets through, and the host then reads that state's latency.
+TEST (Vst3InterfaceLatency, AHostWaitingInsideTheNoticeForAWorkerThatLoadsAStateIsNotHeldUp)
+{
+#if JUCE_LOG_ASSERTIONS
+    GTEST_SKIP() << "the plug-in's checked build asserts on a state loaded off the thread that runs its editor";
+#endif
+
+    vst3_host::Module module (QUILLFEN_VST3_BINARY);
+    ASSERT_NE (module.factory, nullptr);
+    const auto tenMs = saveWith (*module.factory, 1.0, 0), fiveMsOversampled = saveWith (*module.factory, 0.5, 2);
+
+    vst3_host::Instance host (*module.factory);
+    ASSERT_TRUE (host.isReady());
+    const auto editor = host.openEditor();
+    ASSERT_TRUE (editor->isAttached());
+    testing_support::runMessageLoopFor (200);
+
+    std::thread worker;
+    std::atomic<bool> workerDone { false };
+    bool workerDoneInsideTheNotice = false;
+
+    host.onRestartOnHostThread = [&] (Steinberg::int32 flags)
+    {
+        if ((flags & Steinberg::Vst::kLatencyChanged) == 0 || worker.joinable())
+            return;
+
+        worker = std::thread (
+            [&]
+            {
+            host.loadState (fiveMsOversampled.state);
+            workerDone = true;
+        });
+
+        // Bounded, so that a worker that cannot get in fails the test instead of hanging it.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (! workerDone && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        workerDoneInsideTheNotice = workerDone.load();
+    };
+
+    host.loadState (tenMs.state);
+
+    EXPECT_TRUE (workerDoneInsideTheNotice);
+
+    if (worker.joinable())
+        worker.join();
+
+    EXPECT_EQ (host.latencySamples(), fiveMsOversampled.latency);
+    host.onRestartOnHostThread = nullptr;
 }

@@ -65,6 +65,16 @@ public:
         playing = shouldPlay;
     }
 
+    /** Returns once another block has run, or after a few seconds; a loaded machine may hold the thread back. */
+    void waitForABlock()
+    {
+        const auto before = blocksRun.load();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        while (blocksRun.load() == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
 private:
     void run()
     {
@@ -81,6 +91,7 @@ private:
                 {
                     buffer.clear();
                     processor.processBlock (buffer, midi);
+                    ++blocksRun;
                 }
             }
 
@@ -92,6 +103,7 @@ private:
     std::mutex lock;
     bool playing = false;
     std::atomic<bool> finished { false };
+    std::atomic<int> blocksRun { 0 };
     std::thread thread;
 };
 
@@ -236,6 +248,7 @@ TEST_F (LatencyAcrossThreads, HostThreadLoadsAreReadRightAtOnceAndProcessingIsTo
 
             audio.setPlaying (true);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            audio.waitForABlock();
             loads[(round + playingOffset) % loads.size()].into (p);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
@@ -391,4 +404,141 @@ TEST_F (LatencyAcrossThreads, AHostThatReactivatesThePlugInWhenToldOfTheChangeCo
     EXPECT_EQ (host.reactivations, 2);
 
     p.removeListener (&host);
+}
+
+TEST_F (LatencyAcrossThreads, AHostThatWaitsInsideTheNoticeForAThreadOfItsOwnIsNotHeldUp)
+{
+    // Told of a new latency on its message thread, a host may wait there for a worker of its own that loads a state,
+    // chooses a program or prepares the same plug-in. The worker gets through, what it set is what the host reads
+    // afterwards, and the host hears of each change once.
+    struct WaitingHost : juce::AudioProcessorListener
+    {
+        explicit WaitingHost (std::function<void()> workToWaitFor)
+            : work (std::move (workToWaitFor))
+        {
+        }
+
+        ~WaitingHost() override
+        {
+            if (worker.joinable())
+                worker.join();
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override
+        {
+            if (! details.latencyChanged)
+                return;
+
+            {
+                const std::scoped_lock l (lock);
+                toldOf.push_back (processor->getLatencySamples());
+            }
+
+            if (! juce::MessageManager::existsAndIsCurrentThread() || worker.joinable())
+                return;
+
+            worker = std::thread (
+                [this]
+                {
+                work();
+                workerDone = true;
+            });
+
+            // Bounded, so that a worker that cannot get in fails the test instead of hanging it.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+            while (! workerDone && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            workerDoneInsideTheNotice = workerDone.load();
+        }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        std::vector<int> told()
+        {
+            const std::scoped_lock l (lock);
+            return toldOf;
+        }
+
+        const std::function<void()> work;
+        std::thread worker;
+        std::atomic<bool> workerDone { false };
+        bool workerDoneInsideTheNotice = false;
+        std::mutex lock;
+        std::vector<int> toldOf;
+    };
+
+    using Call = std::function<void (QuillfenAudioProcessor&)>;
+    const auto load = [this] (size_t i) -> Call
+    { return [this, i] (QuillfenAudioProcessor& q) { loads[i].into (q); }; };
+    const auto prepareAt = [] (double r) -> Call
+    { return [r] (QuillfenAudioProcessor& q) { q.prepareToPlay (r, blockSize); }; };
+    const auto play = [] (QuillfenAudioProcessor& q)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        q.processBlock (buffer, midi);
+    };
+    const auto lookaheadOf5Ms = [] (QuillfenAudioProcessor& q)
+    {
+        auto* lookahead = q.apvts.getParameter (ParamIDs::lookaheadMs);
+        lookahead->setValueNotifyingHost (lookahead->convertTo0to1 (5.0f));
+    };
+    // The message thread's poll passes on what processing found.
+    const auto noticeFromProcessing = [] (QuillfenAudioProcessor& q)
+    { testing_support::runMessageLoopUntil ([&q] { return q.getLatencySamples() != 0; }); };
+
+    struct Case
+    {
+        std::string what;
+        std::vector<Call> before;
+        Call tellingTheHost, worker;
+        std::vector<int> told;
+    };
+    const Case cases[] {
+        { "a state loaded before audio, the worker loads another",
+          { prepareAt (rate) },
+          load (0),
+          load (2),
+          { loads[0].latency, loads[2].latency } },
+        { "a program chosen before audio, the worker loads a state",
+          { prepareAt (rate), load (0) },
+          load (1),
+          load (4),
+          { 0, loads[4].latency } },
+        { "a prepare at another rate, the worker chooses a program",
+          { prepareAt (rate), load (8) },
+          prepareAt (2.0 * rate),
+          load (1),
+          { 2 * loads[8].latency, 0 } },
+        { "a change that processing found, the worker prepares at another rate",
+          { prepareAt (rate), play, lookaheadOf5Ms, play },
+          noticeFromProcessing,
+          prepareAt (2.0 * rate),
+          { 240, 480 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuillfenAudioProcessor processor;
+
+        for (const auto& step : c.before)
+            step (processor);
+
+        WaitingHost host ([&] { c.worker (processor); });
+        processor.addListener (&host);
+        c.tellingTheHost (processor);
+
+        EXPECT_TRUE (host.workerDoneInsideTheNotice);
+
+        if (host.worker.joinable())
+            host.worker.join();
+
+        processor.removeListener (&host);
+        EXPECT_EQ (processor.getLatencySamples(), c.told.back());
+        EXPECT_EQ (host.told(), c.told);
+    }
 }

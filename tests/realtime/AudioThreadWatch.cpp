@@ -46,7 +46,7 @@ Counts ScopedAudioThreadWatch::counts() const noexcept { return counted; }
 using audio_thread_watch::Counts;
 using audio_thread_watch::note;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
 // The sanitizer owns malloc; it reports every allocation and free through these hooks.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),

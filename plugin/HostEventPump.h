@@ -2,12 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <memory>
+
 namespace Steinberg
 {
 class FUnknown;
 }
 
-namespace ostryn4::ui
+namespace ondrel
 {
 
 /** Keeps the framework's waiting events (the window system's, its messages and so its timers) handled on a VST3
@@ -21,18 +24,22 @@ namespace ostryn4::ui
     finds nothing left to do. It works only on the thread that runs the framework's messages, the host's.
 
     The host's run loop is the one the instance's component handler gives, as Ardour's does, which gives the same one
-    to the editor's frame. Message thread only. */
+    to the editor's frame. The handler is asked of the instance each time, since a host may set or replace it after
+    the editor is built. Message thread only. */
 class HostEventPump
 {
 public:
-    /** hostComponentHandler: the VST3 host's component handler of the editor's instance, null outside such a host. */
-    explicit HostEventPump (Steinberg::FUnknown* hostComponentHandler);
+    /** Gives the VST3 host's component handler of the editor's instance as it is now, with a reference held; null
+        outside such a host. */
+    using HandlerSource = std::function<std::shared_ptr<Steinberg::FUnknown>()>;
+
+    explicit HostEventPump (HandlerSource currentComponentHandler);
     ~HostEventPump();
 
 private:
-    Steinberg::FUnknown* const componentHandler;
+    const HandlerSource componentHandler;
 
     JUCE_DECLARE_NON_COPYABLE (HostEventPump)
 };
 
-} // namespace ostryn4::ui
+} // namespace ondrel

@@ -2,7 +2,7 @@
 // framework's X11 declarations, public only with this switch.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "ui/HostEventPump.h"
+#include "plugin/HostEventPump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace ostryn4::ui
+namespace ondrel
 {
 namespace
 {
@@ -25,8 +25,9 @@ using namespace Steinberg;
 
 /** The run loop that the host gives through an instance's component handler, with a reference held; null when it
     gives none. */
-Linux::IRunLoop* findRunLoop (FUnknown* componentHandler)
+Linux::IRunLoop* findRunLoop (const HostEventPump::HandlerSource& currentComponentHandler)
 {
+    const auto componentHandler = currentComponentHandler();
     void* loop = nullptr;
 
     if (componentHandler == nullptr || componentHandler->queryInterface (Linux::IRunLoop_iid, &loop) != kResultOk)
@@ -105,8 +106,8 @@ Pumps& pumps()
 #endif
 } // namespace
 
-HostEventPump::HostEventPump (Steinberg::FUnknown* hostComponentHandler)
-    : componentHandler (hostComponentHandler)
+HostEventPump::HostEventPump (HandlerSource currentComponentHandler)
+    : componentHandler (std::move (currentComponentHandler))
 {
 #if JUCE_LINUX || JUCE_BSD
     pumps().open.push_back (this);
@@ -148,4 +149,4 @@ HostEventPump::~HostEventPump()
 #endif
 }
 
-} // namespace ostryn4::ui
+} // namespace ondrel
