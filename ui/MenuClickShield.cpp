@@ -10,7 +10,7 @@
 #include <vector>
 
 #if JUCE_LINUX || JUCE_BSD
-#include <poll.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
 namespace ostryn4::ui
@@ -70,23 +70,14 @@ private:
     static inline std::optional<juce::uint32> pressTime;
 };
 
-/** Whether the framework's connection holds events that the framework has not handled yet, queued or still unread;
-    without a round trip, which would read them into its queue outside its event callback. */
-bool frameworkHasEventsWaiting()
+/** Has the framework handle the events its connection holds, now: those that Xlib has read into its queue, while
+    the framework made requests of its own, wake nothing until more arrive. Its callback for the connection takes
+    them all; a host's run loop calls it the same way. */
+void handleFrameworkEventsWaiting()
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-
-    if (display == nullptr)
-        return false;
-
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-
-    if (juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0)
-        return true;
-
-    pollfd connection { ConnectionNumber (display), POLLIN, 0 };
-    return ::poll (&connection, 1, 0) > 0;
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (auto* display = windowSystem->getDisplay())
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
 }
 #endif
 
@@ -176,8 +167,18 @@ private:
 
     void timerCallback() override
     {
-        if (isAnyMouseButtonDown() || (awaitingClick && mayClickStillCome()))
+        if (isAnyMouseButtonDown())
             return;
+
+        if (awaitingClick)
+        {
+            if (mayClickStillCome())
+                return;
+
+            // What that handed on may have been the press, which has kept its click or let the shield go.
+            if (! awaitingClick)
+                return;
+        }
 
         leave();
     }
@@ -201,10 +202,16 @@ private:
 #if JUCE_LINUX || JUCE_BSD
         if (closedAtServerTime.has_value())
         {
-            // Once the moment has passed on the server, a press made within it is in the framework's hands already,
-            // and waits there until the framework has handled it.
             if (const auto now = ownConnection.getServerTime())
-                return isWithin (*now, *closedAtServerTime, clickOnItsWayMs) || frameworkHasEventsWaiting();
+            {
+                if (isWithin (*now, *closedAtServerTime, clickOnItsWayMs))
+                    return true;
+
+                // Once the moment has passed on the server, a press made within it is in the framework's hands
+                // already: handled now, it reaches the shield before the shield goes.
+                handleFrameworkEventsWaiting();
+                return false;
+            }
         }
 #endif
         if (juce::Time::getMillisecondCounter() - closedAtMs < clickOnItsWayMs)

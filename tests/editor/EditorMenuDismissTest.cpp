@@ -252,6 +252,7 @@ public:
             window->removeComponentListener (this);
     }
 
+    bool hasStarted() const noexcept { return started; }
     bool hasPressed() const noexcept { return progress->pressed; }
     bool isReleased() const noexcept { return progress->released; }
 
@@ -590,7 +591,8 @@ TEST (EditorMenuDismiss, AClickThatTookTheFocusFromAMenuOnlyClosesItInAnyOfThePr
         const auto pressesBefore = juce::Desktop::getInstance().getMouseButtonClickCounter();
 
         ClickAsTheMenuCloses click { *menuWindow, c.click };
-        ASSERT_TRUE (testing_support::takeFocusFromTheProgram());
+        // The menu closing is how the program hears of it; the click on its way may give the focus straight back.
+        ASSERT_TRUE (testing_support::takeFocusFromTheProgram ([&] { return click.hasStarted(); }));
 
         if (c.click.pressAfterMs >= 0)
         {

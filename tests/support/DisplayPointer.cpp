@@ -166,7 +166,7 @@ bool turnWheelOnDisplay (int notches)
     return ok;
 }
 
-bool takeFocusFromTheProgram()
+bool takeFocusFromTheProgram (const std::function<bool()>& heard)
 {
     auto& x = XTestConnection::get();
 
@@ -175,6 +175,9 @@ bool takeFocusFromTheProgram()
 
     x.setInputFocus (x.display, None, RevertToNone, CurrentTime);
     x.sync (x.display, False);
+    if (heard)
+        return runMessageLoopUntil (heard, 2000);
+
     return runMessageLoopUntil ([] { return juce::Component::getCurrentlyFocusedComponent() == nullptr; }, 2000);
 }
 } // namespace testing_support

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 namespace testing_support
 {
 /** Moves the virtual display's pointer to a point of the screen, in the framework's logical pixels, through the
@@ -46,6 +48,8 @@ bool releaseButtonOnDisplay (int button = 1);
 bool turnWheelOnDisplay (int notches);
 
 /** Takes the display server's input focus from every window of the program, as a window manager does when the user
-    clicks another program's window; returns once the program has heard of it. False when there is no display. */
-bool takeFocusFromTheProgram();
+    clicks another program's window; returns once the program has heard of it: once none of its components has the
+    focus, or once `heard` says so where a click made as it hears of it may bring the focus straight back. False when
+    there is no display, or when the program has not heard of it within 2 s. */
+bool takeFocusFromTheProgram (const std::function<bool()>& heard = {});
 } // namespace testing_support
